@@ -1,0 +1,198 @@
+// Object modeler: the reference-counted base of every platform object and
+// interface, its smart pointers, class descriptions and the dynamic cast.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "QORBase.h"
+
+class QORMetaClass;
+
+// The implementation of the platform gets at the storage of its value types
+// through this one friend; its definition belongs to that implementation.
+struct QORPlatformAccess;
+
+// Asked of any object, this class identifier yields the object itself.
+extern QOR_PLATFORM_API const CLSID CLSID_QORBaseUnknown;
+
+// Base of every platform object and interface. The order of the virtual
+// operations is part of the binary contract with the host: do not reorder.
+class QOR_PLATFORM_API QORBaseUnknown {
+ public:
+  QORBaseUnknown() = default;
+  QORBaseUnknown(const QORBaseUnknown&) = delete;
+  QORBaseUnknown& operator=(const QORBaseUnknown&) = delete;
+
+  virtual HRESULT QueryInterface(const IID& iid, void** oObject);
+  virtual unsigned long AddRef();
+  virtual unsigned long Release();
+  virtual HRESULT GetTypeInfoCount(unsigned int* oCount);
+  virtual HRESULT GetTypeInfo(unsigned int index, unsigned long locale, void** oInfo);
+  virtual HRESULT GetIDsOfNames(const IID& iid, wchar_t** names, unsigned int count,
+                                unsigned long locale, long* oIds);
+  virtual HRESULT Invoke(long id, const IID& iid, unsigned long locale, unsigned short flags,
+                         void* params, void* oResult, void* oException, unsigned int* oArgError);
+  virtual HRESULT QueryInterface(const char* interfaceName, void** oObject);
+  virtual ~QORBaseUnknown();
+  virtual const QORMetaClass* GetMetaObject() const;
+  virtual int IsA(const char* className) const;
+  virtual int IsAKindOf(const char* className) const;
+  virtual QORBaseUnknown* GetImpl(int level = 0) const;
+  virtual void SetImpl(QORBaseUnknown* impl);
+  virtual int IsNull() const;
+  virtual int IsEqual(const QORBaseUnknown* other) const;
+  virtual void ChangeComponentState(int fromState, int toState, int notify);
+};
+
+// Class description of a platform class, as returned by MetaObject().
+class QORMetaClass {
+ public:
+  constexpr QORMetaClass(const char* name, const QORMetaClass* parent) noexcept
+      : m_name(name), m_parent(parent) {}
+  const char* GetName() const noexcept { return m_name; }
+  const QORMetaClass* GetParent() const noexcept { return m_parent; }
+  bool IsAKindOf(const QORMetaClass* other) const noexcept {
+    for (const QORMetaClass* c = this; c != nullptr; c = c->m_parent) {
+      if (c == other) return true;
+    }
+    return false;
+  }
+
+ private:
+  const char* m_name;
+  const QORMetaClass* m_parent;
+};
+
+// `object` seen as an instance of the class that `meta` describes, or null.
+QOR_PLATFORM_API QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta,
+                                                   const QORBaseUnknown* object,
+                                                   const char* className);
+
+// The platform's null-pointer error, raised by calling through an empty smart
+// pointer.
+class QOR_PLATFORM_INTERFACE QORNullVarError : public std::exception {
+ public:
+  explicit QORNullVarError(const char* varType) noexcept : m_type(varType) {}
+  const char* what() const noexcept override { return "call through an empty smart pointer"; }
+  const char* VarType() const noexcept { return m_type; }
+
+ private:
+  const char* m_type;
+};
+
+[[noreturn]] QOR_PLATFORM_API void ThrowErrorNullVar(const char* varType);
+
+// Maps an interface to its identifier, for the typed smart pointers.
+template <class T>
+struct QORInterfaceTraits;
+
+#define QOR_DECLARE_INTERFACE_IID(Interface)                 \
+  extern QOR_PLATFORM_API const IID IID_##Interface;         \
+  template <>                                                \
+  struct QORInterfaceTraits<Interface> {                     \
+    static const IID& Id() noexcept { return IID_##Interface; } \
+    static const char* VarName() noexcept { return #Interface "_var"; } \
+  }
+
+// Holds one reference of its own to an object, or nothing.
+class QORBaseUnknown_var {
+ public:
+  QORBaseUnknown_var() noexcept = default;
+  // Takes a reference of its own; the caller keeps its reference.
+  QORBaseUnknown_var(QORBaseUnknown* object) : m_ptr(object) {
+    if (m_ptr) m_ptr->AddRef();
+  }
+  QORBaseUnknown_var(const QORBaseUnknown_var& other) : QORBaseUnknown_var(other.m_ptr) {}
+  QORBaseUnknown_var(QORBaseUnknown_var&& other) noexcept
+      : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
+  ~QORBaseUnknown_var() {
+    if (m_ptr) m_ptr->Release();
+  }
+  QORBaseUnknown_var& operator=(QORBaseUnknown* object) {
+    if (object) object->AddRef();
+    QORBaseUnknown* old = std::exchange(m_ptr, object);
+    if (old) old->Release();
+    return *this;
+  }
+  QORBaseUnknown_var& operator=(const QORBaseUnknown_var& other) { return *this = other.m_ptr; }
+  QORBaseUnknown_var& operator=(QORBaseUnknown_var&& other) noexcept {
+    if (this != &other) {
+      QORBaseUnknown* old = std::exchange(m_ptr, std::exchange(other.m_ptr, nullptr));
+      if (old) old->Release();
+    }
+    return *this;
+  }
+
+  QORBaseUnknown* operator->() const {
+    if (!m_ptr) ThrowErrorNullVar("QORBaseUnknown_var");
+    return m_ptr;
+  }
+  operator QORBaseUnknown*() const noexcept { return m_ptr; }
+  bool operator!() const noexcept { return m_ptr == nullptr; }
+  bool operator==(const QORBaseUnknown* p) const noexcept { return m_ptr == p; }
+  bool operator!=(const QORBaseUnknown* p) const noexcept { return m_ptr != p; }
+
+ private:
+  QORBaseUnknown* m_ptr = nullptr;
+};
+
+// Typed smart pointer: made from any object (null allowed), it asks the object
+// for its interface and stays empty when the object lacks it.
+template <class T>
+class QORInterface_var {
+ public:
+  QORInterface_var() noexcept = default;
+  QORInterface_var(QORBaseUnknown* object) { Query(object); }
+  QORInterface_var(const QORBaseUnknown_var& object) { Query(object); }
+  QORInterface_var(const QORInterface_var& other) : m_ptr(other.m_ptr) {
+    if (m_ptr) m_ptr->AddRef();
+  }
+  QORInterface_var(QORInterface_var&& other) noexcept
+      : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
+  ~QORInterface_var() {
+    if (m_ptr) m_ptr->Release();
+  }
+  QORInterface_var& operator=(QORBaseUnknown* object) {
+    QORInterface_var fresh(object);
+    Swap(fresh);
+    return *this;
+  }
+  QORInterface_var& operator=(const QORBaseUnknown_var& object) {
+    return *this = static_cast<QORBaseUnknown*>(object);
+  }
+  QORInterface_var& operator=(const QORInterface_var& other) {
+    QORInterface_var copy(other);
+    Swap(copy);
+    return *this;
+  }
+  QORInterface_var& operator=(QORInterface_var&& other) noexcept {
+    QORInterface_var moved(std::move(other));
+    Swap(moved);
+    return *this;
+  }
+
+  T* operator->() const {
+    if (!m_ptr) ThrowErrorNullVar(QORInterfaceTraits<T>::VarName());
+    return m_ptr;
+  }
+  operator T*() const noexcept { return m_ptr; }
+  bool operator!() const noexcept { return m_ptr == nullptr; }
+  bool operator==(const QORBaseUnknown* p) const noexcept { return m_ptr == p; }
+  bool operator!=(const QORBaseUnknown* p) const noexcept { return m_ptr != p; }
+
+ private:
+  void Query(QORBaseUnknown* object) {
+    if (!object) return;
+    void* found = nullptr;
+    if (SUCCEEDED(object->QueryInterface(QORInterfaceTraits<T>::Id(), &found)) && found) {
+      m_ptr = static_cast<T*>(found);
+    } else if (found) {
+      // A failed query that still handed out an interface keeps no reference.
+      static_cast<T*>(found)->Release();
+    }
+  }
+  void Swap(QORInterface_var& other) noexcept { std::swap(m_ptr, other.m_ptr); }
+
+  T* m_ptr = nullptr;
+};

@@ -1,0 +1,330 @@
+// The simulated host: a world of PLM entities, editors and sets that plays the
+// host platform for tests, tools and benchmarks.
+//
+// A World binds itself to the thread that makes it; every platform call made
+// on that thread is served by it. It journals the calls, counts the references
+// handed out per interface, and fails calls on request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "QORPlatform.h"
+
+#if defined(_WIN32)
+#if defined(QOR_PLATFORM_BUILD)
+#define QORSIM_API __declspec(dllexport)
+#else
+#define QORSIM_API __declspec(dllimport)
+#endif
+#else
+#define QORSIM_API __attribute__((visibility("default")))
+#endif
+
+namespace qorsim {
+
+class World;
+class Object;
+
+// How a scripted fault changes one platform call.
+enum class FaultKind {
+  // The call fails with the chosen result and hands out nothing.
+  Fail,
+  // The call does its work (and hands out its object) but returns the chosen
+  // failure: the caller still owns what came back.
+  FailWithObject,
+  // The call succeeds with the chosen result but hands out nothing and
+  // changes nothing.
+  SucceedEmpty,
+  // The call does its work and returns the chosen success instead of S_OK.
+  ReturnSuccess,
+  // The call raises InjectedFault.
+  Throw,
+};
+
+// Raised by a call scripted with FaultKind::Throw.
+struct QORSIM_API InjectedFault : std::exception {
+  const char* what() const noexcept override { return "injected platform fault"; }
+};
+
+// One platform call as the journal saw it.
+struct Call {
+  std::string target;  // name of the object called, or the class of a static
+  std::string op;      // operation name
+  std::string args;    // arguments, as "name=value, ..."
+  std::string Text() const { return target + "." + op + "(" + args + ")"; }
+};
+
+// What a selection or highlight set received, in order.
+struct Received {
+  std::vector<std::string> chain;  // names of the path's objects, top first
+  int flag = -1;                   // AddElement's flag; -1 for AddToHighlight
+  std::string Path() const;        // chain joined by "/"
+};
+
+struct SetRecord {
+  std::vector<Received> received;
+  int emptied = 0;     // Empty / EmptyHighlight calls
+  int dispatched = 0;  // DispatchChange calls
+  std::vector<std::string> Paths() const;
+};
+
+// What a content-highlight interface or an X manager received.
+struct ContentCall {
+  std::vector<std::string> components;  // names of the components in the list
+  int scope = 0;
+  bool select = false;
+};
+struct XManagerCall {
+  // For each path of the list, the names of its identifiers' entities
+  // ("<null>" for a null identifier); a null path is recorded as {"<null path>"}.
+  std::vector<std::vector<std::string>> paths;
+};
+
+// Interfaces that a simulated object can offer. The frame classes (editor,
+// window, layout, sets) are the object's identity and not listed here.
+enum class Iface {
+  PLMComponent,
+  PLMComponentsSet,
+  PLMNavReference,
+  PLMNavInstance,
+  PLMNavRepReference,
+  PLMNavRepInstance,
+  PLMNavOccurrence,
+  PLMPort,
+  LinkableObject,
+  PrdObject,
+  PrdInstance,
+  Instance,
+  AdpType,
+  Type,
+  BuildPath,
+  PathAccess,
+  TreeNode,
+  TreeNodeProperties,
+  ContentHighlight,
+  KeloXManager,
+};
+QORSIM_API const char* IfaceName(Iface iface);
+QORSIM_API const IID& IfaceId(Iface iface);
+
+// What an object is, which fixes the class of its identity.
+enum class Kind { Plain, Editor, ObjectEditor, Window, Layout, SelectionSet, HighlightSet };
+
+// A simulated object. Its fields say how its interfaces answer; set them
+// while building the world. Pointers to other objects are borrowed from the
+// same world.
+class QORSIM_API Object {
+ public:
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ~Object();
+
+  const std::string& Name() const { return m_name; }
+  Kind GetKind() const { return m_kind; }
+  World& GetWorld() const { return *m_world; }
+
+  // Interfaces offered. Offering builds the interface's facet; withdrawing
+  // makes later queries fail (facets already handed out stay valid).
+  Object& Offer(Iface iface);
+  Object& Withdraw(Iface iface);
+  bool Offers(Iface iface) const;
+
+  // The object's identity (what CLSID_QORBaseUnknown yields), lent: no
+  // reference is added, and calls through it are always allowed.
+  QORBaseUnknown* Identity();
+  // The object seen through one interface, lent like Identity().
+  QORBaseUnknown* Lend(Iface iface);
+  template <class T>
+  T* LendAs(Iface iface) {
+    return static_cast<T*>(static_cast<void*>(LendRaw(iface)));
+  }
+
+  // ---- PLM identification
+  bool hasPlmId = false;      // GetPLMID succeeds for it
+  bool loaded = true;         // the identity search finds it
+  std::uint64_t plmKey = 0;   // its identifier's value (0: none)
+  // A QORPLMID naming this object, owned by the caller.
+  QORPLMID MakePLMID() const;
+
+  // ---- navigation
+  Object* reference = nullptr;  // GetReference (instance, representation instance)
+  Object* productReference = nullptr;  // GetReferenceAs (product object / instance)
+  Object* aggregating = nullptr;  // GetAggregatingObject
+  std::vector<Object*> instances;     // ListInstances
+  std::vector<Object*> repInstances;  // ListRepInstances
+  std::vector<Object*> components;    // GetComponents
+  // ListOccurrences, by root object (a null key answers every root)
+  std::unordered_map<const Object*, std::vector<Object*>> occurrences;
+  Object* linkable = nullptr;  // GetLinkableObject
+  Object* owner = nullptr;     // GetOwner
+
+  // ---- types
+  Object* adpType = nullptr;       // GetAdpType
+  Object* type = nullptr;          // an adapter type's QORIType (GetIType)
+  Object* instanceType = nullptr;  // QORIInstance::GetType
+  std::string packageName;         // a type's modeler package
+
+  // ---- paths
+  // The chain that BuildPathElement yields after its parent's chain; empty
+  // means just this object.
+  std::vector<Object*> buildChain;
+  // A path-access object's path element (GetPathElement); empty: none.
+  std::vector<Object*> pathChain;
+  // The path-access objects that GetNextPath yields, in order, restarting
+  // each time this object is handed out by GetReferenceAs.
+  std::vector<Object*> nextPaths;
+
+  // ---- trees
+  int nodeType = 0;
+  std::vector<Object*> children;  // GetChildren
+  bool hasChildrenList = true;    // false: GetChildren returns null
+
+  // ---- editors
+  Object* selectionSet = nullptr;  // GetCSO
+  Object* highlightSet = nullptr;  // GetHSO
+  Object* editedObject = nullptr;  // GetEditedObject (object editors)
+  std::vector<Object*> rootChain;  // GetCurrentRootPath fills the path with it
+  Object* rootEditor = nullptr;    // written back by GetCurrentRootPath when set
+  int rootState = 1;               // the int written by GetCurrentRootPath
+
+  // ---- windows and layouts
+  Object* windowEditor = nullptr;   // a window's GetEditor
+  std::vector<Object*> windows;     // a layout's windows (null allowed)
+
+  // ---- observation
+  SetRecord record;                       // selection and highlight sets
+  std::vector<ContentCall> contentCalls;  // content highlighting
+  std::vector<XManagerCall> xManagerCalls;
+
+ private:
+  friend class World;
+  friend struct Internals;
+  Object(World* world, std::string name, Kind kind);
+  QORBaseUnknown* LendRaw(Iface iface);
+
+  World* m_world;
+  std::string m_name;
+  Kind m_kind;
+  struct Facets;
+  std::unique_ptr<Facets> m_facets;
+};
+
+class QORSIM_API World {
+ public:
+  // Binds the world to this thread; one world per thread at a time.
+  World();
+  // Reports problems that nobody took: a world never goes silently.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world bound to this thread, or null.
+  static World* Current();
+
+  // ---- building
+  Object& Add(const std::string& name, Kind kind = Kind::Plain);
+  // A PLM component with an identifier, loaded in the session.
+  Object& AddComponent(const std::string& name);
+  // A PLM reference (a component offering QORIPLMNavReference).
+  Object& AddReference(const std::string& name);
+  // A PLM instance, with or without a reference.
+  Object& AddInstance(const std::string& name, Object* reference = nullptr);
+  Object& AddRepReference(const std::string& name);
+  Object& AddRepInstance(const std::string& name, Object* repReference = nullptr);
+  // A product instance (QORIPrdInstance) whose reference is `pathAccess`.
+  Object& AddProductInstance(const std::string& name, Object* pathAccess = nullptr);
+  // An object offering QORIPathAccess, with that path element.
+  Object& AddPathAccess(const std::string& name, std::vector<Object*> chain = {});
+  // An occurrence that builds the given chain (default: itself).
+  Object& AddOccurrence(const std::string& name, std::vector<Object*> chain = {});
+  Object& AddPort(const std::string& name, Object* owner = nullptr, Object* linkable = nullptr);
+  // A type of that modeler package, and its adapter type; returns the
+  // adapter type (its `type` field is the QORIType object).
+  Object& AddAdpType(const std::string& name, const std::string& package);
+  Object& AddTreeNode(const std::string& name, int nodeType);
+  // An editor with a selection set and a highlight set of its own.
+  Object& AddEditor(const std::string& name);
+  Object& AddObjectEditor(const std::string& name, Object* editedObject = nullptr);
+  Object& AddWindow(const std::string& name, Object* editor);
+  Object& AddLayout(const std::string& name, std::vector<Object*> windows = {});
+
+  Object* Find(const std::string& name) const;
+  Object* FindByKey(std::uint64_t plmKey) const;
+
+  // The frame's current editor and layout (null: none).
+  void SetCurrentEditor(Object* editor) { m_currentEditor = editor; }
+  void SetCurrentLayout(Object* layout) { m_currentLayout = layout; }
+  Object* CurrentEditor() const { return m_currentEditor; }
+  Object* CurrentLayout() const { return m_currentLayout; }
+
+  // ---- PLMID path lists owned by the world, freed when it goes.
+  // Each inner vector is a path, root first; a null entry is a null
+  // identifier. Use MakeNullPath() for a null path.
+  const QORRawCollPV& MakePathList(const std::vector<std::vector<const Object*>>& paths);
+  // Makes a path list with raw control: each path given by a vector of
+  // identifier keys (0: null identifier); `nullPaths` marks null paths.
+  const QORRawCollPV& MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
+                                       const std::vector<bool>& nullPaths = {});
+
+  // ---- journal
+  void SetJournaling(bool on) { m_journaling = on; }
+  const std::vector<Call>& Journal() const { return m_journal; }
+  std::vector<std::string> JournalText() const;
+  int CountCalls(const std::string& op) const;
+  int CountCalls(const std::string& target, const std::string& op) const;
+  void ClearJournal() { m_journal.clear(); }
+  // Number of platform calls served so far (journaled or not).
+  long CallCount() const { return m_callCount; }
+
+  // ---- faults
+  // Every later call of `op` (on `target`, or on any object when null)
+  // behaves as `kind` says, `times` times (-1: always).
+  void Script(const std::string& op, const Object* target, FaultKind kind, HRESULT hr,
+              int times = -1);
+  void Script(const std::string& op, FaultKind kind, HRESULT hr, int times = -1) {
+    Script(op, nullptr, kind, hr, times);
+  }
+  // The k-th platform call from now (1-based) fails with `hr`; with
+  // `andAfter`, every call after it fails too.
+  void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false);
+  void ClearFaults();
+
+  // ---- audit
+  // Every problem seen so far: references kept or given back too often,
+  // calls through released interfaces, identifiers, collections and path
+  // elements still alive. Taking the report clears the problems seen.
+  std::vector<std::string> TakeAuditReport();
+  // The references that client code holds on `object` through `iface`
+  // (Identity counts as its own interface, named by the identity class).
+  long ExternalRefs(const Object& object) const;
+  long LiveIds() const;
+  // Heap path elements given back for the last time are kept, unusable,
+  // until the world goes, so that a later call on one is caught; benchmarks
+  // switch this off to free them at once.
+  void SetKeepReleasedPaths(bool keep);
+  long LiveCollections() const;
+  long LivePathElements() const;
+
+  struct State;
+
+ private:
+  friend struct Internals;
+  std::unique_ptr<State> m_state;
+  std::vector<std::unique_ptr<Object>> m_objects;
+  std::unordered_map<std::string, Object*> m_byName;
+  std::unordered_map<std::uint64_t, Object*> m_byKey;
+  std::uint64_t m_nextKey = 1;
+  Object* m_currentEditor = nullptr;
+  Object* m_currentLayout = nullptr;
+  bool m_journaling = true;
+  std::vector<Call> m_journal;
+  long m_callCount = 0;
+  World* m_previous = nullptr;
+};
+
+}  // namespace qorsim

@@ -1,0 +1,196 @@
+// Inner workings of the simulated host, shared by its sources.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "qorsim/World.h"
+
+// The one door to the storage of the platform's value types.
+struct QORPlatformAccess {
+  static std::uint64_t* Words(QORPLMID& v) { return v.m_words; }
+  static const std::uint64_t* Words(const QORPLMID& v) { return v.m_words; }
+  static std::uint64_t* Words(QORComponentId& v) { return v.m_words; }
+  static const std::uint64_t* Words(const QORComponentId& v) { return v.m_words; }
+  static std::uint64_t* Words(QORProxySpace& v) { return v.m_words; }
+  static const std::uint64_t* Words(const QORProxySpace& v) { return v.m_words; }
+  static void* Storage(const QORPathElement* p) { return p->m_impl; }
+  static QORIAdpType* Type(const QORPLMTypeH& h) { return h.m_type; }
+  static char*& Text(QORUnicodeString& s) { return s.m_text; }
+  static int& Length(QORUnicodeString& s) { return s.m_length; }
+};
+
+namespace qorsim {
+
+constexpr int kIfaceCount = static_cast<int>(Iface::KeloXManager) + 1;
+
+// One interface pointer of one object, with the references handed out
+// through it. Every pointer the host hands out is a facet, so that a release
+// through the wrong interface shows up as one facet too high and another too
+// low.
+struct FacetBase {
+  Object* owner = nullptr;
+  const char* ifaceName = "";
+  long external = 0;  // references that client code holds through this facet
+  bool lent = false;  // handed out borrowed: calls are allowed without a reference
+  virtual ~FacetBase() = default;
+  virtual QORBaseUnknown* Base() = 0;
+  virtual void* Interface() = 0;
+};
+
+// Held while the host serves a call: calls that the host makes itself (a
+// smart pointer querying inside GetOwner, say) are neither journaled nor
+// faulted.
+struct InHostCall {
+  InHostCall();
+  ~InHostCall();
+  InHostCall(const InHostCall&) = delete;
+  InHostCall& operator=(const InHostCall&) = delete;
+  static bool Active();
+};
+
+// Held while the world builds things it owns itself: collections and
+// identifiers made meanwhile are the host's, not the client's.
+struct HostOwned {
+  HostOwned();
+  ~HostOwned();
+  HostOwned(const HostOwned&) = delete;
+  HostOwned& operator=(const HostOwned&) = delete;
+  static bool Active();
+};
+
+// What a gate decided for one call.
+struct Outcome {
+  bool faulted = false;
+  FaultKind kind = FaultKind::Fail;
+  HRESULT hr = S_OK;
+  // The call's work must be skipped (Fail, SucceedEmpty).
+  bool Skip() const { return faulted && (kind == FaultKind::Fail || kind == FaultKind::SucceedEmpty); }
+  // The result to return after the work returned `normal`.
+  HRESULT Result(HRESULT normal) const { return faulted ? hr : normal; }
+};
+
+struct PathImpl;
+
+struct FaultRule {
+  std::string op;
+  const Object* target = nullptr;
+  FaultKind kind = FaultKind::Fail;
+  HRESULT hr = E_FAIL;
+  int times = -1;
+};
+
+struct World::State {
+  World* world = nullptr;
+  std::unordered_map<const QORBaseUnknown*, FacetBase*> facets;
+  std::vector<std::string> violations;
+  std::unordered_set<const void*> clientIds, hostIds;
+  std::unordered_set<const void*> clientCollections, hostCollections;
+  std::unordered_set<PathImpl*> heapPaths;  // every heap path element, zombies included
+  std::vector<FaultRule> rules;
+  long failAt = 0;
+  bool failAfter = false;
+  HRESULT failHr = E_FAIL;
+  long callBase = 0;
+  bool audited = false;
+  bool keepReleasedPaths = true;
+  std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
+};
+
+// Static helpers with access to the private parts of World and Object.
+struct Internals {
+  static World::State& StateOf(World& w) { return *w.m_state; }
+  static World* Current();
+  static World::State* CurrentState();
+
+  static FacetBase* Identity(Object& o);
+  static FacetBase* FacetOf(Object& o, Iface iface);  // null when not offered
+  static FacetBase* Resolve(const QORBaseUnknown* p);  // null when unknown
+  static Object* OwnerOf(const QORBaseUnknown* p) {
+    FacetBase* f = Resolve(p);
+    return f ? f->owner : nullptr;
+  }
+  static std::string NameOf(const QORBaseUnknown* p);
+  static const QORMetaClass* MetaOf(Kind kind);
+
+  // Hands out `o` through `iface` with one reference for the caller; null
+  // when `o` is null or does not offer it.
+  static void* HandOut(Object* o, Iface iface);
+  static QORBaseUnknown* HandOutIdentity(Object* o);
+  static void* HandOutIid(Object* o, const IID& iid);
+  // The facet, marked lent, as its interface pointer; null as above.
+  static void* Lend(Object* o, Iface iface);
+  // The identity, marked lent, when `o` is of one of `kinds`; else null.
+  static QORBaseUnknown* LendIdentity(Object* o);
+  static QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
+
+  static void Violation(World::State& s, std::string text);
+
+  // Journals a call and decides its fate. `self` is the facet called, or null
+  // for a static operation named by `target`.
+  template <class Args>
+  static Outcome Enter(FacetBase* self, const char* target, const char* op, Args&& args) {
+    World* w = Current();
+    if (w == nullptr || InHostCall::Active()) return Outcome{};
+    World::State& s = *w->m_state;
+    if (self && self->external <= 0 && !self->lent) {
+      Violation(s, std::string("call to ") + op + " on '" + self->owner->Name() + "' through " +
+                       self->ifaceName + " after its last reference was given back");
+    }
+    ++w->m_callCount;
+    if (w->m_journaling) {
+      w->m_journal.push_back(Call{self ? self->owner->Name() : std::string(target), op, args()});
+    }
+    return Decide(*w, self ? self->owner : nullptr, op);
+  }
+  static Outcome Decide(World& w, const Object* target, const char* op);
+
+  // A new heap path element with that chain, one reference for the caller.
+  static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
+  static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
+  static const std::vector<QORBaseUnknown*>& ChainOf(const QORPathElement& p);
+  static std::vector<std::string> NamesOf(const QORPathElement& p);
+  static void Hold(QORPathElement* p);
+  static void Unhold(QORPathElement* p);
+
+  template <class V>
+  static std::uint64_t KeyOf(const V& v) {
+    return QORPlatformAccess::Words(v)[0];
+  }
+  template <class V>
+  static void SetKey(V& v, std::uint64_t key) {
+    QORPlatformAccess::Words(v)[0] = key;
+  }
+  static void SetText(QORUnicodeString& s, const std::string& text);
+  static void* PathStorage(const QORPathElement* p) { return QORPlatformAccess::Storage(p); }
+  // A heap path element whose last reference went: kept as a zombie or freed.
+  static void Retire(QORPathElement* p);
+
+  static std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
+  static std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
+  static QORListPtrQORFrmWindow& WindowList(Object& layout);
+  static std::size_t& PathCursor(Object& o);
+  static void ReleaseSetHolds(Object& set);
+
+  // Every reference through a facet goes here.
+  static unsigned long AddRef(FacetBase& f);
+  static unsigned long Release(FacetBase& f);
+};
+
+std::string IidName(const IID& iid);
+bool IfaceOf(const IID& iid, Iface& out);
+
+// "name=value" pieces of a journal entry.
+inline std::string Kv(const char* name, const std::string& value) {
+  return std::string(name) + "=" + value;
+}
+inline std::string Kv(const char* name, long long value) { return Kv(name, std::to_string(value)); }
+std::string HrText(HRESULT hr);
+
+}  // namespace qorsim

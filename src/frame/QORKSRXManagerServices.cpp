@@ -1,0 +1,61 @@
+// The exported members: their argument checks, made before anything else is
+// touched, and the hand-over to the subsystem that carries each one out.
+#include "QORKSRXManagerServices.h"
+
+#include "QORApplicationFrame.h"
+
+HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
+  (void)objects;
+  (void)mode;
+  // Converting the picked objects and routing them to the editors is not
+  // built yet: no path is made, so the request ends as an empty one does.
+  return E_FAIL;
+}
+
+HRESULT QORKSRXManagerServices::XHighlightSelection(QORBaseUnknown* object, int mode) {
+  if (object == nullptr) return E_INVALIDARG;
+  // The list only points at the object: it adds no reference and frees
+  // nothing when it goes.
+  QORListPtrQORBaseUnknown objects(0);
+  objects.Append(object);
+  return XHighlightSelection(objects, mode);
+}
+
+HRESULT QORKSRXManagerServices::XHighlightInKSREditor(QORBaseUnknown* editor,
+                                                      const QORRawCollPV& paths, int mode) {
+  (void)mode;
+  if (editor == nullptr) return E_FAIL;
+  const int pathCount = paths.Size();
+  if (pathCount <= 0) return E_FAIL;
+  // Resolving the paths in the editor is not built yet.
+  return E_FAIL;
+}
+
+HRESULT QORKSRXManagerServices::XHighlightInRFLPEditor(QORBaseUnknown* editor,
+                                                       const QORRawCollPV& paths) {
+  if (editor == nullptr) return E_FAIL;
+  const int pathCount = paths.Size();
+  if (pathCount <= 0) return E_FAIL;
+  // The editor object is a QORFrmEditor handed over as its base.
+  QORCSO* selection = static_cast<QORFrmEditor*>(editor)->GetCSO();
+  if (selection == nullptr) return E_FAIL;
+  // Selecting the loaded paths is not built yet; nothing has been emptied.
+  return E_FAIL;
+}
+
+HRESULT QORKSRXManagerServices::FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                                               QORBaseUnknown_var& foundNode) {
+  (void)foundNode;
+  if (editor == nullptr || !entity) return E_INVALIDARG;
+  // The node lookup is not built yet.
+  return E_FAIL;
+}
+
+HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor,
+                                                    QORBaseUnknown_var entity,
+                                                    QORBaseUnknown_var node, int mode) {
+  (void)mode;
+  if (editor == nullptr || !entity || !node) return E_INVALIDARG;
+  // Highlighting under the node is not built yet.
+  return E_FAIL;
+}
