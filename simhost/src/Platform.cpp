@@ -719,8 +719,12 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
   });
   if (o.Skip()) return o.hr;
   if (id.IsNull()) return E_FAIL;
+  World* w = Internals::Current();
+  Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
+  HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
+  if (FAILED(answer)) return o.Result(answer);
   Internals::SetKey(oSpace, Internals::KeyOf(id));
-  return o.Result(S_OK);
+  return o.Result(answer);
 }
 
 HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponentId& oId,
@@ -735,8 +739,8 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
   Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
-  Internals::SetKey(oId, entity->plmKey);
-  return o.Result(S_OK);
+  if (entity->searchWritesId) Internals::SetKey(oId, entity->plmKey);
+  return o.Result(entity->searchResult);
 }
 
 HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oId,

@@ -148,6 +148,13 @@ class QORSIM_API Object {
   bool hasPlmId = false;      // GetPLMID succeeds for it
   bool loaded = true;         // the identity search finds it
   std::uint64_t plmKey = 0;   // its identifier's value (0: none)
+  // How the identity search answers for this object's identifier when it is
+  // loaded: the result, and whether the component id is written. A search
+  // that answers 1 and writes nothing leaves the previous path's id behind.
+  HRESULT searchResult = S_OK;
+  bool searchWritesId = true;
+  // How GetProxySpaceByPLMID answers for this object's identifier.
+  HRESULT proxySpaceResult = S_OK;
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 

@@ -1,0 +1,71 @@
+// Shared pieces of the tests: a fixture whose world is audited after every
+// test, and results that print by name.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "QORKSRXManagerServices.h"
+#include "QORPlatform.h"
+#include "qorsim/World.h"
+
+// A result that prints as its name.
+struct Hr {
+  HRESULT value;
+  bool operator==(const Hr& other) const { return value == other.value; }
+};
+
+inline std::string HrName(HRESULT hr) {
+  switch (static_cast<std::uint32_t>(hr)) {
+    case 0x00000000u: return "S_OK";
+    case 0x00000001u: return "S_FALSE";
+    case 0x80004001u: return "E_NOTIMPL";
+    case 0x80004002u: return "E_NOINTERFACE";
+    case 0x80004003u: return "E_POINTER";
+    case 0x80004005u: return "E_FAIL";
+    case 0x80070057u: return "E_INVALIDARG";
+    case 0x8007000Eu: return "E_OUTOFMEMORY";
+    default: break;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+inline void PrintTo(const Hr& hr, std::ostream* os) { *os << HrName(hr.value); }
+
+#define EXPECT_HR(expected, actual) EXPECT_EQ(Hr{(expected)}, Hr{(actual)})
+#define ASSERT_HR(expected, actual) ASSERT_EQ(Hr{(expected)}, Hr{(actual)})
+
+// Every test that calls the library or the host runs on an audited world:
+// whatever the test leaves behind (a reference kept or given back twice, a
+// call through a released interface, an identifier, list or path element
+// still allocated) fails it.
+class WorldTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "the simulated host's audit";
+  }
+
+  qorsim::World world;
+};
+
+// Reaches the private members of the service class for the module's tests.
+struct QORKSRXManagerServicesProbe {
+  static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                                QORBaseUnknown_var& foundNode) {
+    return QORKSRXManagerServices::FindRFLPUINode(editor, std::move(entity), foundNode);
+  }
+  static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                                     QORBaseUnknown_var node, int mode) {
+    return QORKSRXManagerServices::HighlightRFLPEntity(editor, std::move(entity), std::move(node),
+                                                       mode);
+  }
+};
+
+inline QORFrmEditor* AsEditor(qorsim::Object& editor) {
+  return static_cast<QORFrmEditor*>(editor.Identity());
+}
