@@ -2,6 +2,7 @@
 // touched, and the hand-over to the subsystem that carries each one out.
 #include "QORKSRXManagerServices.h"
 
+#include "EditorDriver.h"
 #include "QORApplicationFrame.h"
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
@@ -23,12 +24,10 @@ HRESULT QORKSRXManagerServices::XHighlightSelection(QORBaseUnknown* object, int 
 
 HRESULT QORKSRXManagerServices::XHighlightInKSREditor(QORBaseUnknown* editor,
                                                       const QORRawCollPV& paths, int mode) {
-  (void)mode;
   if (editor == nullptr) return E_FAIL;
   const int pathCount = paths.Size();
   if (pathCount <= 0) return E_FAIL;
-  // Resolving the paths in the editor is not built yet.
-  return E_FAIL;
+  return qorksrx::HighlightInEditor(editor, paths, pathCount, mode);
 }
 
 HRESULT QORKSRXManagerServices::XHighlightInRFLPEditor(QORBaseUnknown* editor,

@@ -1,0 +1,85 @@
+// The product-structure editor driver: the state of one XHighlightInKSREditor
+// call, shared by the driver and the branches that handle each kind of PLM
+// entity it finds.
+#pragma once
+
+#include "QORApplicationFrame.h"
+#include "QORPLMIdentification.h"
+#include "QORVisualizationPaths.h"
+
+class QORIPLMNavRepReference;
+class QORIPLMNavRepInstance;
+class QORIPLMNavInstance;
+class QORIPLMNavReference;
+class QORIPLMPort;
+
+namespace qorksrx {
+
+// What one path's leaf turned out to be in the session. The driver owns these
+// references; the branches only read them.
+struct ResolvedEntity {
+  QORIPLMNavRepReference* repReference = nullptr;
+  QORIPLMNavRepInstance* repInstance = nullptr;
+  QORIPLMNavInstance* instance = nullptr;
+  QORIPLMNavReference* reference = nullptr;
+  QORIPLMPort* port = nullptr;
+};
+
+// One call of the driver on its main path: an editor, its target set, and the
+// result that the writers of the call leave behind.
+class EditorCall {
+ public:
+  // `selection` or `highlight`: exactly one is non-null.
+  EditorCall(QORFrmEditor* editor, QORCSO* selection, QORHSO* highlight, int mode) noexcept;
+
+  // Resolves and publishes every path of `paths`, then notifies the deferred
+  // additions. Returns the call's result.
+  HRESULT Run(const QORRawCollPV& paths, int pathCount);
+
+  // ---- shared by the branches
+  // Hands `element` to the target set; the set keeps its own reference and
+  // the caller keeps (and releases) its own.
+  void Publish(QORPathElement* element);
+  // Fills the empty `path` with the editor's current root path; the editor
+  // variable may be written back. Returns the platform's result.
+  HRESULT GetRootPath(QORPathElement& path);
+  // Publishes a path element that the resolved component builds itself,
+  // when the editor's top object is a tree node.
+  void HighlightComponent();
+
+  QORFrmEditor*& Editor() noexcept { return m_editor; }
+  const QORComponentId& ComponentId() const noexcept { return m_componentId; }
+  int Mode() const noexcept { return m_mode; }
+  int AddFlag() const noexcept { return m_addFlag; }
+  QORCSO* SelectionSet() const noexcept { return m_selection; }
+  QORHSO* HighlightSet() const noexcept { return m_highlight; }
+  void SetResult(HRESULT hr) noexcept { m_result = hr; }
+  HRESULT Result() const noexcept { return m_result; }
+
+ private:
+  void HighlightLeaf(const QORPLMID& leaf);
+  void Dispatch(const ResolvedEntity& entity);
+
+  QORFrmEditor* m_editor;
+  QORCSO* m_selection;
+  QORHSO* m_highlight;
+  int m_mode;
+  int m_addFlag;
+  bool m_changeMark = false;
+  HRESULT m_result = E_FAIL;
+  QORTosQuery_Filter m_searchFilter = 2;
+  QORComponentId m_componentId;
+};
+
+// XHighlightInKSREditor after its argument checks: `editor` is not null and
+// `pathCount` (the list's size, read once) is at least 1.
+HRESULT HighlightInEditor(QORBaseUnknown* editor, const QORRawCollPV& paths, int pathCount,
+                          int mode);
+
+// The branches for the kinds of entity that need more than the component
+// step. Each releases what it acquires before it returns.
+void HighlightRepresentation(EditorCall& call, const ResolvedEntity& entity);
+void HighlightInstanceOrReference(EditorCall& call, const ResolvedEntity& entity);
+void HighlightPort(EditorCall& call, const ResolvedEntity& entity);
+
+}  // namespace qorksrx
