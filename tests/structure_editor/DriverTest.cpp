@@ -1,1 +1,377 @@
+// XHighlightInKSREditor: delegation to the editor's content highlighting, the
+// target set chosen by the mode, resolution of each leaf in the session, the
+// component step and the call's result.
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using qorsim::FaultKind;
+using qorsim::Iface;
+using qorsim::Object;
+
+namespace {
+
+constexpr HRESULT kHostFailure = static_cast<HRESULT>(0x8004ABCDu);
+constexpr HRESULT kOtherSuccess = static_cast<HRESULT>(0x00000007);
+
+// An editor whose root path starts at a tree node, so that plain components
+// can be published below it.
+class DriverTest : public WorldTest {
+ protected:
+  DriverTest() : editor(world.AddEditor("editor")), root(world.AddTreeNode("root", 4)) {
+    editor.rootChain = {&root};
+  }
+
+  HRESULT Highlight(const QORRawCollPV& paths, int mode) {
+    return QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), paths, mode);
+  }
+  const QORRawCollPV& Paths(std::initializer_list<const Object*> leaves) {
+    std::vector<std::vector<const Object*>> paths;
+    for (const Object* leaf : leaves) paths.push_back({leaf});
+    return world.MakePathList(paths);
+  }
+  qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
+  qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
+  std::vector<int> Flags(const qorsim::SetRecord& record) {
+    std::vector<int> flags;
+    for (const auto& r : record.received) flags.push_back(r.flag);
+    return flags;
+  }
+
+  Object& editor;
+  Object& root;
+};
+
+// ---- delegation
+
+struct DelegationCase {
+  int mode;
+  bool select;
+};
+
+class DelegationTest : public DriverTest, public ::testing::WithParamInterface<DelegationCase> {};
+
+TEST_P(DelegationTest, HandsTheFoundComponentsToTheEditorAndLeavesTheSetsAlone) {
+  editor.Offer(Iface::ContentHighlight);
+  Object& a = world.AddComponent("a");
+  Object& unloaded = world.AddComponent("unloaded");
+  unloaded.loaded = false;
+  Object& b = world.AddReference("b");
+  const QORRawCollPV& paths = Paths({&a, &unloaded, &b});
+  world.Script("HighlightContent", FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(paths, GetParam().mode));
+
+  ASSERT_EQ(editor.contentCalls.size(), 1u);
+  EXPECT_THAT(editor.contentCalls[0].components, ElementsAre("a", "b"));
+  EXPECT_EQ(editor.contentCalls[0].scope, 1);
+  EXPECT_EQ(editor.contentCalls[0].select, GetParam().select);
+  for (const char* op : {"GetCSO", "GetHSO", "Empty", "EmptyHighlight", "DispatchChange"}) {
+    EXPECT_EQ(world.CountCalls(op), 0) << op;
+  }
+  EXPECT_EQ(world.CountCalls("BuildPathElement"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DelegationTest,
+                         ::testing::Values(DelegationCase{1, true}, DelegationCase{2, false},
+                                           DelegationCase{3, true}, DelegationCase{0, true},
+                                           DelegationCase{4, true}, DelegationCase{-1, true}));
+
+TEST_F(DriverTest, DelegationCallsTheEditorOnceEvenWhenNothingIsFound) {
+  editor.Offer(Iface::ContentHighlight);
+  Object& unloaded = world.AddComponent("unloaded");
+  unloaded.loaded = false;
+  Object& notZero = world.AddComponent("notZero");
+  notZero.searchResult = S_FALSE;
+  Object& noSpace = world.AddComponent("noSpace");
+  noSpace.proxySpaceResult = kHostFailure;
+  world.Script("HighlightContent", FaultKind::ReturnSuccess, kHostFailure);
+
+  // The editor's failure comes back as it was given.
+  EXPECT_HR(kHostFailure, Highlight(Paths({&unloaded, &notZero, &noSpace}), 1));
+
+  ASSERT_EQ(editor.contentCalls.size(), 1u);
+  EXPECT_THAT(editor.contentCalls[0].components, IsEmpty());
+  EXPECT_EQ(world.CountCalls("QueryObjectInSession"), 0);
+}
+
+// ---- target set and flags
+
+struct ModeCase {
+  int mode;
+  bool highlightSet;
+  std::vector<int> flags;
+  int dispatched;
+};
+
+class PlainComponentTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(PlainComponentTest, PublishesEachComponentIntoTheModesTargetSet) {
+  const ModeCase& c = GetParam();
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+
+  EXPECT_HR(S_OK, Highlight(Paths({&a, &b}), c.mode));
+
+  qorsim::SetRecord& target = c.highlightSet ? Highlighted() : Selection();
+  qorsim::SetRecord& other = c.highlightSet ? Selection() : Highlighted();
+  EXPECT_THAT(target.Paths(), ElementsAre("a", "b"));
+  EXPECT_EQ(Flags(target), c.flags);
+  EXPECT_EQ(target.emptied, 1);
+  EXPECT_EQ(target.dispatched, c.dispatched);
+  EXPECT_THAT(other.received, IsEmpty());
+  EXPECT_EQ(other.emptied, 0);
+  EXPECT_EQ(other.dispatched, 0);
+  EXPECT_EQ(world.CountCalls(c.highlightSet ? "GetCSO" : "GetHSO"), 0);
+  // The set is emptied before anything is looked up, and notified after the
+  // last addition.
+  std::vector<std::string> journal = world.JournalText();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(journal.begin(), journal.begin() + 3),
+              ElementsAre("editor.QueryInterface(iid=IID_QORIContentHighlight)",
+                          c.highlightSet ? "editor.GetHSO()" : "editor.GetCSO()",
+                          c.highlightSet ? "editor.hso.EmptyHighlight()"
+                                         : "editor.cso.Empty(notify=1)"));
+  if (c.dispatched) {
+    EXPECT_EQ(world.Journal().back().op, "DispatchChange");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlainComponentTest,
+                         ::testing::Values(ModeCase{1, false, {1, 1}, 0},
+                                           ModeCase{2, true, {-1, -1}, 0},
+                                           ModeCase{3, false, {0, 0}, 1},
+                                           ModeCase{0, false, {1, 1}, 0},
+                                           ModeCase{4, false, {1, 1}, 0},
+                                           ModeCase{-1, false, {1, 1}, 0}));
+
+TEST_F(DriverTest, WithoutTheModesTargetSetNothingIsEmptiedOrLookedUp) {
+  Object& a = world.AddComponent("a");
+  const QORRawCollPV& paths = Paths({&a});
+  Object* selection = editor.selectionSet;
+  Object* highlight = editor.highlightSet;
+
+  editor.highlightSet = nullptr;
+  EXPECT_HR(E_FAIL, Highlight(paths, 2));
+  editor.highlightSet = highlight;
+  editor.selectionSet = nullptr;
+  for (int mode : {1, 3, 0}) EXPECT_HR(E_FAIL, Highlight(paths, mode)) << mode;
+
+  EXPECT_EQ(selection->record.emptied, 0);
+  EXPECT_EQ(highlight->record.emptied, 0);
+  EXPECT_EQ(world.CountCalls("GetProxySpaceByPLMID"), 0);
+}
+
+TEST_F(DriverTest, NothingFoundEmptiesTheSetAndFailsWithoutNotifying) {
+  Object& unloaded = world.AddComponent("unloaded");
+  unloaded.loaded = false;
+  for (int mode : {1, 2, 3}) {
+    EXPECT_HR(E_FAIL, Highlight(Paths({&unloaded, &unloaded}), mode)) << mode;
+  }
+  EXPECT_EQ(Selection().emptied, 2);
+  EXPECT_EQ(Highlighted().emptied, 1);
+  EXPECT_EQ(world.CountCalls("DispatchChange"), 0);
+  EXPECT_EQ(world.CountCalls("QueryObjectInSession"), 0);
+}
+
+// ---- reading the list and finding each leaf
+
+TEST_F(DriverTest, OnlyTheLeafOfEachUsablePathIsResolved) {
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+  Object& c = world.AddComponent("c");
+  // A null path, an empty path, a null leaf below a real identifier, and a
+  // path of three identifiers whose leaf is `c`.
+  const QORRawCollPV& paths = world.MakeRawPathList(
+      {{}, {}, {a.plmKey, 0}, {a.plmKey, b.plmKey, c.plmKey}}, {true, false, false, false});
+
+  EXPECT_HR(S_OK, Highlight(paths, 1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("c"));
+  EXPECT_EQ(world.CountCalls("GetProxySpaceByPLMID"), 1);
+}
+
+TEST_F(DriverTest, AListWithoutUsablePathsStillEmptiesTheSet) {
+  const QORRawCollPV& paths = world.MakeRawPathList({{}, {}, {0}}, {true, false, false});
+  EXPECT_HR(E_FAIL, Highlight(paths, 3));
+  EXPECT_EQ(Selection().emptied, 1);
+  EXPECT_EQ(Selection().dispatched, 0);
+}
+
+struct NotFoundCase {
+  const char* name;
+  void (*make)(Object& leaf);
+};
+
+class NotFoundTest : public DriverTest, public ::testing::WithParamInterface<NotFoundCase> {};
+
+// The second path is judged by its own search alone: whatever the search left
+// in the component id (here the first path's component) is never used.
+TEST_P(NotFoundTest, APathIsSkippedUnlessItsOwnSearchFindsIt) {
+  Object& found = world.AddComponent("found");
+  Object& missing = world.AddComponent("missing");
+  GetParam().make(missing);
+
+  EXPECT_HR(S_OK, Highlight(Paths({&found, &missing}), 3));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("found"));
+  EXPECT_EQ(Selection().dispatched, 1);
+  // Only the found path asks the session for its kind: five questions and
+  // one for its path builder.
+  EXPECT_EQ(world.CountCalls("QueryObjectInSession"), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, NotFoundTest,
+    ::testing::Values(
+        NotFoundCase{"NegativeProxySpace", [](Object& o) { o.proxySpaceResult = kHostFailure; }},
+        NotFoundCase{"NotLoaded", [](Object& o) { o.loaded = false; }},
+        NotFoundCase{"SearchAnswersOne",
+                     [](Object& o) {
+                       o.searchResult = S_FALSE;
+                       o.searchWritesId = true;
+                     }},
+        NotFoundCase{"SearchAnswersOneAndLeavesTheOldId",
+                     [](Object& o) {
+                       o.searchResult = S_FALSE;
+                       o.searchWritesId = false;
+                     }},
+        NotFoundCase{"SearchAnswersZeroWithoutAnId",
+                     [](Object& o) { o.searchWritesId = false; }}),
+    [](const ::testing::TestParamInfo<NotFoundCase>& info) { return info.param.name; });
+
+TEST_F(DriverTest, APositiveProxySpaceResultStillSearches) {
+  Object& a = world.AddComponent("a");
+  a.proxySpaceResult = S_FALSE;
+  EXPECT_HR(S_OK, Highlight(Paths({&a}), 1));
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a"));
+}
+
+TEST_F(DriverTest, TheSessionIsAskedForTheFiveKindsInOrder) {
+  Object& a = world.AddComponent("a");
+  Highlight(Paths({&a}), 1);
+  std::vector<std::string> asked;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "QueryObjectInSession") asked.push_back(call.args);
+  }
+  EXPECT_THAT(asked, ElementsAre("id=a, iid=IID_QORIPLMNavRepReference, filter=0",
+                                 "id=a, iid=IID_QORIPLMNavRepInstance, filter=0",
+                                 "id=a, iid=IID_QORIPLMNavInstance, filter=0",
+                                 "id=a, iid=IID_QORIPLMNavReference, filter=0",
+                                 "id=a, iid=IID_QORIPLMPort, filter=0",
+                                 "id=a, iid=IID_QORIBuildPath, filter=0"));
+  EXPECT_EQ(world.CountCalls("GetProxySpaceByPLMID"), 1);
+  EXPECT_EQ(world.CountCalls("Search_ByPhysicalIdentity"), 1);
+}
+
+// ---- the component step
+
+TEST_F(DriverTest, AComponentIsPublishedOnlyBelowATreeNode) {
+  Object& a = world.AddComponent("a");
+  Object& notANode = world.Add("notANode");
+  const QORRawCollPV& paths = Paths({&a});
+  for (const std::vector<Object*>& chain :
+       std::vector<std::vector<Object*>>{{}, {&notANode}, {&notANode, &root}}) {
+    editor.rootChain = chain;
+    EXPECT_HR(E_FAIL, Highlight(paths, 1));
+  }
+  world.Script("GetCurrentRootPath", FaultKind::Fail, kHostFailure);
+  editor.rootChain = {&root};
+  EXPECT_HR(E_FAIL, Highlight(paths, 1));
+
+  EXPECT_THAT(Selection().received, IsEmpty());
+  EXPECT_EQ(world.CountCalls("BuildPathElement"), 0);
+}
+
+TEST_F(DriverTest, AComponentWithoutAPathBuilderPublishesNothing) {
+  Object& a = world.AddComponent("a");
+  a.Withdraw(Iface::BuildPath);
+  EXPECT_HR(E_FAIL, Highlight(Paths({&a}), 1));
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+// ---- the call's result
+
+struct ResultCase {
+  const char* name;
+  FaultKind secondBuild;
+  HRESULT secondResult;
+  HRESULT expected;
+  std::vector<std::string> published;
+};
+
+class ResultTest : public DriverTest, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultTest, TheLastBuildDecidesTheResult) {
+  const ResultCase& c = GetParam();
+  Object& first = world.AddComponent("first");
+  Object& second = world.AddComponent("second");
+  world.Script("BuildPathElement", &second, c.secondBuild, c.secondResult);
+
+  EXPECT_HR(c.expected, Highlight(Paths({&first, &second}), 1));
+  EXPECT_EQ(Selection().Paths(), c.published);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ResultTest,
+    ::testing::Values(
+        ResultCase{"SecondFails", FaultKind::Fail, kHostFailure, kHostFailure, {"first"}},
+        // An element that comes back from a failed build is released, never
+        // published.
+        ResultCase{"SecondFailsWithAnElement", FaultKind::FailWithObject, kHostFailure,
+                   kHostFailure, {"first"}},
+        ResultCase{"SecondSucceedsOtherwise", FaultKind::ReturnSuccess, kOtherSuccess,
+                   kOtherSuccess, {"first", "second"}},
+        ResultCase{"SecondSucceedsWithoutAnElement", FaultKind::SucceedEmpty, S_OK, S_OK,
+                   {"first"}}),
+    [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+TEST_F(DriverTest, APathThatIsNotFoundLeavesTheResultOfTheOneBefore) {
+  Object& first = world.AddComponent("first");
+  Object& missing = world.AddComponent("missing");
+  missing.loaded = false;
+  world.Script("BuildPathElement", &first, FaultKind::ReturnSuccess, kOtherSuccess);
+  EXPECT_HR(kOtherSuccess, Highlight(Paths({&first, &missing}), 1));
+}
+
+// ---- every failure and every exception leaves nothing behind
+
+TEST_F(DriverTest, AFailureAtAnyPlatformCallLeavesNothingHeld) {
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+  const QORRawCollPV& paths = Paths({&a, &b});
+  for (bool delegated : {false, true}) {
+    if (delegated) editor.Offer(Iface::ContentHighlight);
+    const long start = world.CallCount();
+    Highlight(paths, 3);
+    const long calls = world.CallCount() - start;
+    ASSERT_GT(calls, 5);
+    for (long k = 1; k <= calls; ++k) {
+      world.FailCall(k, kHostFailure);
+      Highlight(paths, 3);
+      world.ClearFaults();
+      EXPECT_THAT(world.TakeAuditReport(), IsEmpty()) << "failing call " << k;
+    }
+  }
+}
+
+TEST_F(DriverTest, AnExceptionFromTheHostReleasesEverythingOnTheWayOut) {
+  Object& a = world.AddComponent("a");
+  const QORRawCollPV& paths = Paths({&a});
+  for (const char* op : {"BuildPathElement", "AddElement", "QueryObjectInSession",
+                         "Search_ByPhysicalIdentity", "GetCurrentRootPath"}) {
+    world.Script(op, FaultKind::Throw, E_FAIL, 1);
+    EXPECT_THROW(Highlight(paths, 3), qorsim::InjectedFault) << op;
+    world.ClearFaults();
+    EXPECT_THAT(world.TakeAuditReport(), IsEmpty()) << op;
+  }
+  editor.Offer(Iface::ContentHighlight);
+  world.Script("HighlightContent", FaultKind::Throw, E_FAIL, 1);
+  EXPECT_THROW(Highlight(paths, 1), qorsim::InjectedFault);
+}
+
+}  // namespace
