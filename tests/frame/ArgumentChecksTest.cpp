@@ -36,6 +36,8 @@ struct Case {
   std::function<HRESULT(Scene&, int mode)> call;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 using Svc = QORKSRXManagerServices;
 using Probe = QORKSRXManagerServicesProbe;
 
