@@ -3,14 +3,11 @@
 #include "QORKSRXManagerServices.h"
 
 #include "EditorDriver.h"
+#include "EditorRouting.h"
 #include "QORApplicationFrame.h"
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
-  (void)objects;
-  (void)mode;
-  // Converting the picked objects and routing them to the editors is not
-  // built yet: no path is made, so the request ends as an empty one does.
-  return E_FAIL;
+  return qorksrx::HighlightSelection(objects, mode);
 }
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORBaseUnknown* object, int mode) {

@@ -1,0 +1,118 @@
+#include "SelectionPaths.h"
+
+#include "QORKSRXModes.h"
+#include "QORKSRXOwned.h"
+#include "QORPLMNavigation.h"
+#include "QORProductStructure.h"
+
+namespace qorksrx {
+namespace {
+
+class Conversion {
+ public:
+  Conversion(int mode, SelectionPaths& out) : m_selectsInstances(SelectsInstances(mode)), m_out(out) {}
+
+  void Convert(QORBaseUnknown* object) {
+    Owned<QORIPLMNavInstance> instance;
+    Owned<QORIPLMNavRepInstance> repInstance;
+    // Both questions are asked before anything is decided.
+    const bool isInstance = QueryInto(object, IID_QORIPLMNavInstance, instance);
+    const bool isRepInstance = QueryInto(object, IID_QORIPLMNavRepInstance, repInstance);
+    if (isInstance) {
+      FromInstance(instance);
+    } else if (isRepInstance) {
+      FromRepInstance(*repInstance.Get());
+    } else {
+      FromComponent(object);
+    }
+    repInstance.Reset();
+  }
+
+ private:
+  // An instance stands for its reference, or for itself in mode 3.
+  void FromInstance(Owned<QORIPLMNavInstance>& instance) {
+    Owned<QORIPLMComponent> second;
+    Owned<QORIPLMNavReference> reference;
+    instance->GetReference(reference.Out());
+    if (reference) {
+      QORBaseUnknown* standsFor = m_selectsInstances ? static_cast<QORBaseUnknown*>(instance.Get())
+                                                     : reference.Get();
+      QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
+      reference.Reset();
+    } else {
+      ReferenceThroughProductObject(instance.Get(), second);
+    }
+    if (second) AddIdentifier(second.Get(), m_out.referenceId);
+    instance.Reset();
+    second.Reset();
+  }
+
+  // A representation instance stands for itself and for its reference (for
+  // itself twice in mode 3).
+  void FromRepInstance(QORIPLMNavRepInstance& repInstance) {
+    Owned<QORIPLMComponent> first;
+    Owned<QORIPLMComponent> second;
+    QueryInto(&repInstance, IID_QORIPLMComponent, first);
+    Owned<QORIPLMNavRepReference> reference;
+    repInstance.GetReference(reference.Out());
+    if (reference) {
+      QORBaseUnknown* standsFor =
+          m_selectsInstances ? static_cast<QORBaseUnknown*>(&repInstance) : reference.Get();
+      QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
+      reference.Reset();
+    } else {
+      ReferenceThroughProductObject(&repInstance, second);
+    }
+    if (first) AddIdentifier(first.Get(), m_out.ownId);
+    if (second) AddIdentifier(second.Get(), m_out.referenceId);
+    first.Reset();
+    second.Reset();
+  }
+
+  void FromComponent(QORBaseUnknown* object) {
+    Owned<QORIPLMComponent> component;
+    if (QueryInto(object, IID_QORIPLMComponent, component, &m_out.result)) {
+      AddIdentifier(component.Get(), m_out.componentId);
+    }
+  }
+
+  // The reference of `object` as its product object knows it, whatever the
+  // mode.
+  void ReferenceThroughProductObject(QORBaseUnknown* object, Owned<QORIPLMComponent>& second) {
+    Owned<QORIPrdObject> product;
+    if (!QueryInto(object, IID_QORIPrdObject, product, &m_out.result)) return;
+    Owned<QORBaseUnknown> referenceObject;
+    m_out.result = product->GetReferenceAs(referenceObject.OutVoid(), IID_QORIPrdObject);
+    if (SUCCEEDED(m_out.result) && referenceObject) {
+      QueryInto(referenceObject.Get(), IID_QORIPLMComponent, second, &m_out.result);
+    }
+    // A reference object that came back with a failure is not ours to keep
+    // either.
+    referenceObject.Reset();
+    product.Reset();
+  }
+
+  // Fills `working` with the component's identifier and, when that worked,
+  // appends a path holding a copy of it.
+  void AddIdentifier(QORIPLMComponent* component, QORPLMID& working) {
+    m_out.result = QORKSRNavPLMServices::GetPLMID(component, working, 0, 0);
+    if (SUCCEEDED(m_out.result)) m_out.lastCopy = m_out.paths.Append(working);
+  }
+
+  const bool m_selectsInstances;
+  SelectionPaths& m_out;
+};
+
+}  // namespace
+
+void ConvertSelection(QORListPtrQORBaseUnknown& objects, int mode, SelectionPaths& out) {
+  Conversion conversion(mode, out);
+  const QORListPtrQORBaseUnknown& picked = objects;  // read only
+  const int count = picked.Size();
+  for (int i = 1; i <= count; ++i) {
+    QORBaseUnknown* object = picked[i];
+    if (object != nullptr) conversion.Convert(object);
+  }
+}
+
+}  // namespace qorksrx
