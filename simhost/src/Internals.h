@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -86,6 +87,13 @@ struct FaultRule {
   int times = -1;
 };
 
+struct CallHook {
+  std::string op;
+  const Object* target = nullptr;
+  std::function<void()> action;
+  int times = 1;
+};
+
 struct World::State {
   World* world = nullptr;
   std::unordered_map<const QORBaseUnknown*, FacetBase*> facets;
@@ -94,6 +102,7 @@ struct World::State {
   std::unordered_set<const void*> clientCollections, hostCollections;
   std::unordered_set<PathImpl*> heapPaths;  // every heap path element, zombies included
   std::vector<FaultRule> rules;
+  std::vector<CallHook> hooks;
   long failAt = 0;
   bool failAfter = false;
   HRESULT failHr = E_FAIL;

@@ -160,6 +160,14 @@ void Internals::Violation(World::State& s, std::string text) {
 
 Outcome Internals::Decide(World& w, const Object* target, const char* op) {
   World::State& s = *w.m_state;
+  for (std::size_t i = 0; i < s.hooks.size(); ++i) {
+    CallHook& h = s.hooks[i];
+    if (h.times == 0 || h.op != op || (h.target != nullptr && h.target != target)) continue;
+    if (h.times > 0) --h.times;
+    std::function<void()> action = h.action;  // the action may add hooks
+    InHostCall serving;
+    action();
+  }
   if (s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
     if (n == s.failAt || (s.failAfter && n > s.failAt)) return Outcome{true, FaultKind::Fail, s.failHr};
@@ -429,6 +437,20 @@ void World::FailCall(long k, HRESULT hr, bool andAfter) {
   m_state->failAfter = andAfter;
   m_state->failHr = hr;
   m_state->callBase = m_callCount;
+}
+
+void World::OnCall(const std::string& op, const Object* target, std::function<void()> action,
+                   int times) {
+  m_state->hooks.push_back(CallHook{op, target, std::move(action), times});
+}
+
+void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {
+  layout.windows = std::move(windows);
+  QORListPtrQORFrmWindow& list = Internals::WindowList(layout);
+  list.RemoveAll(1);
+  for (Object* w : layout.windows) {
+    list.Append(static_cast<QORFrmWindow*>(Internals::LendIdentityOf(w, Kind::Window, Kind::Window)));
+  }
 }
 
 void World::ClearFaults() {

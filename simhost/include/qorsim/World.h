@@ -60,13 +60,13 @@ struct Call {
 };
 
 // What a selection or highlight set received, in order.
-struct Received {
+struct QORSIM_API Received {
   std::vector<std::string> chain;  // names of the path's objects, top first
   int flag = -1;                   // AddElement's flag; -1 for AddToHighlight
   std::string Path() const;        // chain joined by "/"
 };
 
-struct SetRecord {
+struct QORSIM_API SetRecord {
   std::vector<Received> received;
   int emptied = 0;     // Empty / EmptyHighlight calls
   int dispatched = 0;  // DispatchChange calls
@@ -300,6 +300,14 @@ class QORSIM_API World {
   // `andAfter`, every call after it fails too.
   void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false);
   void ClearFaults();
+  // Runs `action` when `op` is next called (on `target`, or on any object
+  // when null), before the call does its work; `times` as for Script. Calls
+  // that the action makes are neither journaled nor faulted.
+  void OnCall(const std::string& op, const Object* target, std::function<void()> action,
+              int times = 1);
+  // Changes a layout's windows, also in the list that the layout has
+  // already handed out.
+  void ChangeWindows(Object& layout, std::vector<Object*> windows);
 
   // ---- audit
   // Every problem seen so far: references kept or given back too often,
