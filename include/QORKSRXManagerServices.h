@@ -48,8 +48,7 @@ class QORKSRX_API QORKSRXManagerServices {
   static HRESULT XHighlightSelection(QORBaseUnknown* object, int mode);
   // Highlights the leaves of `paths` in one editor, which must be a
   // QORFrmEditor. The list is only read.
-  static HRESULT XHighlightInKSREditor(QORBaseUnknown* editor, const QORRawCollPV& paths,
-                                       int mode);
+  static HRESULT XHighlightInKSREditor(QORBaseUnknown* editor, const QORRawCollPV& paths, int mode);
   // Selects in one editor those leaves of `paths` that are loaded in the
   // session. The list is only read.
   static HRESULT XHighlightInRFLPEditor(QORBaseUnknown* editor, const QORRawCollPV& paths);

@@ -47,8 +47,7 @@ HRESULT QORKSRXManagerServices::FindRFLPUINode(QORFrmEditor* editor, QORBaseUnkn
   return E_FAIL;
 }
 
-HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor,
-                                                    QORBaseUnknown_var entity,
+HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                     QORBaseUnknown_var node, int mode) {
   (void)mode;
   if (editor == nullptr || !entity || !node) return E_INVALIDARG;

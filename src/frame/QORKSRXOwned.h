@@ -57,8 +57,7 @@ class Owned {
 // a non-negative result together with a non-null pointer. `result`, when
 // given, receives the query's result.
 template <class T>
-bool QueryInto(QORBaseUnknown* object, const IID& iid, Owned<T>& out,
-               HRESULT* result = nullptr) {
+bool QueryInto(QORBaseUnknown* object, const IID& iid, Owned<T>& out, HRESULT* result = nullptr) {
   HRESULT hr = object->QueryInterface(iid, out.OutVoid());
   if (result) *result = hr;
   if (SUCCEEDED(hr) && out) return true;

@@ -10,7 +10,8 @@ namespace {
 
 class Conversion {
  public:
-  Conversion(int mode, SelectionPaths& out) : m_selectsInstances(SelectsInstances(mode)), m_out(out) {}
+  Conversion(int mode, SelectionPaths& out)
+      : m_selectsInstances(SelectsInstances(mode)), m_out(out) {}
 
   void Convert(QORBaseUnknown* object) {
     Owned<QORIPLMNavInstance> instance;
@@ -35,8 +36,8 @@ class Conversion {
     Owned<QORIPLMNavReference> reference;
     instance->GetReference(reference.Out());
     if (reference) {
-      QORBaseUnknown* standsFor = m_selectsInstances ? static_cast<QORBaseUnknown*>(instance.Get())
-                                                     : reference.Get();
+      QORBaseUnknown* standsFor =
+          m_selectsInstances ? static_cast<QORBaseUnknown*>(instance.Get()) : reference.Get();
       QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
       reference.Reset();
     } else {

@@ -6,12 +6,12 @@
 
 #include "TestSupport.h"
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using qorsim::FaultKind;
 using qorsim::Iface;
 using qorsim::Object;
 using qorsim::World;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -52,9 +52,7 @@ struct PickCase {
   std::vector<std::string> otherModes;
 };
 
-Object* InstanceWithReference(World& w) {
-  return &w.AddInstance("inst", &w.AddReference("ref"));
-}
+Object* InstanceWithReference(World& w) { return &w.AddInstance("inst", &w.AddReference("ref")); }
 Object* InstanceThroughProduct(World& w) {
   Object& inst = w.AddInstance("inst");
   inst.Offer(Iface::PrdObject);
@@ -97,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PickCase{"InstanceWithReference", InstanceWithReference, {"inst"}, {"ref"}},
         PickCase{"InstanceThroughProductObject", InstanceThroughProduct, {"prodRef"}, {"prodRef"}},
-        PickCase{"InstanceWithoutAnyReference", [](World& w) { return &w.AddInstance("inst"); },
-                 {}, {}},
+        PickCase{
+            "InstanceWithoutAnyReference", [](World& w) { return &w.AddInstance("inst"); }, {}, {}},
         PickCase{"RepInstanceWithReference", RepWithReference, {"rep", "rep"}, {"rep", "repRef"}},
-        PickCase{"RepInstanceThroughProductObject", RepThroughProduct, {"rep", "prodRef"},
+        PickCase{"RepInstanceThroughProductObject",
+                 RepThroughProduct,
+                 {"rep", "prodRef"},
                  {"rep", "prodRef"}},
         PickCase{"RepInstanceThatIsNoComponent",
                  [](World& w) {
@@ -108,19 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
                    rep->Withdraw(Iface::PLMComponent);
                    return rep;
                  },
-                 {}, {"repRef"}},
-        PickCase{"InstanceThatIsAlsoARepInstance",
-                 [](World& w) { return &InstanceWithReference(w)->Offer(Iface::PLMNavRepInstance); },
-                 {"inst"}, {"ref"}},
+                 {},
+                 {"repRef"}},
+        PickCase{
+            "InstanceThatIsAlsoARepInstance",
+            [](World& w) { return &InstanceWithReference(w)->Offer(Iface::PLMNavRepInstance); },
+            {"inst"},
+            {"ref"}},
         PickCase{"ReferenceWithoutIdentifier",
                  [](World& w) {
                    Object* inst = InstanceWithReference(w);
                    inst->reference->hasPlmId = false;
                    return inst;
                  },
-                 {"inst"}, {}},
-        PickCase{"PlainComponent", [](World& w) { return &w.AddComponent("comp"); }, {"comp"},
-                 {"comp"}},
+                 {"inst"},
+                 {}},
+        PickCase{
+            "PlainComponent", [](World& w) { return &w.AddComponent("comp"); }, {"comp"}, {"comp"}},
         PickCase{"NoPLMObject", [](World& w) { return &w.Add("thing"); }, {}, {}}),
     [](const ::testing::TestParamInfo<PickCase>& info) { return info.param.name; });
 

@@ -6,12 +6,12 @@
 
 #include "TestSupport.h"
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using qorsim::FaultKind;
 using qorsim::Iface;
 using qorsim::Object;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -131,23 +131,21 @@ TEST_P(PlainComponentTest, PublishesEachComponentIntoTheModesTargetSet) {
   // last addition.
   std::vector<std::string> journal = world.JournalText();
   ASSERT_GE(journal.size(), 3u);
-  EXPECT_THAT(std::vector<std::string>(journal.begin(), journal.begin() + 3),
-              ElementsAre("editor.QueryInterface(iid=IID_QORIContentHighlight)",
-                          c.highlightSet ? "editor.GetHSO()" : "editor.GetCSO()",
-                          c.highlightSet ? "editor.hso.EmptyHighlight()"
-                                         : "editor.cso.Empty(notify=1)"));
+  EXPECT_THAT(
+      std::vector<std::string>(journal.begin(), journal.begin() + 3),
+      ElementsAre("editor.QueryInterface(iid=IID_QORIContentHighlight)",
+                  c.highlightSet ? "editor.GetHSO()" : "editor.GetCSO()",
+                  c.highlightSet ? "editor.hso.EmptyHighlight()" : "editor.cso.Empty(notify=1)"));
   if (c.dispatched) {
     EXPECT_EQ(world.Journal().back().op, "DispatchChange");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PlainComponentTest,
-                         ::testing::Values(ModeCase{1, false, {1, 1}, 0},
-                                           ModeCase{2, true, {-1, -1}, 0},
-                                           ModeCase{3, false, {0, 0}, 1},
-                                           ModeCase{0, false, {1, 1}, 0},
-                                           ModeCase{4, false, {1, 1}, 0},
-                                           ModeCase{-1, false, {1, 1}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlainComponentTest,
+    ::testing::Values(ModeCase{1, false, {1, 1}, 0}, ModeCase{2, true, {-1, -1}, 0},
+                      ModeCase{3, false, {0, 0}, 1}, ModeCase{0, false, {1, 1}, 0},
+                      ModeCase{4, false, {1, 1}, 0}, ModeCase{-1, false, {1, 1}, 0}));
 
 TEST_F(DriverTest, WithoutTheModesTargetSetNothingIsEmptiedOrLookedUp) {
   Object& a = world.AddComponent("a");
@@ -240,8 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        o.searchResult = S_FALSE;
                        o.searchWritesId = false;
                      }},
-        NotFoundCase{"SearchAnswersZeroWithoutAnId",
-                     [](Object& o) { o.searchWritesId = false; }}),
+        NotFoundCase{"SearchAnswersZeroWithoutAnId", [](Object& o) { o.searchWritesId = false; }}),
     [](const ::testing::TestParamInfo<NotFoundCase>& info) { return info.param.name; });
 
 TEST_F(DriverTest, APositiveProxySpaceResultStillSearches) {
@@ -322,12 +319,18 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"SecondFails", FaultKind::Fail, kHostFailure, kHostFailure, {"first"}},
         // An element that comes back from a failed build is released, never
         // published.
-        ResultCase{"SecondFailsWithAnElement", FaultKind::FailWithObject, kHostFailure,
-                   kHostFailure, {"first"}},
-        ResultCase{"SecondSucceedsOtherwise", FaultKind::ReturnSuccess, kOtherSuccess,
-                   kOtherSuccess, {"first", "second"}},
-        ResultCase{"SecondSucceedsWithoutAnElement", FaultKind::SucceedEmpty, S_OK, S_OK,
-                   {"first"}}),
+        ResultCase{"SecondFailsWithAnElement",
+                   FaultKind::FailWithObject,
+                   kHostFailure,
+                   kHostFailure,
+                   {"first"}},
+        ResultCase{"SecondSucceedsOtherwise",
+                   FaultKind::ReturnSuccess,
+                   kOtherSuccess,
+                   kOtherSuccess,
+                   {"first", "second"}},
+        ResultCase{
+            "SecondSucceedsWithoutAnElement", FaultKind::SucceedEmpty, S_OK, S_OK, {"first"}}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 TEST_F(DriverTest, APathThatIsNotFoundLeavesTheResultOfTheOneBefore) {
