@@ -6,7 +6,8 @@
 # (GTest::gtest, GTest::gtest_main, GTest::gmock, GTest::gmock_main).
 #
 # The windows preset includes this file right after the project() call.
-if(NOT CMAKE_CROSSCOMPILING OR NOT QORKSRX_BUILD_TESTS)
+# The tests option is declared after this file runs: unset means on.
+if(NOT CMAKE_CROSSCOMPILING OR (DEFINED QORKSRX_BUILD_TESTS AND NOT QORKSRX_BUILD_TESTS))
   return()
 endif()
 
