@@ -156,7 +156,7 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     Self().record.received.push_back(Received{Internals::NamesOf(*element), notify});
-    Internals::Hold(element);
+    Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
   HRESULT DispatchChange() override {
@@ -174,7 +174,7 @@ class HighlightSetIdentity final : public Facet<QORHSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     Self().record.received.push_back(Received{Internals::NamesOf(*element), -1});
-    Internals::Hold(element);
+    Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
   HRESULT EmptyHighlight() override {

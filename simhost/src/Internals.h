@@ -107,7 +107,9 @@ struct World::State {
   bool failAfter = false;
   HRESULT failHr = E_FAIL;
   long callBase = 0;
-  bool audited = false;
+  // The standing problems (kept references, live objects) that the last
+  // report showed: the world's end reports only what is new.
+  std::vector<std::string> seenStanding;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
 };
@@ -142,9 +144,11 @@ struct Internals {
   static void Violation(World::State& s, std::string text);
 
   // Journals a call and decides its fate. `self` is the facet called, or null
-  // for a static operation named by `target`.
+  // for a static operation named by `target`; `subject` is the object that a
+  // static operation is about, so that faults aimed at it hit the operation.
   template <class Args>
-  static Outcome Enter(FacetBase* self, const char* target, const char* op, Args&& args) {
+  static Outcome Enter(FacetBase* self, const char* target, const char* op, Args&& args,
+                       const Object* subject = nullptr) {
     World* w = Current();
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     World::State& s = *w->m_state;
@@ -156,7 +160,7 @@ struct Internals {
     if (w->m_journaling) {
       w->m_journal.push_back(Call{self ? self->owner->Name() : std::string(target), op, args()});
     }
-    return Decide(*w, self ? self->owner : nullptr, op);
+    return Decide(*w, self ? self->owner : subject, op);
   }
   static Outcome Decide(World& w, const Object* target, const char* op);
 
@@ -165,7 +169,11 @@ struct Internals {
   static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
   static const std::vector<QORBaseUnknown*>& ChainOf(const QORPathElement& p);
   static std::vector<std::string> NamesOf(const QORPathElement& p);
-  static void Hold(QORPathElement* p);
+  // A set keeps its own reference to `p` until it is emptied.
+  static void Hold(Object& set, QORPathElement* p);
+  static std::vector<QORPathElement*>& Holds(Object& set);
+  // Forgets `p` in every set that holds it; returns the sets' names.
+  static std::string DropHolds(World::State& s, const QORPathElement* p);
   static void Unhold(QORPathElement* p);
 
   template <class V>
@@ -186,6 +194,8 @@ struct Internals {
   static QORListPtrQORFrmWindow& WindowList(Object& layout);
   static std::size_t& PathCursor(Object& o);
   static void ReleaseSetHolds(Object& set);
+  // References kept and identifiers, collections and paths still alive.
+  static std::vector<std::string> StandingProblems(World& w);
 
   // Every reference through a facet goes here.
   static unsigned long AddRef(FacetBase& f);

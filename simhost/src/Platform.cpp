@@ -97,8 +97,8 @@ std::string IdName(const QORPLMID& id) {
 }
 
 template <class A>
-Outcome EnterStatic(const char* cls, const char* op, A&& args) {
-  return Internals::Enter(nullptr, cls, op, args);
+Outcome EnterStatic(const char* cls, const char* op, A&& args, const Object* subject = nullptr) {
+  return Internals::Enter(nullptr, cls, op, args, subject);
 }
 Outcome EnterStatic(const char* cls, const char* op) {
   return Internals::Enter(nullptr, cls, op, [] { return std::string(); });
@@ -196,7 +196,18 @@ std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
   return names;
 }
 
-void Internals::Hold(QORPathElement* p) { ++Impl(p)->internal; }
+void Internals::Hold(Object& set, QORPathElement* p) {
+  PathImpl* d = Impl(p);
+  if (d->zombie) {
+    if (d->world) {
+      Violation(*d->world, "path element " + PathName(*p) + " given to '" + set.Name() +
+                               "' after its last release");
+    }
+    return;
+  }
+  ++d->internal;
+  Holds(set).push_back(p);
+}
 
 void Internals::Unhold(QORPathElement* p) {
   PathImpl* d = Impl(p);
@@ -210,6 +221,10 @@ void Internals::Retire(QORPathElement* p) {
     d->zombie = true;
     return;
   }
+  // Freed by its last release, as it should be: nothing for the destructor
+  // to report.
+  if (d->world) d->world->heapPaths.erase(d);
+  d->world = nullptr;
   delete p;
 }
 
@@ -281,11 +296,14 @@ void QORBaseUnknown::ChangeComponentState(int, int, int) {}
 
 QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown* object,
                                   const char* className) {
-  Outcome o = qorsim::EnterStatic("QORSys", "QORSysDynamicCast", [&] {
-    return Kv("meta", meta ? meta->GetName() : "<null>") + ", " +
-           Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
-           Kv("className", className ? className : "<null>");
-  });
+  Outcome o = qorsim::EnterStatic(
+      "QORSys", "QORSysDynamicCast",
+      [&] {
+        return Kv("meta", meta ? meta->GetName() : "<null>") + ", " +
+               Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
+               Kv("className", className ? className : "<null>");
+      },
+      Internals::OwnerOf(object));
   if (o.Skip() || object == nullptr || meta == nullptr) return nullptr;
   // Only an object's identity is an instance of a class; its interfaces
   // are not.
@@ -348,7 +366,17 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
 QORPathElement::~QORPathElement() {
   PathImpl* d = qorsim::Impl(this);
   if (d->world) {
+    if (d->internal > 0) {
+      // The sets forget it, so that emptying them touches no freed element.
+      const std::string holders = Internals::DropHolds(*d->world, this);
+      Internals::Violation(*d->world, "path element " + qorsim::PathName(*this) +
+                                          " destroyed while " + holders + " holds it");
+    }
     if (d->heap) {
+      // A heap element is freed by its last Release (see Retire), never
+      // deleted by its users.
+      Internals::Violation(*d->world, "heap path element " + qorsim::PathName(*this) +
+                                          " deleted directly instead of released");
       d->world->heapPaths.erase(d);
     } else if (d->external != 0) {
       Internals::Violation(*d->world, "local path element " + qorsim::PathName(*this) +
@@ -539,12 +567,15 @@ QORBaseUnknown* QORPathElement::NextChildElement() {
 
 HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEditor*& ioEditor,
                                                int& oState) {
-  Outcome o = qorsim::EnterStatic("QORKSRNavUtilities", "GetCurrentRootPath", [&] {
-    return Kv("editor", ioEditor ? Internals::NameOf(ioEditor) : "<null>") + ", " +
-           Kv("state", oState);
-  });
-  if (o.Skip()) return o.hr;
   Object* editor = Internals::OwnerOf(ioEditor);
+  Outcome o = qorsim::EnterStatic(
+      "QORKSRNavUtilities", "GetCurrentRootPath",
+      [&] {
+        return Kv("editor", ioEditor ? Internals::NameOf(ioEditor) : "<null>") + ", " +
+               Kv("state", oState);
+      },
+      editor);
+  if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;
   qorsim::Impl(&oPath)->chain = Internals::ChainOf(editor->rootChain);
   oState = editor->rootState;
@@ -693,10 +724,13 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
                                              QORTosQuery_Filter& filter) const {
   World* w = Internals::Current();
   Object* entity = w ? w->FindByKey(m_words[0]) : nullptr;
-  Outcome o = qorsim::EnterStatic("QORComponentId", "QueryObjectInSession", [&] {
-    return Kv("id", entity ? entity->Name() : "<empty>") + ", " + Kv("iid", qorsim::IidName(iid)) +
-           ", " + Kv("filter", filter);
-  });
+  Outcome o = qorsim::EnterStatic(
+      "QORComponentId", "QueryObjectInSession",
+      [&] {
+        return Kv("id", entity ? entity->Name() : "<empty>") + ", " +
+               Kv("iid", qorsim::IidName(iid)) + ", " + Kv("filter", filter);
+      },
+      entity);
   if (oObject == nullptr) return E_POINTER;
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) *oObject = nullptr;
@@ -713,14 +747,18 @@ QORProxySpace::~QORProxySpace() = default;
 HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const QORPLMID& id,
                                             QORProxySpace& oSpace, QORProxySpaceCategory category,
                                             bool create) {
-  Outcome o = qorsim::EnterStatic("QORProxySpace", "GetProxySpaceByPLMID", [&] {
-    return Kv("session", session ? "<object>" : "<null>") + ", " + Kv("id", qorsim::IdName(id)) +
-           ", " + Kv("category", category) + ", " + Kv("create", create ? "true" : "false");
-  });
-  if (o.Skip()) return o.hr;
-  if (id.IsNull()) return E_FAIL;
   World* w = Internals::Current();
   Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
+  Outcome o = qorsim::EnterStatic(
+      "QORProxySpace", "GetProxySpaceByPLMID",
+      [&] {
+        return Kv("session", session ? "<object>" : "<null>") + ", " +
+               Kv("id", qorsim::IdName(id)) + ", " + Kv("category", category) + ", " +
+               Kv("create", create ? "true" : "false");
+      },
+      entity);
+  if (o.Skip()) return o.hr;
+  if (id.IsNull()) return E_FAIL;
   HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
   if (FAILED(answer)) return o.Result(answer);
   Internals::SetKey(oSpace, Internals::KeyOf(id));
@@ -730,13 +768,16 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
 HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponentId& oId,
                                                  QORTosQuery_Filter& filter,
                                                  bool withUnloaded) const {
-  Outcome o = qorsim::EnterStatic("QORProxySpace", "Search_ByPhysicalIdentity", [&] {
-    return Kv("id", qorsim::IdName(id)) + ", " + Kv("filter", filter) + ", " +
-           Kv("withUnloaded", withUnloaded ? "true" : "false");
-  });
-  if (o.Skip()) return o.hr;
   World* w = Internals::Current();
   Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
+  Outcome o = qorsim::EnterStatic(
+      "QORProxySpace", "Search_ByPhysicalIdentity",
+      [&] {
+        return Kv("id", qorsim::IdName(id)) + ", " + Kv("filter", filter) + ", " +
+               Kv("withUnloaded", withUnloaded ? "true" : "false");
+      },
+      entity);
+  if (o.Skip()) return o.hr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
   if (entity->searchWritesId) Internals::SetKey(oId, entity->plmKey);
@@ -745,12 +786,15 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
 
 HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oId,
                                        unsigned char withVersion, unsigned char withRevision) {
-  Outcome o = qorsim::EnterStatic("QORKSRNavPLMServices", "GetPLMID", [&] {
-    return Kv("component", component ? Internals::NameOf(component) : "<null>") + ", " +
-           Kv("withVersion", withVersion) + ", " + Kv("withRevision", withRevision);
-  });
-  if (o.Skip()) return o.hr;
   Object* owner = Internals::OwnerOf(component);
+  Outcome o = qorsim::EnterStatic(
+      "QORKSRNavPLMServices", "GetPLMID",
+      [&] {
+        return Kv("component", component ? Internals::NameOf(component) : "<null>") + ", " +
+               Kv("withVersion", withVersion) + ", " + Kv("withRevision", withRevision);
+      },
+      owner);
+  if (o.Skip()) return o.hr;
   if (owner == nullptr || !owner->hasPlmId) return o.Result(E_FAIL);
   Internals::SetKey(oId, owner->plmKey);
   return o.Result(S_OK);
@@ -763,8 +807,8 @@ QORPLMTypeH::~QORPLMTypeH() = default;
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Object* adp = Internals::OwnerOf(m_type);
-  Outcome o = qorsim::EnterStatic("QORPLMTypeH", "GetIType",
-                                  [&] { return Kv("type", adp ? adp->Name() : "<null>"); });
+  Outcome o = qorsim::EnterStatic(
+      "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
@@ -777,8 +821,9 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
 HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_var& type,
                                                                  QORUnicodeString& oName) {
   Object* owner = Internals::OwnerOf(static_cast<QORIType*>(type));
-  Outcome o = qorsim::EnterStatic("QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
-                                  [&] { return Kv("type", owner ? owner->Name() : "<null>"); });
+  Outcome o = qorsim::EnterStatic(
+      "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
+      [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
   Internals::SetText(oName, owner->packageName);

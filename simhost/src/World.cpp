@@ -1,4 +1,5 @@
 // Worlds and their objects: building, journal, faults and audit.
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,19 @@ QORListPtrQORFrmWindow& Internals::WindowList(Object& layout) {
 
 std::size_t& Internals::PathCursor(Object& o) { return o.m_facets->pathCursor; }
 
+std::vector<QORPathElement*>& Internals::Holds(Object& set) { return set.m_facets->holds; }
+
+std::string Internals::DropHolds(World::State& s, const QORPathElement* p) {
+  std::string holders;
+  for (const auto& o : s.world->m_objects) {
+    std::vector<QORPathElement*>& holds = o->m_facets->holds;
+    const std::size_t before = holds.size();
+    holds.erase(std::remove(holds.begin(), holds.end(), p), holds.end());
+    if (holds.size() != before) holders += (holders.empty() ? "'" : ", '") + o->Name() + "'";
+  }
+  return holders;
+}
+
 void Internals::ReleaseSetHolds(Object& set) {
   std::vector<QORPathElement*> holds;
   holds.swap(set.m_facets->holds);
@@ -226,14 +240,24 @@ World::World() : m_state(new State) {
 
 World::~World() {
   State& s = *m_state;
-  if (!s.audited || !s.violations.empty()) {
-    std::vector<std::string> report = TakeAuditReport();
-    if (!report.empty()) {
-      std::fprintf(stderr, "qorsim: a world went with %zu problem(s) nobody looked at:\n",
-                   report.size());
-      for (const std::string& line : report) std::fprintf(stderr, "qorsim:   %s\n", line.c_str());
-      std::abort();
+  // Every violation not yet taken is new; a standing problem is new unless
+  // the last report showed it (the test that took that report has failed).
+  std::vector<std::string> report;
+  report.swap(s.violations);
+  std::vector<std::string> seen = s.seenStanding;
+  for (std::string& line : Internals::StandingProblems(*this)) {
+    auto it = std::find(seen.begin(), seen.end(), line);
+    if (it != seen.end()) {
+      seen.erase(it);
+    } else {
+      report.push_back(std::move(line));
     }
+  }
+  if (!report.empty()) {
+    std::fprintf(stderr, "qorsim: a world went with %zu problem(s) nobody looked at:\n",
+                 report.size());
+    for (const std::string& line : report) std::fprintf(stderr, "qorsim:   %s\n", line.c_str());
+    std::abort();
   }
   // What the world owns goes first, while its registers still exist.
   for (auto& list : s.pathLists) {
@@ -464,7 +488,15 @@ std::vector<std::string> World::TakeAuditReport() {
   State& s = *m_state;
   std::vector<std::string> report;
   report.swap(s.violations);
-  for (const auto& o : m_objects) {
+  s.seenStanding = Internals::StandingProblems(*this);
+  report.insert(report.end(), s.seenStanding.begin(), s.seenStanding.end());
+  return report;
+}
+
+std::vector<std::string> Internals::StandingProblems(World& w) {
+  World::State& s = *w.m_state;
+  std::vector<std::string> report;
+  for (const auto& o : w.m_objects) {
     auto check = [&](const FacetBase* f) {
       if (f && f->external > 0) {
         report.push_back("'" + o->Name() + "' kept " + std::to_string(f->external) +
@@ -488,7 +520,6 @@ std::vector<std::string> World::TakeAuditReport() {
   if (!s.clientCollections.empty()) {
     report.push_back(std::to_string(s.clientCollections.size()) + " collection(s) still allocated");
   }
-  s.audited = true;
   return report;
 }
 

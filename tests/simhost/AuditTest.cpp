@@ -1,1 +1,276 @@
+// The simulated host's audit catches what a module gets wrong with references,
+// identifiers, collections and path elements, and a world never goes with a
+// problem that nobody looked at. These tests plant each fault themselves and
+// take the report, so they use worlds of their own.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
+
+using qorsim::Iface;
+using qorsim::Object;
+using qorsim::World;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A reference through `iface`, as a query hands it out.
+template <class T>
+T* Query(Object& o, Iface iface) {
+  void* p = nullptr;
+  o.Identity()->QueryInterface(qorsim::IfaceId(iface), &p);
+  return static_cast<T*>(p);
+}
+
+struct AuditCase {
+  const char* name;
+  // Plants the fault; returns what undoes it (frees what was leaked).
+  std::function<std::function<void()>(World&)> plant;
+  std::vector<const char*> expected;  // one substring per line of the report
+};
+
+const std::function<void()> kNothing = [] {};
+
+std::vector<AuditCase> Cases() {
+  return {
+      {"a reference not given back",
+       [](World& w) -> std::function<void()> {
+         auto* build = Query<QORIBuildPath>(w.AddComponent("c"), Iface::BuildPath);
+         return [build] { build->Release(); };
+       },
+       {"'c' kept 1 reference(s) through QORIBuildPath"}},
+      {"a reference given back twice",
+       [](World& w) {
+         auto* build = Query<QORIBuildPath>(w.AddComponent("c"), Iface::BuildPath);
+         build->Release();
+         build->Release();
+         return kNothing;
+       },
+       {"'c' released through QORIBuildPath once more than it was referenced through it"}},
+      {"a reference given back through the wrong interface",
+       [](World& w) -> std::function<void()> {
+         Object& c = w.AddComponent("c");
+         auto* build = Query<QORIBuildPath>(c, Iface::BuildPath);
+         c.Lend(Iface::PLMComponent)->Release();
+         return [build] { build->Release(); };
+       },
+       {"'c' released through QORIPLMComponent once more",
+        "'c' kept 1 reference(s) through QORIBuildPath"}},
+      {"a call through an interface after its last release",
+       [](World& w) {
+         auto* build = Query<QORIBuildPath>(w.AddComponent("c"), Iface::BuildPath);
+         build->Release();
+         QORPathElement* out = nullptr;
+         build->BuildPathElement(nullptr, out);
+         out->Release();
+         return kNothing;
+       },
+       {"call to BuildPathElement on 'c' through QORIBuildPath after its last reference"}},
+      {"an AddRef through an interface after its last release",
+       [](World& w) {
+         auto* type = Query<QORIType>(w.Add("t").Offer(Iface::Type), Iface::Type);
+         type->Release();
+         type->AddRef();
+         type->Release();
+         return kNothing;
+       },
+       {"AddRef on 't' through QORIType after its last reference"}},
+      {"a leaked identifier",
+       [](World& w) -> std::function<void()> {
+         auto* id = new QORPLMID(w.AddComponent("c").MakePLMID());
+         return [id] { delete id; };
+       },
+       {"1 QORPLMID(s) still allocated"}},
+      {"a leaked collection, and the reference in it",
+       [](World& w) -> std::function<void()> {
+         auto* list = new QORListPtrQORIPLMNavInstance(0);
+         Object& ref = w.AddReference("r");
+         w.AddInstance("i", &ref);
+         ref.LendAs<QORIPLMNavReference>(Iface::PLMNavReference)->ListInstances(*list);
+         return [list] {
+           (*list)[1]->Release();
+           delete list;
+         };
+       },
+       {"'i' kept 1 reference(s) through QORIPLMNavInstance", "1 collection(s) still allocated"}},
+      {"a leaked heap path element",
+       [](World& w) -> std::function<void()> {
+         auto* path = new QORPathElement(w.Add("top").Identity());
+         path->AddChildElement(w.Add("leaf").Identity(), nullptr);
+         return [path] { path->Release(); };
+       },
+       {"path element [top/leaf] kept 1 reference(s)"}},
+      {"a heap path element given back twice, then called",
+       [](World& w) {
+         auto* path = new QORPathElement(w.Add("top").Identity());
+         path->Release();
+         path->Release();
+         path->GetSize();
+         return kNothing;
+       },
+       {"path element [top] released once more than it was referenced",
+        "call to GetSize on path element [top] after its last release"}},
+      {"a local path element destroyed while still referenced",
+       [](World& w) {
+         QORPathElement local(w.Add("top").Identity());
+         local.AddRef();
+         return kNothing;
+       },
+       {"local path element [top] destroyed with 1 reference(s) still counted"}},
+      {"a path element published after its last release",
+       [](World& w) {
+         Object& editor = w.AddEditor("editor");
+         auto* path = new QORPathElement(w.Add("top").Identity());
+         path->Release();
+         static_cast<QORFrmEditor*>(editor.Identity())->GetHSO()->AddToHighlight(path);
+         return kNothing;
+       },
+       {"path element [top] given to 'editor.hso' after its last release"}},
+      {"a heap path element deleted instead of released",
+       [](World& w) {
+         delete new QORPathElement(w.Add("top").Identity());
+         return kNothing;
+       },
+       {"heap path element [top] deleted directly"}},
+      {"a path element destroyed while a set holds it",
+       [](World& w) {
+         Object& editor = w.AddEditor("editor");
+         QORCSO* cso = static_cast<QORFrmEditor*>(editor.Identity())->GetCSO();
+         {
+           QORPathElement local(w.Add("top").Identity());
+           cso->AddElement(&local, 1);
+         }
+         // The set no longer holds the destroyed element.
+         cso->Empty(1);
+         return kNothing;
+       },
+       {"path element [top] destroyed while 'editor.cso' holds it"}},
+  };
+}
+
+TEST(AuditTest, CatchesEveryPlantedFaultOnceAndForgetsItOnceUndone) {
+  for (const AuditCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    World world;
+    std::function<void()> undo = c.plant(world);
+
+    std::vector<std::string> report = world.TakeAuditReport();
+    EXPECT_EQ(report.size(), c.expected.size()) << ::testing::PrintToString(report);
+    for (const char* line : c.expected) {
+      EXPECT_THAT(report, ::testing::Contains(HasSubstr(line)));
+    }
+
+    undo();
+    EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+  }
+}
+
+TEST(AuditTest, ABalancedRunReportsNothing) {
+  World world;
+  Object& editor = world.AddEditor("editor");
+  Object& ref = world.AddReference("r");
+  world.AddInstance("i", &ref);
+  Object& c = world.AddComponent("c");
+  {
+    QORBaseUnknown_var held(ref.Identity());
+    QORIType_var none(held);
+    auto* nav = Query<QORIPLMNavReference>(ref, Iface::PLMNavReference);
+    QORListPtrQORIPLMNavInstance instances(0);
+    nav->ListInstances(instances);
+    for (int i = 1; i <= instances.Size(); ++i) instances[i]->Release();
+    instances.RemoveAll(1);
+    nav->Release();
+
+    QORPLMID id = c.MakePLMID();
+    auto* copy = new QORPLMID(id);
+    delete copy;
+
+    QORPathElement parent(c.Identity());
+    QORPathElement* built = nullptr;
+    c.LendAs<QORIBuildPath>(Iface::BuildPath)->BuildPathElement(&parent, built);
+    QORHSO* hso = static_cast<QORFrmEditor*>(editor.Identity())->GetHSO();
+    hso->AddToHighlight(built);
+    built->Release();  // the set keeps its own
+    hso->EmptyHighlight();
+  }
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+  EXPECT_EQ(world.LiveIds() + world.LiveCollections() + world.LivePathElements(), 0);
+}
+
+TEST(AuditTest, TakingTheReportClearsWhatWasSeenButNotWhatIsStillLeaked) {
+  World world;
+  Object& c = world.AddComponent("c");
+  auto* build = Query<QORIBuildPath>(c, Iface::BuildPath);
+  build->Release();
+  build->Release();
+  auto* kept = Query<QORIPLMComponent>(c, Iface::PLMComponent);
+
+  EXPECT_EQ(world.TakeAuditReport().size(), 2u);
+  // The over-release was seen once; the kept reference stands until given back.
+  EXPECT_THAT(world.TakeAuditReport(),
+              ElementsAre("'c' kept 1 reference(s) through QORIPLMComponent"));
+  kept->Release();
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+}
+
+TEST(AuditTest, ASetGivesItsReferencesBackWhenEmptied) {
+  World world;
+  Object& editor = world.AddEditor("editor");
+  auto* frame = static_cast<QORFrmEditor*>(editor.Identity());
+  auto* path = new QORPathElement(world.Add("top").Identity());
+  frame->GetCSO()->AddElement(path, 1);
+  path->Release();
+
+  // The set's reference keeps the element usable after the caller's release…
+  EXPECT_EQ(path->GetSize(), 1);
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+
+  // …until the set is emptied.
+  frame->GetCSO()->Empty(1);
+  path->GetSize();
+  EXPECT_THAT(world.TakeAuditReport(),
+              ElementsAre(HasSubstr("call to GetSize on path element [top] after its last")));
+}
+
+// A world that goes with a problem nobody took aborts the run, loudly.
+using AuditDeathTest = ::testing::Test;
+
+TEST_F(AuditDeathTest, AWorldWithAnUntakenProblemAborts) {
+  EXPECT_DEATH(
+      {
+        World world;
+        Query<QORIBuildPath>(world.AddComponent("c"), Iface::BuildPath);
+      },
+      "nobody looked at(.|\n)*'c' kept 1 reference\\(s\\) through QORIBuildPath");
+  EXPECT_DEATH(
+      {
+        World world;
+        world.AddComponent("c").Lend(Iface::BuildPath)->Release();
+      },
+      "released through QORIBuildPath once more");
+}
+
+TEST_F(AuditDeathTest, AProblemThatAppearsAfterTheLastReportStillAborts) {
+  EXPECT_DEATH(
+      {
+        World world;
+        Object& c = world.AddComponent("c");
+        auto* kept = Query<QORIPLMComponent>(c, Iface::PLMComponent);
+        if (world.TakeAuditReport().size() != 1) return;
+        Query<QORIBuildPath>(c, Iface::BuildPath);
+        kept->Release();
+      },
+      "nobody looked at(.|\n)*'c' kept 1 reference\\(s\\) through QORIBuildPath");
+}
+
+TEST(AuditTest, AWorldWhoseProblemsWereAllTakenGoesQuietly) {
+  World world;
+  Query<QORIBuildPath>(world.AddComponent("c"), Iface::BuildPath);
+  // Seen and left as it is: the test that took the report has failed already.
+  EXPECT_EQ(world.TakeAuditReport().size(), 1u);
+}
+
+}  // namespace

@@ -290,7 +290,10 @@ class QORSIM_API World {
 
   // ---- faults
   // Every later call of `op` (on `target`, or on any object when null)
-  // behaves as `kind` says, `times` times (-1: always).
+  // behaves as `kind` says, `times` times (-1: always). A static service is
+  // "on" the object it is about: the editor of GetCurrentRootPath, the entity
+  // of an identifier or component id, the component of GetPLMID, the type of
+  // a type service, the object of QORSysDynamicCast.
   void Script(const std::string& op, const Object* target, FaultKind kind, HRESULT hr,
               int times = -1);
   void Script(const std::string& op, FaultKind kind, HRESULT hr, int times = -1) {
@@ -314,8 +317,8 @@ class QORSIM_API World {
   // calls through released interfaces, identifiers, collections and path
   // elements still alive. Taking the report clears the problems seen.
   std::vector<std::string> TakeAuditReport();
-  // The references that client code holds on `object` through `iface`
-  // (Identity counts as its own interface, named by the identity class).
+  // The references that client code holds on `object`, through its identity
+  // and all its interfaces together.
   long ExternalRefs(const Object& object) const;
   long LiveIds() const;
   // Heap path elements given back for the last time are kept, unusable,
