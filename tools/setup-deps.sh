@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when missing.
+#
+#   tools/setup-deps.sh            everything, including the Windows cross
+#                                  build (mingw-w64) and wine to run it
+#   tools/setup-deps.sh --native   the native build only
+#
+# As root, missing packages are installed with apt-get. Otherwise the exact
+# apt-get line is printed and the script fails, so that nothing half-works.
+set -euo pipefail
+
+native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
+        libbenchmark-dev nlohmann-json3-dev clang-format)
+# wine64 runs the 64-bit test programs; wine adds the launcher scripts.
+cross=(mingw-w64 wine wine64)
+
+packages=("${native[@]}")
+case ${1:-} in
+  --native) ;;
+  "") packages+=("${cross[@]}") ;;
+  *) echo "usage: tools/setup-deps.sh [--native]" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "setup-deps: not a Debian system; install the equivalents of: ${packages[*]}" >&2
+  exit 1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "setup-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "setup-deps: missing Debian packages: ${missing[*]}" >&2
+  echo "setup-deps: as root, run:" >&2
+  echo "  apt-get update && $install_line" >&2
+  exit 1
+fi
+
+echo "setup-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup-deps: installed ${#missing[@]} package(s)"
