@@ -88,14 +88,31 @@ is_platform_typeinfo() {
   esac
   [[ " $platform_classes " == *" $class "* ]]
 }
+# Clang gives a weak instantiation of a standard-library template the
+# visibility of its arguments, so std::exchange<QORBaseUnknown*> and the like
+# leave an ELF library whose interfaces have default visibility. They are
+# the toolchain's, identical in every module, and no part of the interface.
+is_std_instantiation() {
+  local type=$1 mangled=$2
+  [[ $format == elf && $type == W && $mangled =~ ^_ZN?K?St ]]
+}
+# Clang's UndefinedBehaviorSanitizer checks indirect calls against the type
+# information of function types, which it emits weak and visible.
+is_function_typeinfo() {
+  local type=$1 mangled=$2
+  [[ $format == elf && $type == V && $mangled =~ ^_ZT[IS]F ]]
+}
 
 : >"$work/found"
+toolchain_count=0
 while IFS=$'\t' read -r typed demangled; do
   type=${typed%% *}
   if grep -qxF -- "$demangled" "$work/expected"; then
     echo "$demangled" >>"$work/found"
   elif is_platform_typeinfo "$type" "$demangled"; then
     :
+  elif is_std_instantiation "$type" "${typed#* }" || is_function_typeinfo "$type" "${typed#* }"; then
+    toolchain_count=$((toolchain_count + 1))
   else
     fail "exports what it should not: $demangled (${typed#* })"
   fi
@@ -150,6 +167,8 @@ if [[ $format == pe ]]; then
 fi
 
 echo "exports: $(wc -l <"$work/found") of $(wc -l <"$work/expected") expected, $(wc -l <"$work/exports") in all"
+[[ $toolchain_count -eq 0 ]] ||
+  echo "passed over $toolchain_count weak symbol(s) of the compiler's own (std:: instantiations, function type information)"
 if [[ $failures -gt 0 ]]; then
   echo "$failures problem(s) in $library"
   exit 1
