@@ -62,8 +62,6 @@ TEST_F(ObjectModelerTest, BaseVarHoldsExactlyOneReferenceOfItsOwn) {
     copy = b.Identity();  // gives a's reference back, takes one on b
     EXPECT_EQ(Refs(a), 1);
     EXPECT_EQ(Refs(b), 1);
-    copy = static_cast<QORBaseUnknown*>(copy);  // assigning what it holds keeps it alive
-    EXPECT_EQ(Refs(b), 1);
     copy = v;
     EXPECT_EQ(Refs(a), 2);
     EXPECT_EQ(Refs(b), 0);
@@ -78,6 +76,22 @@ TEST_F(ObjectModelerTest, BaseVarHoldsExactlyOneReferenceOfItsOwn) {
     EXPECT_EQ(Refs(a), 0);
   }
   EXPECT_EQ(Refs(a), 0);
+}
+
+TEST_F(ObjectModelerTest, BaseVarAssignedWhatItHoldsKeepsItAlive) {
+  // A reference from a query, on an identity never lent: had the var given its
+  // reference back before taking the new one, the object would have gone.
+  Object& t = world.Add("t").Offer(Iface::Type);
+  void* p = nullptr;
+  ASSERT_HR(S_OK, t.Lend(Iface::Type)->QueryInterface(CLSID_QORBaseUnknown, &p));
+  QORBaseUnknown_var v(static_cast<QORBaseUnknown*>(p));
+  static_cast<QORBaseUnknown*>(p)->Release();
+
+  v = static_cast<QORBaseUnknown*>(v);
+  EXPECT_EQ(Refs(t), 1);
+  QORBaseUnknown_var& alias = v;
+  v = alias;
+  EXPECT_EQ(Refs(t), 1);
 }
 
 TEST_F(ObjectModelerTest, CallingThroughAnEmptyVarRaisesThePlatformNullError) {

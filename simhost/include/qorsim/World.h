@@ -225,7 +225,8 @@ class QORSIM_API World {
  public:
   // Binds the world to this thread; one world per thread at a time.
   World();
-  // Reports problems that nobody took: a world never goes silently.
+  // Prints and aborts on problems that nobody took (a standing problem that
+  // the last report showed counts as taken): a world never goes silently.
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -271,7 +272,7 @@ class QORSIM_API World {
 
   // ---- PLMID path lists owned by the world, freed when it goes.
   // Each inner vector is a path, root first; a null entry is a null
-  // identifier. Use MakeNullPath() for a null path.
+  // identifier. MakeRawPathList makes null paths.
   const QORRawCollPV& MakePathList(const std::vector<std::vector<const Object*>>& paths);
   // Makes a path list with raw control: each path given by a vector of
   // identifier keys (0: null identifier); `nullPaths` marks null paths.
@@ -315,7 +316,8 @@ class QORSIM_API World {
   // ---- audit
   // Every problem seen so far: references kept or given back too often,
   // calls through released interfaces, identifiers, collections and path
-  // elements still alive. Taking the report clears the problems seen.
+  // elements still alive. Taking the report clears the one-off problems;
+  // standing ones (references kept, objects alive) show until they are fixed.
   std::vector<std::string> TakeAuditReport();
   // The references that client code holds on `object`, through its identity
   // and all its interfaces together.
