@@ -235,7 +235,8 @@ TEST(AuditTest, ASetGivesItsReferencesBackWhenEmptied) {
               ElementsAre(HasSubstr("call to GetSize on path element [top] after its last")));
 }
 
-// A world that goes with a problem nobody took aborts the run, loudly.
+// A world that goes with a problem nobody took aborts the run, loudly. The
+// patterns stay within the simple regular expressions of every platform.
 using AuditDeathTest = ::testing::Test;
 
 TEST_F(AuditDeathTest, AWorldWithAnUntakenProblemAborts) {
@@ -244,7 +245,7 @@ TEST_F(AuditDeathTest, AWorldWithAnUntakenProblemAborts) {
         World world;
         Query<QORIBuildPath>(world.AddComponent("c"), Iface::BuildPath);
       },
-      "nobody looked at(.|\n)*'c' kept 1 reference\\(s\\) through QORIBuildPath");
+      "'c' kept 1 reference.s. through QORIBuildPath");
   EXPECT_DEATH(
       {
         World world;
@@ -263,7 +264,7 @@ TEST_F(AuditDeathTest, AProblemThatAppearsAfterTheLastReportStillAborts) {
         Query<QORIBuildPath>(c, Iface::BuildPath);
         kept->Release();
       },
-      "nobody looked at(.|\n)*'c' kept 1 reference\\(s\\) through QORIBuildPath");
+      "'c' kept 1 reference.s. through QORIBuildPath");
 }
 
 TEST(AuditTest, AWorldWhoseProblemsWereAllTakenGoesQuietly) {
