@@ -259,15 +259,15 @@ struct EntryOf<QORIPLMNavRepInstance>
     : InterfaceEntry<QORIPLMNavRepInstance, Iface::PLMNavRepInstance> {};
 
 template <class List>
-class TypedListTest : public WorldTest {};
+class PlatformListTest : public WorldTest {};
 
 using TypedLists =
     ::testing::Types<QORListPtrQORBaseUnknown, QORListPtrQORFrmWindow, QORListPtrQORIPLMComponent,
                      QORListPtrQORIPLMNavInstance, QORListPtrQORIPLMNavOccurrence,
                      QORListPtrQORIPLMNavRepInstance>;
-TYPED_TEST_SUITE(TypedListTest, TypedLists);
+TYPED_TEST_SUITE(PlatformListTest, TypedLists);
 
-TYPED_TEST(TypedListTest, IsOneBasedAndLeavesItsEntriesReferencesAlone) {
+TYPED_TEST(PlatformListTest, IsOneBasedAndLeavesItsEntriesReferencesAlone) {
   using T = std::remove_pointer_t<decltype(std::declval<const TypeParam&>()[1])>;
   T* x = EntryOf<T>::Make(this->world, "x");
   T* y = EntryOf<T>::Make(this->world, "y");

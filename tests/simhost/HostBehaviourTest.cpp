@@ -300,9 +300,9 @@ struct Effect {
   bool worked = false;
 };
 
-class FaultTest : public HostBehaviourTest {
+class HostFaultTest : public HostBehaviourTest {
  protected:
-  FaultTest() { instance.reference = &reference; }
+  HostFaultTest() { instance.reference = &reference; }
 
   // One probe per shape of operation: an out pointer, a new path, a change
   // to a set, and a static service that fills a value.
@@ -367,7 +367,7 @@ class FaultTest : public HostBehaviourTest {
   Object& editor = world.AddEditor("editor");
 };
 
-TEST_F(FaultTest, EachFaultKindChangesTheCallAsItSays) {
+TEST_F(HostFaultTest, EachFaultKindChangesTheCallAsItSays) {
   struct Case {
     FaultKind kind;
     HRESULT hr;
@@ -400,7 +400,7 @@ TEST_F(FaultTest, EachFaultKindChangesTheCallAsItSays) {
   }
 }
 
-TEST_F(FaultTest, AFaultHitsOnlyItsTargetAndOnlyAsOftenAsScripted) {
+TEST_F(HostFaultTest, AFaultHitsOnlyItsTargetAndOnlyAsOftenAsScripted) {
   Object& other = world.AddComponent("other");
   auto plmid = [](Object& o) {
     QORPLMID id;
@@ -438,7 +438,7 @@ TEST_F(FaultTest, AFaultHitsOnlyItsTargetAndOnlyAsOftenAsScripted) {
   }
 }
 
-TEST_F(FaultTest, FailCallSweepsEveryCallOfARun) {
+TEST_F(HostFaultTest, FailCallSweepsEveryCallOfARun) {
   QORCSO* cso = AsEditor(editor)->GetCSO();
   Object& port = world.AddPort("port", &mid, &c);
   c.Offer(Iface::LinkableObject);
@@ -467,7 +467,7 @@ TEST_F(FaultTest, FailCallSweepsEveryCallOfARun) {
   }
 }
 
-TEST_F(FaultTest, IdentitySearchAnswersAsEachEntityIsSet) {
+TEST_F(HostFaultTest, IdentitySearchAnswersAsEachEntityIsSet) {
   Object& other = world.AddComponent("other");
   struct Case {
     const char* what;
