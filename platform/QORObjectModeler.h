@@ -2,6 +2,7 @@
 // interface, its smart pointers, class descriptions and the dynamic cast.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -87,11 +88,11 @@ class QOR_PLATFORM_INTERFACE QORNullVarError : public std::exception {
 template <class T>
 struct QORInterfaceTraits;
 
-#define QOR_DECLARE_INTERFACE_IID(Interface)                 \
-  extern QOR_PLATFORM_API const IID IID_##Interface;         \
-  template <>                                                \
-  struct QORInterfaceTraits<Interface> {                     \
-    static const IID& Id() noexcept { return IID_##Interface; } \
+#define QOR_DECLARE_INTERFACE_IID(Interface)                            \
+  extern QOR_PLATFORM_API const IID IID_##Interface;                    \
+  template <>                                                           \
+  struct QORInterfaceTraits<Interface> {                                \
+    static const IID& Id() noexcept { return IID_##Interface; }         \
     static const char* VarName() noexcept { return #Interface "_var"; } \
   }
 
@@ -130,8 +131,18 @@ class QORBaseUnknown_var {
   }
   operator QORBaseUnknown*() const noexcept { return m_ptr; }
   bool operator!() const noexcept { return m_ptr == nullptr; }
-  bool operator==(const QORBaseUnknown* p) const noexcept { return m_ptr == p; }
-  bool operator!=(const QORBaseUnknown* p) const noexcept { return m_ptr != p; }
+  // Compared with any interface pointer, const or not, and with nullptr;
+  // one template keeps the comparison from competing with the conversion.
+  template <class U>
+  bool operator==(U* p) const noexcept {
+    return static_cast<const QORBaseUnknown*>(m_ptr) == static_cast<const QORBaseUnknown*>(p);
+  }
+  template <class U>
+  bool operator!=(U* p) const noexcept {
+    return !(*this == p);
+  }
+  bool operator==(std::nullptr_t) const noexcept { return m_ptr == nullptr; }
+  bool operator!=(std::nullptr_t) const noexcept { return m_ptr != nullptr; }
 
  private:
   QORBaseUnknown* m_ptr = nullptr;
@@ -178,8 +189,18 @@ class QORInterface_var {
   }
   operator T*() const noexcept { return m_ptr; }
   bool operator!() const noexcept { return m_ptr == nullptr; }
-  bool operator==(const QORBaseUnknown* p) const noexcept { return m_ptr == p; }
-  bool operator!=(const QORBaseUnknown* p) const noexcept { return m_ptr != p; }
+  // Compared with any interface pointer, const or not, and with nullptr;
+  // one template keeps the comparison from competing with the conversion.
+  template <class U>
+  bool operator==(U* p) const noexcept {
+    return static_cast<const QORBaseUnknown*>(m_ptr) == static_cast<const QORBaseUnknown*>(p);
+  }
+  template <class U>
+  bool operator!=(U* p) const noexcept {
+    return !(*this == p);
+  }
+  bool operator==(std::nullptr_t) const noexcept { return m_ptr == nullptr; }
+  bool operator!=(std::nullptr_t) const noexcept { return m_ptr != nullptr; }
 
  private:
   void Query(QORBaseUnknown* object) {

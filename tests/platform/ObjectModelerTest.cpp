@@ -31,10 +31,6 @@ class ObjectModelerTest : public WorldTest {
   Object& b = world.Add("b");
 };
 
-// Comparisons go through a const pointer: comparing a var with a plain one
-// is ambiguous with the var's conversion operator.
-const QORBaseUnknown* Raw(QORBaseUnknown* p) { return p; }
-
 template <class Var, class Call>
 std::string NullVarType(Var& var, Call call) {
   try {
@@ -52,8 +48,8 @@ TEST_F(ObjectModelerTest, BaseVarHoldsExactlyOneReferenceOfItsOwn) {
   {
     QORBaseUnknown_var v(ra);
     EXPECT_EQ(Refs(a), 1);
-    EXPECT_TRUE(v == Raw(ra));
-    EXPECT_FALSE(v != Raw(ra));
+    EXPECT_TRUE(v == ra);
+    EXPECT_FALSE(v != ra);
     EXPECT_FALSE(!v);
     EXPECT_EQ(static_cast<QORBaseUnknown*>(v), ra);
 
@@ -111,8 +107,8 @@ TEST_F(ObjectModelerTest, TypedVarQueriesItsInterfaceOnConstruction) {
     QORIType_var v(type.Identity());
     ASSERT_FALSE(!v);
     // It holds the interface pointer, not the identity it was made from.
-    EXPECT_TRUE(v == Raw(type.Lend(Iface::Type)));
-    EXPECT_FALSE(v == Raw(type.Identity()));
+    EXPECT_TRUE(v == type.Lend(Iface::Type));
+    EXPECT_FALSE(v == type.Identity());
     EXPECT_EQ(Refs(type), 1);
     EXPECT_THAT(world.JournalText(), ElementsAre("type.QueryInterface(iid=IID_QORIType)"));
 
@@ -328,7 +324,7 @@ TEST_F(ObjectModelerTest, VarListHoldsOneReferencePerEntryAndGivesThemBack) {
     EXPECT_EQ(Refs(b), 1);
 
     EXPECT_EQ(list.Size(), 3);
-    EXPECT_TRUE(list[1] == Raw(a.Identity()));
+    EXPECT_TRUE(list[1] == a.Identity());
     EXPECT_TRUE(!list[2]);
     {
       QORBaseUnknown_var held = list[3];
