@@ -96,8 +96,30 @@ struct QORInterfaceTraits;
     static const char* VarName() noexcept { return #Interface "_var"; } \
   }
 
+// The emptiness test and the comparisons that every smart pointer offers:
+// with any interface pointer, const or not, and with nullptr. One template
+// keeps the comparison from competing with the conversion operator.
+template <class Var>
+class QORVarComparisons {
+ public:
+  bool operator!() const noexcept { return Held() == nullptr; }
+  template <class U>
+  bool operator==(U* p) const noexcept {
+    return Held() == static_cast<const QORBaseUnknown*>(p);
+  }
+  template <class U>
+  bool operator!=(U* p) const noexcept {
+    return !(*this == p);
+  }
+  bool operator==(std::nullptr_t) const noexcept { return Held() == nullptr; }
+  bool operator!=(std::nullptr_t) const noexcept { return Held() != nullptr; }
+
+ private:
+  const QORBaseUnknown* Held() const noexcept { return static_cast<const Var&>(*this).m_ptr; }
+};
+
 // Holds one reference of its own to an object, or nothing.
-class QORBaseUnknown_var {
+class QORBaseUnknown_var : public QORVarComparisons<QORBaseUnknown_var> {
  public:
   QORBaseUnknown_var() noexcept = default;
   // Takes a reference of its own; the caller keeps its reference.
@@ -130,28 +152,16 @@ class QORBaseUnknown_var {
     return m_ptr;
   }
   operator QORBaseUnknown*() const noexcept { return m_ptr; }
-  bool operator!() const noexcept { return m_ptr == nullptr; }
-  // Compared with any interface pointer, const or not, and with nullptr;
-  // one template keeps the comparison from competing with the conversion.
-  template <class U>
-  bool operator==(U* p) const noexcept {
-    return static_cast<const QORBaseUnknown*>(m_ptr) == static_cast<const QORBaseUnknown*>(p);
-  }
-  template <class U>
-  bool operator!=(U* p) const noexcept {
-    return !(*this == p);
-  }
-  bool operator==(std::nullptr_t) const noexcept { return m_ptr == nullptr; }
-  bool operator!=(std::nullptr_t) const noexcept { return m_ptr != nullptr; }
 
  private:
+  friend class QORVarComparisons<QORBaseUnknown_var>;
   QORBaseUnknown* m_ptr = nullptr;
 };
 
 // Typed smart pointer: made from any object (null allowed), it asks the object
 // for its interface and stays empty when the object lacks it.
 template <class T>
-class QORInterface_var {
+class QORInterface_var : public QORVarComparisons<QORInterface_var<T>> {
  public:
   QORInterface_var() noexcept = default;
   QORInterface_var(QORBaseUnknown* object) { Query(object); }
@@ -188,19 +198,6 @@ class QORInterface_var {
     return m_ptr;
   }
   operator T*() const noexcept { return m_ptr; }
-  bool operator!() const noexcept { return m_ptr == nullptr; }
-  // Compared with any interface pointer, const or not, and with nullptr;
-  // one template keeps the comparison from competing with the conversion.
-  template <class U>
-  bool operator==(U* p) const noexcept {
-    return static_cast<const QORBaseUnknown*>(m_ptr) == static_cast<const QORBaseUnknown*>(p);
-  }
-  template <class U>
-  bool operator!=(U* p) const noexcept {
-    return !(*this == p);
-  }
-  bool operator==(std::nullptr_t) const noexcept { return m_ptr == nullptr; }
-  bool operator!=(std::nullptr_t) const noexcept { return m_ptr != nullptr; }
 
  private:
   void Query(QORBaseUnknown* object) {
@@ -215,5 +212,6 @@ class QORInterface_var {
   }
   void Swap(QORInterface_var& other) noexcept { std::swap(m_ptr, other.m_ptr); }
 
+  friend class QORVarComparisons<QORInterface_var<T>>;
   T* m_ptr = nullptr;
 };
