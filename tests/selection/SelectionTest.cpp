@@ -15,9 +15,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr HRESULT kOtherSuccess = static_cast<HRESULT>(0x00000007);
-constexpr HRESULT kHostFailure = static_cast<HRESULT>(0x8004ABCDu);
-
 class SelectionTest : public WorldTest {
  protected:
   HRESULT Select(const std::vector<Object*>& picked, int mode) {

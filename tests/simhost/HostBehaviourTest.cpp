@@ -20,9 +20,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr HRESULT kHostFailure = static_cast<HRESULT>(0x8004ABCDu);
-constexpr HRESULT kOtherSuccess = static_cast<HRESULT>(0x00000007);
-
 class HostBehaviourTest : public WorldTest {
  protected:
   // The objects of a path, top first, as one walk sees them.

@@ -15,9 +15,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr HRESULT kHostFailure = static_cast<HRESULT>(0x8004ABCDu);
-constexpr HRESULT kOtherSuccess = static_cast<HRESULT>(0x00000007);
-
 // An editor whose root path starts at a tree node, so that plain components
 // can be published below it.
 class DriverTest : public WorldTest {

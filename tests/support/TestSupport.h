@@ -20,15 +20,24 @@ struct Hr {
 
 inline std::string HrName(HRESULT hr) {
   switch (static_cast<std::uint32_t>(hr)) {
-    case 0x00000000u: return "S_OK";
-    case 0x00000001u: return "S_FALSE";
-    case 0x80004001u: return "E_NOTIMPL";
-    case 0x80004002u: return "E_NOINTERFACE";
-    case 0x80004003u: return "E_POINTER";
-    case 0x80004005u: return "E_FAIL";
-    case 0x80070057u: return "E_INVALIDARG";
-    case 0x8007000Eu: return "E_OUTOFMEMORY";
-    default: break;
+    case 0x00000000u:
+      return "S_OK";
+    case 0x00000001u:
+      return "S_FALSE";
+    case 0x80004001u:
+      return "E_NOTIMPL";
+    case 0x80004002u:
+      return "E_NOINTERFACE";
+    case 0x80004003u:
+      return "E_POINTER";
+    case 0x80004005u:
+      return "E_FAIL";
+    case 0x80070057u:
+      return "E_INVALIDARG";
+    case 0x8007000Eu:
+      return "E_OUTOFMEMORY";
+    default:
+      break;
   }
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
@@ -36,6 +45,11 @@ inline std::string HrName(HRESULT hr) {
 }
 
 inline void PrintTo(const Hr& hr, std::ostream* os) { *os << HrName(hr.value); }
+
+// Results that no platform call gives by itself, for scripted faults: a
+// failure and a success other than S_OK.
+constexpr HRESULT kHostFailure = static_cast<HRESULT>(0x8004ABCDu);
+constexpr HRESULT kOtherSuccess = static_cast<HRESULT>(0x00000007);
 
 #define EXPECT_HR(expected, actual) EXPECT_EQ(Hr{(expected)}, Hr{(actual)})
 #define ASSERT_HR(expected, actual) ASSERT_EQ(Hr{(expected)}, Hr{(actual)})
