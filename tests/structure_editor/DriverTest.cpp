@@ -2,6 +2,7 @@
 // target set chosen by the mode, resolution of each leaf in the session, the
 // component step and the call's result.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -372,6 +373,41 @@ TEST_F(DriverTest, AnExceptionFromTheHostReleasesEverythingOnTheWayOut) {
   editor.Offer(Iface::ContentHighlight);
   world.Script("HighlightContent", FaultKind::Throw, E_FAIL, 1);
   EXPECT_THROW(Highlight(paths, 1), qorsim::InjectedFault);
+}
+
+}  // namespace
+
+namespace {
+
+// Calls on two threads, each with a world of its own, share nothing.
+TEST(DriverThreadsTest, CallsOnTwoThreadsAtOnceStayApart) {
+  auto run = [](int components, std::vector<std::string>* report, std::size_t* received) {
+    qorsim::World world;
+    world.SetJournaling(false);
+    Object& editor = world.AddEditor("editor");
+    editor.rootChain = {&world.AddTreeNode("root", 4)};
+    std::vector<std::vector<const Object*>> paths;
+    for (int i = 0; i < components; ++i) {
+      paths.push_back({&world.AddComponent("c" + std::to_string(i))});
+    }
+    const QORRawCollPV& list = world.MakePathList(paths);
+    for (int round = 0; round < 50; ++round) {
+      QORKSRXManagerServices::XHighlightInKSREditor(editor.Identity(), list, 1 + round % 3);
+    }
+    *received =
+        editor.selectionSet->record.received.size() + editor.highlightSet->record.received.size();
+    *report = world.TakeAuditReport();
+  };
+  std::vector<std::string> reports[2];
+  std::size_t received[2] = {0, 0};
+  std::thread first(run, 100, &reports[0], &received[0]);
+  std::thread second(run, 150, &reports[1], &received[1]);
+  first.join();
+  second.join();
+  EXPECT_THAT(reports[0], IsEmpty());
+  EXPECT_THAT(reports[1], IsEmpty());
+  EXPECT_EQ(received[0], 50u * 100u);
+  EXPECT_EQ(received[1], 50u * 150u);
 }
 
 }  // namespace
