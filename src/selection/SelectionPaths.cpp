@@ -33,16 +33,7 @@ class Conversion {
   // An instance stands for its reference, or for itself in mode 3.
   void FromInstance(Owned<QORIPLMNavInstance>& instance) {
     Owned<QORIPLMComponent> second;
-    Owned<QORIPLMNavReference> reference;
-    instance->GetReference(reference.Out());
-    if (reference) {
-      QORBaseUnknown* standsFor =
-          m_selectsInstances ? static_cast<QORBaseUnknown*>(instance.Get()) : reference.Get();
-      QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
-      reference.Reset();
-    } else {
-      ReferenceThroughProductObject(instance.Get(), second);
-    }
+    ReferenceComponent<QORIPLMNavReference>(*instance.Get(), second);
     if (second) AddIdentifier(second.Get(), m_out.referenceId);
     instance.Reset();
     second.Reset();
@@ -54,16 +45,7 @@ class Conversion {
     Owned<QORIPLMComponent> first;
     Owned<QORIPLMComponent> second;
     QueryInto(&repInstance, IID_QORIPLMComponent, first);
-    Owned<QORIPLMNavRepReference> reference;
-    repInstance.GetReference(reference.Out());
-    if (reference) {
-      QORBaseUnknown* standsFor =
-          m_selectsInstances ? static_cast<QORBaseUnknown*>(&repInstance) : reference.Get();
-      QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
-      reference.Reset();
-    } else {
-      ReferenceThroughProductObject(&repInstance, second);
-    }
+    ReferenceComponent<QORIPLMNavRepReference>(repInstance, second);
     if (first) AddIdentifier(first.Get(), m_out.ownId);
     if (second) AddIdentifier(second.Get(), m_out.referenceId);
     first.Reset();
@@ -75,6 +57,22 @@ class Conversion {
     if (QueryInto(object, IID_QORIPLMComponent, component, &m_out.result)) {
       AddIdentifier(component.Get(), m_out.componentId);
     }
+  }
+
+  // The component that stands for the reference of `self` (an instance or a
+  // representation instance): the reference itself, or `self` in mode 3;
+  // without a reference, the one its product object knows.
+  template <class Reference, class Navigable>
+  void ReferenceComponent(Navigable& self, Owned<QORIPLMComponent>& second) {
+    Owned<Reference> reference;
+    self.GetReference(reference.Out());
+    if (!reference) {
+      ReferenceThroughProductObject(&self, second);
+      return;
+    }
+    QORBaseUnknown* standsFor =
+        m_selectsInstances ? static_cast<QORBaseUnknown*>(&self) : reference.Get();
+    QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
   }
 
   // The reference of `object` as its product object knows it, whatever the

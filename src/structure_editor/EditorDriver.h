@@ -47,15 +47,6 @@ class EditorCall {
   // when the editor's top object is a tree node.
   void HighlightComponent();
 
-  QORFrmEditor*& Editor() noexcept { return m_editor; }
-  const QORComponentId& ComponentId() const noexcept { return m_componentId; }
-  int Mode() const noexcept { return m_mode; }
-  int AddFlag() const noexcept { return m_addFlag; }
-  QORCSO* SelectionSet() const noexcept { return m_selection; }
-  QORHSO* HighlightSet() const noexcept { return m_highlight; }
-  void SetResult(HRESULT hr) noexcept { m_result = hr; }
-  HRESULT Result() const noexcept { return m_result; }
-
  private:
   void HighlightLeaf(const QORPLMID& leaf);
   void Dispatch(const ResolvedEntity& entity);
