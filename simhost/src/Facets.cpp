@@ -93,14 +93,14 @@ class EditorLike : public Facet<B> {
   QORCSO* GetCSO() override {
     Outcome o = this->Enter("GetCSO");
     if (o.Skip()) return nullptr;
-    return static_cast<QORCSO*>(Internals::LendIdentityOf(
-        this->Self().selectionSet, Kind::SelectionSet, Kind::SelectionSet));
+    return static_cast<QORCSO*>(Internals::LendIdentityOf(this->Self().selectionSet,
+                                                          Kind::SelectionSet, Kind::SelectionSet));
   }
   QORHSO* GetHSO() override {
     Outcome o = this->Enter("GetHSO");
     if (o.Skip()) return nullptr;
-    return static_cast<QORHSO*>(Internals::LendIdentityOf(
-        this->Self().highlightSet, Kind::HighlightSet, Kind::HighlightSet));
+    return static_cast<QORHSO*>(Internals::LendIdentityOf(this->Self().highlightSet,
+                                                          Kind::HighlightSet, Kind::HighlightSet));
   }
 };
 
@@ -128,16 +128,9 @@ class WindowIdentity final : public Facet<QORFrmWindow> {
 class LayoutIdentity final : public Facet<QORFrmLayout> {
  public:
   const QORListPtrQORFrmWindow& GetWindowList(int kind, int flags) override {
-    Outcome o = Enter("GetWindowList", [&] { return Kv("kind", kind) + ", " + Kv("flags", flags); });
-    QORListPtrQORFrmWindow& list = Internals::WindowList(Self());
-    list.RemoveAll(1);
-    if (!o.Skip()) {
-      for (Object* w : Self().windows) {
-        list.Append(
-            static_cast<QORFrmWindow*>(Internals::LendIdentityOf(w, Kind::Window, Kind::Window)));
-      }
-    }
-    return list;
+    Outcome o =
+        Enter("GetWindowList", [&] { return Kv("kind", kind) + ", " + Kv("flags", flags); });
+    return Internals::RefillWindowList(Self(), !o.Skip());
   }
 };
 
@@ -151,8 +144,9 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     return o.Result(S_OK);
   }
   HRESULT AddElement(QORPathElement* element, int notify) override {
-    Outcome o = Enter("AddElement",
-                      [&] { return Kv("element", ChainText(element)) + ", " + Kv("notify", notify); });
+    Outcome o = Enter("AddElement", [&] {
+      return Kv("element", ChainText(element)) + ", " + Kv("notify", notify);
+    });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     Self().record.received.push_back(Received{Internals::NamesOf(*element), notify});
@@ -476,39 +470,66 @@ std::unique_ptr<FacetBase> Make(Object& owner, const char* name) {
 std::unique_ptr<FacetBase> Internals::MakeFacet(Object& owner, Iface iface) {
   const char* n = IfaceName(iface);
   switch (iface) {
-    case Iface::PLMComponent: return Make<ComponentFacet>(owner, n);
-    case Iface::PLMComponentsSet: return Make<ComponentsSetFacet>(owner, n);
-    case Iface::PLMNavReference: return Make<NavReferenceFacet>(owner, n);
-    case Iface::PLMNavInstance: return Make<NavInstanceFacet>(owner, n);
-    case Iface::PLMNavRepReference: return Make<NavRepReferenceFacet>(owner, n);
-    case Iface::PLMNavRepInstance: return Make<NavRepInstanceFacet>(owner, n);
-    case Iface::PLMNavOccurrence: return Make<OccurrenceFacet>(owner, n);
-    case Iface::PLMPort: return Make<PortFacet>(owner, n);
-    case Iface::LinkableObject: return Make<LinkableFacet>(owner, n);
-    case Iface::PrdObject: return Make<PrdObjectFacet>(owner, n);
-    case Iface::PrdInstance: return Make<PrdInstanceFacet>(owner, n);
-    case Iface::Instance: return Make<InstanceFacet>(owner, n);
-    case Iface::AdpType: return Make<AdpTypeFacet>(owner, n);
-    case Iface::Type: return Make<TypeFacet>(owner, n);
-    case Iface::BuildPath: return Make<BuildPathFacet>(owner, n);
-    case Iface::PathAccess: return Make<PathAccessFacet>(owner, n);
-    case Iface::TreeNode: return Make<TreeNodeFacet>(owner, n);
-    case Iface::TreeNodeProperties: return Make<TreeNodePropertiesFacet>(owner, n);
-    case Iface::ContentHighlight: return Make<ContentHighlightFacet>(owner, n);
-    case Iface::KeloXManager: return Make<XManagerFacet>(owner, n);
+    case Iface::PLMComponent:
+      return Make<ComponentFacet>(owner, n);
+    case Iface::PLMComponentsSet:
+      return Make<ComponentsSetFacet>(owner, n);
+    case Iface::PLMNavReference:
+      return Make<NavReferenceFacet>(owner, n);
+    case Iface::PLMNavInstance:
+      return Make<NavInstanceFacet>(owner, n);
+    case Iface::PLMNavRepReference:
+      return Make<NavRepReferenceFacet>(owner, n);
+    case Iface::PLMNavRepInstance:
+      return Make<NavRepInstanceFacet>(owner, n);
+    case Iface::PLMNavOccurrence:
+      return Make<OccurrenceFacet>(owner, n);
+    case Iface::PLMPort:
+      return Make<PortFacet>(owner, n);
+    case Iface::LinkableObject:
+      return Make<LinkableFacet>(owner, n);
+    case Iface::PrdObject:
+      return Make<PrdObjectFacet>(owner, n);
+    case Iface::PrdInstance:
+      return Make<PrdInstanceFacet>(owner, n);
+    case Iface::Instance:
+      return Make<InstanceFacet>(owner, n);
+    case Iface::AdpType:
+      return Make<AdpTypeFacet>(owner, n);
+    case Iface::Type:
+      return Make<TypeFacet>(owner, n);
+    case Iface::BuildPath:
+      return Make<BuildPathFacet>(owner, n);
+    case Iface::PathAccess:
+      return Make<PathAccessFacet>(owner, n);
+    case Iface::TreeNode:
+      return Make<TreeNodeFacet>(owner, n);
+    case Iface::TreeNodeProperties:
+      return Make<TreeNodePropertiesFacet>(owner, n);
+    case Iface::ContentHighlight:
+      return Make<ContentHighlightFacet>(owner, n);
+    case Iface::KeloXManager:
+      return Make<XManagerFacet>(owner, n);
   }
   return nullptr;
 }
 
 std::unique_ptr<FacetBase> Internals::MakeIdentity(Object& owner) {
   switch (owner.GetKind()) {
-    case Kind::Plain: return Make<PlainIdentity>(owner, "QORBaseUnknown");
-    case Kind::Editor: return Make<EditorIdentity>(owner, "QORFrmEditor");
-    case Kind::ObjectEditor: return Make<ObjectEditorIdentity>(owner, "QORFrmObjectEditor");
-    case Kind::Window: return Make<WindowIdentity>(owner, "QORFrmWindow");
-    case Kind::Layout: return Make<LayoutIdentity>(owner, "QORFrmLayout");
-    case Kind::SelectionSet: return Make<SelectionSetIdentity>(owner, "QORCSO");
-    case Kind::HighlightSet: return Make<HighlightSetIdentity>(owner, "QORHSO");
+    case Kind::Plain:
+      return Make<PlainIdentity>(owner, "QORBaseUnknown");
+    case Kind::Editor:
+      return Make<EditorIdentity>(owner, "QORFrmEditor");
+    case Kind::ObjectEditor:
+      return Make<ObjectEditorIdentity>(owner, "QORFrmObjectEditor");
+    case Kind::Window:
+      return Make<WindowIdentity>(owner, "QORFrmWindow");
+    case Kind::Layout:
+      return Make<LayoutIdentity>(owner, "QORFrmLayout");
+    case Kind::SelectionSet:
+      return Make<SelectionSetIdentity>(owner, "QORCSO");
+    case Kind::HighlightSet:
+      return Make<HighlightSetIdentity>(owner, "QORHSO");
   }
   return nullptr;
 }

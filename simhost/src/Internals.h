@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,26 +72,37 @@ struct Outcome {
   FaultKind kind = FaultKind::Fail;
   HRESULT hr = S_OK;
   // The call's work must be skipped (Fail, SucceedEmpty).
-  bool Skip() const { return faulted && (kind == FaultKind::Fail || kind == FaultKind::SucceedEmpty); }
+  bool Skip() const {
+    return faulted && (kind == FaultKind::Fail || kind == FaultKind::SucceedEmpty);
+  }
   // The result to return after the work returned `normal`.
   HRESULT Result(HRESULT normal) const { return faulted ? hr : normal; }
 };
 
 struct PathImpl;
 
-struct FaultRule {
+// Which calls a fault or a hook is aimed at, and how many more it takes.
+struct CallMatch {
   std::string op;
-  const Object* target = nullptr;
+  const Object* target = nullptr;  // null: any object
+  int times = -1;                  // -1: always
+  // True when the call `op` on `on` is taken, which spends one time.
+  bool Take(const char* callOp, const Object* on) {
+    if (times == 0 || op != callOp || (target != nullptr && target != on)) return false;
+    if (times > 0) --times;
+    return true;
+  }
+};
+
+struct FaultRule {
+  CallMatch match;
   FaultKind kind = FaultKind::Fail;
   HRESULT hr = E_FAIL;
-  int times = -1;
 };
 
 struct CallHook {
-  std::string op;
-  const Object* target = nullptr;
+  CallMatch match;
   std::function<void()> action;
-  int times = 1;
 };
 
 struct World::State {
@@ -121,7 +132,7 @@ struct Internals {
   static World::State* CurrentState();
 
   static FacetBase* Identity(Object& o);
-  static FacetBase* FacetOf(Object& o, Iface iface);  // null when not offered
+  static FacetBase* FacetOf(Object& o, Iface iface);   // null when not offered
   static FacetBase* Resolve(const QORBaseUnknown* p);  // null when unknown
   static Object* OwnerOf(const QORBaseUnknown* p) {
     FacetBase* f = Resolve(p);
@@ -192,6 +203,9 @@ struct Internals {
   static std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
   static std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
   static QORListPtrQORFrmWindow& WindowList(Object& layout);
+  // The layout's own list, filled anew with its windows (left empty when
+  // `withWindows` is false).
+  static QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
   static std::size_t& PathCursor(Object& o);
   static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.

@@ -162,20 +162,18 @@ void Internals::Violation(World::State& s, std::string text) {
 Outcome Internals::Decide(World& w, const Object* target, const char* op) {
   World::State& s = *w.m_state;
   for (std::size_t i = 0; i < s.hooks.size(); ++i) {
-    CallHook& h = s.hooks[i];
-    if (h.times == 0 || h.op != op || (h.target != nullptr && h.target != target)) continue;
-    if (h.times > 0) --h.times;
-    std::function<void()> action = h.action;  // the action may add hooks
+    if (!s.hooks[i].match.Take(op, target)) continue;
+    std::function<void()> action = s.hooks[i].action;  // the action may add hooks
     InHostCall serving;
     action();
   }
   if (s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
-    if (n == s.failAt || (s.failAfter && n > s.failAt)) return Outcome{true, FaultKind::Fail, s.failHr};
+    if (n == s.failAt || (s.failAfter && n > s.failAt))
+      return Outcome{true, FaultKind::Fail, s.failHr};
   }
   for (FaultRule& r : s.rules) {
-    if (r.times == 0 || r.op != op || (r.target != nullptr && r.target != target)) continue;
-    if (r.times > 0) --r.times;
+    if (!r.match.Take(op, target)) continue;
     if (r.kind == FaultKind::Throw) throw InjectedFault();
     return Outcome{true, r.kind, r.hr};
   }
@@ -207,6 +205,17 @@ QORListPtrQORFrmWindow& Internals::WindowList(Object& layout) {
     layout.m_facets->windowList = std::make_unique<QORListPtrQORFrmWindow>(0);
   }
   return *layout.m_facets->windowList;
+}
+
+QORListPtrQORFrmWindow& Internals::RefillWindowList(Object& layout, bool withWindows) {
+  QORListPtrQORFrmWindow& list = WindowList(layout);
+  list.RemoveAll(1);
+  if (withWindows) {
+    for (Object* w : layout.windows) {
+      list.Append(static_cast<QORFrmWindow*>(LendIdentityOf(w, Kind::Window, Kind::Window)));
+    }
+  }
+  return list;
 }
 
 std::size_t& Internals::PathCursor(Object& o) { return o.m_facets->pathCursor; }
@@ -283,7 +292,8 @@ World::~World() {
 World* World::Current() { return t_current; }
 
 Object& World::Add(const std::string& name, Kind kind) {
-  if (m_byName.count(name) != 0) throw std::invalid_argument("qorsim: two objects named '" + name + "'");
+  if (m_byName.count(name) != 0)
+    throw std::invalid_argument("qorsim: two objects named '" + name + "'");
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
   o.m_facets->identity = Internals::MakeIdentity(o);
@@ -410,7 +420,7 @@ const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Obje
 }
 
 const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
-                                            const std::vector<bool>& nullPaths) {
+                                           const std::vector<bool>& nullPaths) {
   HostOwned host;
   auto list = std::make_unique<QORRawCollPV>(0);
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -453,7 +463,7 @@ int World::CountCalls(const std::string& target, const std::string& op) const {
 
 void World::Script(const std::string& op, const Object* target, FaultKind kind, HRESULT hr,
                    int times) {
-  m_state->rules.push_back(FaultRule{op, target, kind, hr, times});
+  m_state->rules.push_back(FaultRule{CallMatch{op, target, times}, kind, hr});
 }
 
 void World::FailCall(long k, HRESULT hr, bool andAfter) {
@@ -465,16 +475,12 @@ void World::FailCall(long k, HRESULT hr, bool andAfter) {
 
 void World::OnCall(const std::string& op, const Object* target, std::function<void()> action,
                    int times) {
-  m_state->hooks.push_back(CallHook{op, target, std::move(action), times});
+  m_state->hooks.push_back(CallHook{CallMatch{op, target, times}, std::move(action)});
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {
   layout.windows = std::move(windows);
-  QORListPtrQORFrmWindow& list = Internals::WindowList(layout);
-  list.RemoveAll(1);
-  for (Object* w : layout.windows) {
-    list.Append(static_cast<QORFrmWindow*>(Internals::LendIdentityOf(w, Kind::Window, Kind::Window)));
-  }
+  Internals::RefillWindowList(layout);
 }
 
 void World::ClearFaults() {
