@@ -16,10 +16,11 @@ using qorsim::PathImpl;
 // ---- identifiers
 
 #define QORSIM_DEFINE_IID(Name, n) \
-  const IID IID_##Name = {0x51520000u + (n), 0x4B53, 0x5258, {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, (n)}}
+  const IID IID_##Name = {         \
+      0x51520000u + (n), 0x4B53, 0x5258, {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, (n)}}
 
-const CLSID CLSID_QORBaseUnknown = {0x51520000u, 0x4B53, 0x5258,
-                                    {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, 0x00}};
+const CLSID CLSID_QORBaseUnknown = {
+    0x51520000u, 0x4B53, 0x5258, {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, 0x00}};
 QORSIM_DEFINE_IID(QORIPLMComponent, 1);
 QORSIM_DEFINE_IID(QORIPLMComponentsSet, 2);
 QORSIM_DEFINE_IID(QORIPLMNavReference, 3);
@@ -117,7 +118,9 @@ void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
   }
 }
 
-PathImpl* Impl(const QORPathElement* p) { return static_cast<PathImpl*>(Internals::PathStorage(p)); }
+PathImpl* Impl(const QORPathElement* p) {
+  return static_cast<PathImpl*>(Internals::PathStorage(p));
+}
 
 // Journals a call on a path element and reports a call on a released one.
 template <class A>
@@ -162,13 +165,20 @@ std::string HrText(HRESULT hr) {
 
 const QORMetaClass* Internals::MetaOf(Kind kind) {
   switch (kind) {
-    case Kind::Plain: return &kBaseMeta;
-    case Kind::Editor: return &kEditorMeta;
-    case Kind::ObjectEditor: return &kObjectEditorMeta;
-    case Kind::Window: return &kWindowMeta;
-    case Kind::Layout: return &kLayoutMeta;
-    case Kind::SelectionSet: return &kCsoMeta;
-    case Kind::HighlightSet: return &kHsoMeta;
+    case Kind::Plain:
+      return &kBaseMeta;
+    case Kind::Editor:
+      return &kEditorMeta;
+    case Kind::ObjectEditor:
+      return &kObjectEditorMeta;
+    case Kind::Window:
+      return &kWindowMeta;
+    case Kind::Layout:
+      return &kLayoutMeta;
+    case Kind::SelectionSet:
+      return &kCsoMeta;
+    case Kind::HighlightSet:
+      return &kHsoMeta;
   }
   return &kBaseMeta;
 }
@@ -392,8 +402,8 @@ const QORMetaClass* QORPathElement::MetaObject() { return &qorsim::kPathMeta; }
 unsigned long QORPathElement::AddRef() {
   PathImpl* d = qorsim::Impl(this);
   if (d->zombie && d->world) {
-    Internals::Violation(*d->world,
-                         "AddRef on path element " + qorsim::PathName(*this) + " after its last release");
+    Internals::Violation(
+        *d->world, "AddRef on path element " + qorsim::PathName(*this) + " after its last release");
   }
   return static_cast<unsigned long>(++d->external + d->internal);
 }
@@ -490,14 +500,16 @@ QORPathElement* QORPathElement::GetSubPath(int first, int last) const {
   Outcome o = qorsim::EnterPath(this, "GetSubPath",
                                 [&] { return Kv("first", first) + ", " + Kv("last", last); });
   const auto& chain = qorsim::Impl(this)->chain;
-  if (o.Skip() || first < 1 || last < first || last > static_cast<int>(chain.size())) return nullptr;
+  if (o.Skip() || first < 1 || last < first || last > static_cast<int>(chain.size()))
+    return nullptr;
   qorsim::InHostCall serving;
-  return Internals::NewPath(std::vector<QORBaseUnknown*>(chain.begin() + (first - 1),
-                                                         chain.begin() + last));
+  return Internals::NewPath(
+      std::vector<QORBaseUnknown*>(chain.begin() + (first - 1), chain.begin() + last));
 }
 
 QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
-  Outcome o = qorsim::EnterPath(this, "FindElement", [&] { return Kv("iid", qorsim::IidName(iid)); });
+  Outcome o =
+      qorsim::EnterPath(this, "FindElement", [&] { return Kv("iid", qorsim::IidName(iid)); });
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {
@@ -530,7 +542,9 @@ void QORPathElement::SetOffsetForSearch(int offset) {
 void QORPathElement::SetInteractiveContext(QORBaseUnknown* context) {
   qorsim::Impl(this)->context = context;
 }
-QORBaseUnknown* QORPathElement::GetInteractiveContext() const { return qorsim::Impl(this)->context; }
+QORBaseUnknown* QORPathElement::GetInteractiveContext() const {
+  return qorsim::Impl(this)->context;
+}
 QORBaseUnknown* QORPathElement::FindObject(const char* className) const {
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {
     if (e && e->IsAKindOf(className)) return e;
@@ -545,7 +559,8 @@ HRESULT QORPathElement::RemoveChildElement() {
 }
 
 int QORPathElement::GetSize() const {
-  Outcome o = qorsim::EnterPath(this, "GetSize", [&] { return Kv("path", qorsim::PathName(*this)); });
+  Outcome o =
+      qorsim::EnterPath(this, "GetSize", [&] { return Kv("path", qorsim::PathName(*this)); });
   if (o.Skip()) return 0;
   return static_cast<int>(qorsim::Impl(this)->chain.size());
 }
@@ -694,9 +709,7 @@ bool QORUnicodeString::operator==(const char* text) const {
 
 // ---- PLM identification
 
-QORPLMID::QORPLMID() {
-  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
-}
+QORPLMID::QORPLMID() { qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this); }
 QORPLMID::QORPLMID(const QORPLMID& other) : QORPLMID() {
   m_words[0] = other.m_words[0];
   m_words[1] = other.m_words[1];

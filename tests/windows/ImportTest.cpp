@@ -35,8 +35,8 @@ int main() {
   QORBaseUnknown* const noObject = nullptr;
   bool rejected = true;
   for (int mode = 1; mode <= 3; ++mode) {
-    rejected = rejected &&
-               QORKSRXManagerServices::XHighlightSelection(noObject, mode) == E_INVALIDARG;
+    rejected =
+        rejected && QORKSRXManagerServices::XHighlightSelection(noObject, mode) == E_INVALIDARG;
   }
   Check(rejected, "XHighlightSelection(nullptr, mode) returns E_INVALIDARG in modes 1 to 3");
 

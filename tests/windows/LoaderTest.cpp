@@ -35,8 +35,7 @@ void LoadUseUnload(int round) {
   // The library imports its platform from the host's DLL.
   Check(GetModuleHandleW(kHost) != nullptr, "loading the library loads the host DLL it imports");
 
-  auto marker = reinterpret_cast<Marker>(
-      reinterpret_cast<void*>(GetProcAddress(library, kMarker)));
+  auto marker = reinterpret_cast<Marker>(reinterpret_cast<void*>(GetProcAddress(library, kMarker)));
   Check(marker != nullptr, "GetProcAddress finds the marker by its plain name");
   if (marker != nullptr) {
     bool allOne = true;

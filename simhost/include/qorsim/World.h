@@ -145,9 +145,9 @@ class QORSIM_API Object {
   }
 
   // ---- PLM identification
-  bool hasPlmId = false;      // GetPLMID succeeds for it
-  bool loaded = true;         // the identity search finds it
-  std::uint64_t plmKey = 0;   // its identifier's value (0: none)
+  bool hasPlmId = false;     // GetPLMID succeeds for it
+  bool loaded = true;        // the identity search finds it
+  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // How the identity search answers for this object's identifier when it is
   // loaded: the result, and whether the component id is written. A search
   // that answers 1 and writes nothing leaves the previous path's id behind.
@@ -159,12 +159,12 @@ class QORSIM_API Object {
   QORPLMID MakePLMID() const;
 
   // ---- navigation
-  Object* reference = nullptr;  // GetReference (instance, representation instance)
+  Object* reference = nullptr;         // GetReference (instance, representation instance)
   Object* productReference = nullptr;  // GetReferenceAs (product object / instance)
-  Object* aggregating = nullptr;  // GetAggregatingObject
-  std::vector<Object*> instances;     // ListInstances
-  std::vector<Object*> repInstances;  // ListRepInstances
-  std::vector<Object*> components;    // GetComponents
+  Object* aggregating = nullptr;       // GetAggregatingObject
+  std::vector<Object*> instances;      // ListInstances
+  std::vector<Object*> repInstances;   // ListRepInstances
+  std::vector<Object*> components;     // GetComponents
   // ListOccurrences, by root object (a null key answers every root)
   std::unordered_map<const Object*, std::vector<Object*>> occurrences;
   Object* linkable = nullptr;  // GetLinkableObject
@@ -200,8 +200,8 @@ class QORSIM_API Object {
   int rootState = 1;               // the int written by GetCurrentRootPath
 
   // ---- windows and layouts
-  Object* windowEditor = nullptr;   // a window's GetEditor
-  std::vector<Object*> windows;     // a layout's windows (null allowed)
+  Object* windowEditor = nullptr;  // a window's GetEditor
+  std::vector<Object*> windows;    // a layout's windows (null allowed)
 
   // ---- observation
   SetRecord record;                       // selection and highlight sets
@@ -277,7 +277,7 @@ class QORSIM_API World {
   // Makes a path list with raw control: each path given by a vector of
   // identifier keys (0: null identifier); `nullPaths` marks null paths.
   const QORRawCollPV& MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
-                                       const std::vector<bool>& nullPaths = {});
+                                      const std::vector<bool>& nullPaths = {});
 
   // ---- journal
   void SetJournaling(bool on) { m_journaling = on; }
