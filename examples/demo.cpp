@@ -35,8 +35,7 @@ void Report(const char* call, HRESULT hr, const std::vector<qorsim::Object*>& se
     std::printf("  %-14s emptied %d, dispatched %d, received %zu\n", set->Name().c_str(), r.emptied,
                 r.dispatched, r.received.size());
     for (const qorsim::Received& e : r.received) {
-      std::string path;
-      for (const std::string& name : e.chain) path += (path.empty() ? "" : "/") + name;
+      const std::string path = e.Path();
       // AddToHighlight has no flag; AddElement's says whether it notified.
       if (e.flag < 0) {
         std::printf("    %s\n", path.c_str());
