@@ -21,6 +21,11 @@
 
 class QORFrmEditor;
 
+namespace qorksrx {
+// The library's own code that calls the private members.
+struct PrivateMembers;
+}  // namespace qorksrx
+
 // A PLM identifier path: a QORRawCollPV of heap QORPLMID copies, from the
 // root (element 1) to the leaf (the last element).
 typedef QORRawCollPV PLMIDPath;
@@ -39,7 +44,12 @@ enum XHighlightMode : int {
 
 class QORKSRX_API QORKSRXManagerServices {
  public:
+  // No object of the class is ever made, copied or assigned; deleting these
+  // also keeps a compiler from exporting them with the class.
   QORKSRXManagerServices() = delete;
+  QORKSRXManagerServices(const QORKSRXManagerServices&) = delete;
+  QORKSRXManagerServices& operator=(const QORKSRXManagerServices&) = delete;
+  QORKSRXManagerServices& operator=(QORKSRXManagerServices&&) = delete;
 
   // Highlights the picked objects in every editor of the current layout, or
   // in the current editor alone in mode 2. The list is only read.
@@ -56,6 +66,7 @@ class QORKSRX_API QORKSRXManagerServices {
  private:
   // Lets the module's own tests reach the private members.
   friend struct QORKSRXManagerServicesProbe;
+  friend struct qorksrx::PrivateMembers;
 
   static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                 QORBaseUnknown_var& foundNode);

@@ -1,0 +1,9 @@
+// Representations: not built yet; a path that resolves to one publishes
+// nothing and leaves the call's result as it was.
+#include "EditorDriver.h"
+
+namespace qorksrx {
+
+void HighlightRepresentation(EditorCall&, const ResolvedEntity&) {}
+
+}  // namespace qorksrx
