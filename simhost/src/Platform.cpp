@@ -352,7 +352,15 @@ void* QORPathElement::operator new(std::size_t size) {
   qorsim::t_pendingHeapPath = p;
   return p;
 }
-void* QORPathElement::operator new(std::size_t size, const char*, const char*, int) {
+// The allocation with a source position is journaled, so that a test sees
+// which one a module used and with what. A failed call yields no storage.
+void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
+                                   int line) {
+  Outcome o = qorsim::EnterStatic("QORPathElement", "operator new", [&] {
+    return Kv("size", static_cast<long long>(size)) + ", " + Kv("file", file ? file : "<null>") +
+           ", " + Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
+  });
+  if (o.Skip()) throw std::bad_alloc();
   return QORPathElement::operator new(size);
 }
 void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
