@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 // Runs `scenario` once to learn its calls; then, for each call k, once with
 // call k failing with `hr`, and once with call k raising InjectedFault.
+// The scenario scripts its own faults: each run ends with ClearFaults.
 // Returns the number of calls of the clean run.
 template <class Scenario>
 long SweepEveryCall(qorsim::World& world, Scenario scenario, HRESULT hr = kHostFailure) {
@@ -22,7 +24,12 @@ long SweepEveryCall(qorsim::World& world, Scenario scenario, HRESULT hr = kHostF
   EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "the clean run";
   for (long k = 1; k <= calls; ++k) {
     world.FailCall(k, hr);
-    scenario();
+    // A failed allocation of a path element raises, as one without storage
+    // does.
+    try {
+      scenario();
+    } catch (const std::bad_alloc&) {
+    }
     world.ClearFaults();
     EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "failing call " << k;
   }
@@ -38,6 +45,7 @@ long SweepEveryCall(qorsim::World& world, Scenario scenario, HRESULT hr = kHostF
         },
         before + 1);
     EXPECT_THROW(scenario(), qorsim::InjectedFault) << "raising at " << journal[i].Text();
+    world.ClearFaults();
     EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty())
         << "raising at " << journal[i].Text();
   }
