@@ -386,10 +386,10 @@ std::vector<Scenario> MakeScenarios() {
         [mode](World& w) { return SelectionObject(w, mode); }, true);
     add(
         "rflp_entity.reference" + m, "HighlightRFLPEntity",
-        [mode](World& w) { return HighlightEntity(w, mode, true); }, false);
+        [mode](World& w) { return HighlightEntity(w, mode, true); }, true);
     add(
         "rflp_entity.instance" + m, "HighlightRFLPEntity",
-        [mode](World& w) { return HighlightEntity(w, mode, false); }, false);
+        [mode](World& w) { return HighlightEntity(w, mode, false); }, true);
   }
   for (int mode : {1, 2}) {
     add(
@@ -398,10 +398,10 @@ std::vector<Scenario> MakeScenarios() {
   }
   add(
       "rflp_editor.paths", "XHighlightInRFLPEditor", [](World& w) { return RflpEditor(w, false); },
-      false);
+      true);
   add(
       "rflp_editor.delegation", "XHighlightInRFLPEditor",
-      [](World& w) { return RflpEditor(w, true); }, false);
+      [](World& w) { return RflpEditor(w, true); }, true);
   // The tree has a product and a functional view, no logical one, and no
   // node of type 4 below its root.
   const std::pair<const char*, bool> packages[] = {
@@ -412,7 +412,7 @@ std::vector<Scenario> MakeScenarios() {
     add(
         "find_node." + (package.empty() ? std::string("not_a_component") : package),
         "FindRFLPUINode",
-        [package, expectFound](World& w) { return FindNode(w, package, expectFound); }, false);
+        [package, expectFound](World& w) { return FindNode(w, package, expectFound); }, true);
   }
   return all;
 }
