@@ -132,6 +132,7 @@ struct World::State {
   std::vector<CallHook> hooks;
   long failAt = 0;
   bool failAfter = false;
+  FaultKind failKind = FaultKind::Fail;
   HRESULT failHr = E_FAIL;
   long callBase = 0;
   // The standing problems (kept references, live objects) that the last

@@ -177,8 +177,10 @@ Outcome Internals::Decide(World& w, const Object* target, const char* op, const 
   }
   if (counted && s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
-    if (n == s.failAt || (s.failAfter && n > s.failAt))
-      return Outcome{true, FaultKind::Fail, s.failHr};
+    if (n == s.failAt || (s.failAfter && n > s.failAt)) {
+      if (s.failKind == FaultKind::Throw) throw InjectedFault();
+      return Outcome{true, s.failKind, s.failHr};
+    }
   }
   for (FaultRule& r : s.rules) {
     if (!r.match.Take(op, target, iface)) continue;
@@ -635,8 +637,9 @@ void World::Script(const std::string& op, const Object* target, FaultKind kind, 
   m_state->rules.push_back(FaultRule{CallMatch{op, target, times, through}, kind, hr});
 }
 
-void World::FailCall(long k, HRESULT hr, bool andAfter) {
+void World::FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter) {
   m_state->failAt = k;
+  m_state->failKind = kind;
   m_state->failAfter = andAfter;
   m_state->failHr = hr;
   m_state->callBase = m_callCount;

@@ -344,7 +344,12 @@ class QORSIM_API World {
   }
   // The k-th platform call from now (1-based) fails with `hr`; with
   // `andAfter`, every call after it fails too.
-  void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false);
+  void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false) {
+    FailCall(k, FaultKind::Fail, hr, andAfter);
+  }
+  // The same with any kind of fault: the k-th call (and, with `andAfter`,
+  // every later one) behaves as `kind` says, with `hr` as its result.
+  void FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter = false);
   void ClearFaults();
   // Runs `action` when `op` is next called (on `target`, or on any object
   // when null), before the call does its work; `times` as for Script. Calls
