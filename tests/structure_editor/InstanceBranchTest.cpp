@@ -328,6 +328,7 @@ struct OccurrenceFaultCase {
   HRESULT hr;
   int times;
   std::vector<std::string> published;
+  int searches = 1;  // ListOccurrences
 };
 
 class FallbackFaultTest : public FallbackTest,
@@ -344,13 +345,20 @@ TEST_P(FallbackFaultTest, AFailureSkipsWhatItConcerns) {
 
   EXPECT_EQ(Target(3).Paths(), c.published);
   EXPECT_EQ(Target(3).dispatched, c.published.empty() ? 0 : 1);
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), c.searches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FallbackFaultTest,
     ::testing::Values(
-        OccurrenceFaultCase{
-            "RootPathFails", "GetCurrentRootPath", "editor", FaultKind::Fail, kHostFailure, 1, {}},
+        OccurrenceFaultCase{"RootPathFails",
+                            "GetCurrentRootPath",
+                            "editor",
+                            FaultKind::Fail,
+                            kHostFailure,
+                            1,
+                            {},
+                            0},
         OccurrenceFaultCase{"RootPathOtherSuccess",
                             "GetCurrentRootPath",
                             "editor",
@@ -359,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             {"rflp/o1", "rflp/o2", "rflp/o3"}},
         OccurrenceFaultCase{
-            "NoRootObject", "FindElement", nullptr, FaultKind::Fail, kHostFailure, 1, {}},
+            "NoRootObject", "FindElement", nullptr, FaultKind::Fail, kHostFailure, 1, {}, 0},
         OccurrenceFaultCase{
             "OccurrencesFail", "ListOccurrences", "leaf", FaultKind::Fail, kHostFailure, 1, {}},
         // What a failed search listed is given back, not published.
@@ -422,6 +430,19 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             {"rflp/o1", "rflp/o2", "rflp/o3"}}),
     [](const ::testing::TestParamInfo<OccurrenceFaultCase>& info) { return info.param.name; });
+
+// An empty root path has no top object to search under: nothing is asked.
+TEST_F(FallbackTest, AnEmptyRootPathMakesNoSearch) {
+  editor.rootChain.clear();
+  leaf.occurrences[nullptr] = Occurrences("any", 1);
+
+  EXPECT_HR(E_FAIL, Highlight({&leaf}, 3));
+
+  EXPECT_THAT(Target(3).received, IsEmpty());
+  EXPECT_EQ(Target(3).dispatched, 0);
+  EXPECT_EQ(world.CountCalls("FindElement"), 0);
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+}
 
 // ---- nothing held after any failure or exception
 

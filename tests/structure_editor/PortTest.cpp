@@ -151,6 +151,14 @@ const WayCase kWays[] = {
      S_OK,
      1,
      0},
+    {"LinkableObjectOtherSuccess",
+     [](PortTest&, qorsim::World& world) {
+       world.Script("GetLinkableObject", FaultKind::ReturnSuccess, kOtherSuccess);
+     },
+     {"root/link"},
+     S_OK,
+     0,
+     1},
     {"LinkableObjectCallSucceedsEmpty",
      [](PortTest&, qorsim::World& world) {
        world.Script("GetLinkableObject", FaultKind::SucceedEmpty, S_OK);

@@ -270,6 +270,11 @@ TEST_P(RepresentationSkipTest, AFailedStepSkipsItsEntryOnly) {
   EXPECT_EQ(Selection().Paths(), c.published);
   EXPECT_EQ(world.CountCalls("rep", "BuildPathElement"),
             std::count(c.published.begin(), c.published.end(), "rep"));
+  // The representation instance is appended only when it answered.
+  EXPECT_EQ(world.CountCalls("AddChildElement"),
+            std::count_if(c.published.begin(), c.published.end(), [](const std::string& path) {
+              return path.size() > 3 && path.compare(path.size() - 3, 2, "ri") == 0;
+            }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,6 +315,19 @@ INSTANTIATE_TEST_SUITE_P(
                                              FaultKind::FailWithObject,
                                              kHostFailure,
                                              {"top/p3/ri2"}},
+                      // Successes other than 0 are successes.
+                      RepresentationSkipCase{"AggregatingOtherSuccess",
+                                             "GetAggregatingObject",
+                                             "ri1",
+                                             FaultKind::ReturnSuccess,
+                                             kOtherSuccess,
+                                             {"top/p1/ri1", "top/p2/ri1", "top/p3/ri2"}},
+                      RepresentationSkipCase{"ReferenceAsOtherSuccess",
+                                             "GetReferenceAs",
+                                             "ri1.prd",
+                                             FaultKind::ReturnSuccess,
+                                             kOtherSuccess,
+                                             {"top/p1/ri1", "top/p2/ri1", "top/p3/ri2"}},
                       RepresentationSkipCase{"ReferenceAsYieldsNothing",
                                              "GetReferenceAs",
                                              "ri1.prd",
