@@ -1,6 +1,7 @@
 // Highlighting a PLM reference or instance under an RFLP tree node: each
 // instance's occurrences under each component of the node's set (or the
 // instance itself where it has none there), then the reference itself.
+#include <type_traits>
 #include <utility>
 
 #include "QORCollections.h"
@@ -15,8 +16,10 @@ namespace {
 
 // A typed pointer list whose entries hold one reference each: when it goes,
 // every entry is released and cleared, the list emptied and destroyed.
-template <class T>
+template <class ListType>
 class ReferencedList {
+  using T = std::remove_pointer_t<decltype(std::declval<const ListType&>()[1])>;
+
  public:
   ReferencedList() : m_list(0) {}
   ReferencedList(const ReferencedList&) = delete;
@@ -32,12 +35,12 @@ class ReferencedList {
     m_list.RemoveAll(1);
   }
 
-  QORListPtr<T>& List() noexcept { return m_list; }
+  ListType& List() noexcept { return m_list; }
   int Size() const { return m_list.Size(); }
   T* operator[](int index) const { return std::as_const(m_list)[index]; }
 
  private:
-  QORListPtr<T> m_list;
+  ListType m_list;
 };
 
 // The target set taken by mode. Additions always notify at once: the
@@ -81,7 +84,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   HRESULT result = E_FAIL;
   const RFLPTarget target(*editor, mode);
 
-  ReferencedList<QORIPLMComponent> components;
+  ReferencedList<QORListPtrQORIPLMComponent> components;
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
@@ -90,7 +93,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   }
 
   // An entity that is both a reference and an instance counts as a reference.
-  ReferencedList<QORIPLMNavInstance> instances;
+  ReferencedList<QORListPtrQORIPLMNavInstance> instances;
   Owned<QORIPLMNavReference> reference;
   if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
     result = reference->ListInstances(instances.List());
@@ -108,7 +111,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
       QORIPLMNavInstance* instance = instances[i];
       if (instance == nullptr) continue;
       for (int j = 1; j <= componentCount; ++j) {
-        ReferencedList<QORIPLMNavOccurrence> occurrences;
+        ReferencedList<QORListPtrQORIPLMNavOccurrence> occurrences;
         // A null component is not searched: the instance stands for itself.
         if (QORIPLMComponent* component = components[j]) {
           result = instance->ListOccurrences(component, occurrences.List());

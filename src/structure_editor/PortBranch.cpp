@@ -55,8 +55,10 @@ void PublishOwnerAndPort(EditorCall& call, QORIPLMPort& port) {
   call.SetResult(found);
   if (FAILED(found) || !owner) return;
   // Made through the element's own allocation operator; it starts with our
-  // reference and is freed by its last release.
+  // reference and is freed by its last release. Without storage there is
+  // nothing to publish.
   Owned<QORPathElement> element(new (nullptr, nullptr, 0) QORPathElement(owner));
+  if (!element) return;
   element->AddChildElement(&port, nullptr);
   call.Publish(element.Get());
 }

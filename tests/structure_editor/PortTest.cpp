@@ -75,6 +75,8 @@ TEST_P(PortWayTest, PublishesTheFirstElementThatAWayYields) {
   const WayCase& c = std::get<0>(GetParam());
   const int mode = std::get<1>(GetParam());
   c.setUp(*this, world);
+  // The element's allocation shows in the journal of lifetimes.
+  world.SetJournalLifetimes(true);
 
   EXPECT_HR(c.result, Highlight(mode));
 
@@ -333,7 +335,8 @@ TEST_F(PortTest, EachPortOfTheListGetsItsOwnElement) {
 TEST_F(PortTest, AnAllocationWithoutStorageLeavesNothingHeld) {
   port.linkable = nullptr;
   world.Script("operator new", FaultKind::Fail, E_FAIL);
-  EXPECT_THROW(Highlight(1), std::bad_alloc);
+  // Nothing is published; the result is that of the owner's GetOwner.
+  EXPECT_HR(S_OK, Highlight(1));
   world.ClearFaults();
   EXPECT_THAT(Target(1).received, IsEmpty());
   EXPECT_THAT(world.JournalText(), Not(Contains(::testing::HasSubstr("AddChildElement"))));
