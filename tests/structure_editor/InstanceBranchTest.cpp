@@ -2,12 +2,14 @@
 // the instance before the reference, and otherwise the occurrences under the
 // top object of the editor's root path, published by the driver's rule. The
 // call's result is never written here.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ReferenceJournal.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -442,6 +444,46 @@ TEST_F(FallbackTest, AnEmptyRootPathMakesNoSearch) {
   EXPECT_EQ(Target(3).dispatched, 0);
   EXPECT_EQ(world.CountCalls("FindElement"), 0);
   EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+}
+
+// The root object goes back right after the search; each occurrence's
+// element, clone and builder before the next one; the occurrences, then the
+// list, at the end.
+TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+  leaf.occurrences[&rflp].pop_back();
+
+  Highlight({&leaf}, 3);
+
+  std::vector<std::string> journal =
+      ReferenceJournal(world, {"ListOccurrences", "AddElement", "FindElement", "RemoveAll",
+                               "~QORRawCollPV", "BuildPathElement", "Clone", "GetCurrentRootPath"});
+  // From the fallback's root path on.
+  auto fallback = std::find_if(journal.rbegin(), journal.rend(), [](const std::string& e) {
+                    return e.rfind("QORKSRNavUtilities.GetCurrentRootPath", 0) == 0;
+                  }).base();
+  ASSERT_NE(fallback, journal.begin());
+  EXPECT_THAT(std::vector<std::string>(fallback, journal.end()),
+              ElementsAre("QORPathElement.FindElement(iid=CLSID_QORBaseUnknown) via QORPathElement",
+                          "leaf.ListOccurrences(root=rflp) via QORIPLMNavInstance",
+                          "rflp.Release() via QORBaseUnknown",
+                          "QORPathElement.Clone(path=[rflp]) via QORPathElement",
+                          "o1.BuildPathElement(parent=[rflp]) via QORIBuildPath",
+                          "editor.cso.AddElement(element=[rflp/o1], notify=0) via QORCSO",
+                          "QORPathElement.Release(path=[rflp/o1]) via QORPathElement",
+                          "QORPathElement.Release(path=[rflp]) via QORPathElement",
+                          "o1.Release() via QORIBuildPath",
+                          "QORPathElement.Clone(path=[rflp]) via QORPathElement",
+                          "o2.BuildPathElement(parent=[rflp]) via QORIBuildPath",
+                          "editor.cso.AddElement(element=[rflp/o2], notify=0) via QORCSO",
+                          "QORPathElement.Release(path=[rflp/o2]) via QORPathElement",
+                          "QORPathElement.Release(path=[rflp]) via QORPathElement",
+                          "o2.Release() via QORIBuildPath", "o1.Release() via QORIPLMNavOccurrence",
+                          "o2.Release() via QORIPLMNavOccurrence",
+                          ::testing::StartsWith("QORRawCollPV.RemoveAll("),
+                          ::testing::StartsWith("QORRawCollPV.~QORRawCollPV("),
+                          "leaf.Release() via QORIPLMNavInstance"));
 }
 
 // ---- nothing held after any failure or exception
