@@ -58,10 +58,9 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
   Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
   Object& tree = world.AddEditor("tree");
   tree.rootChain = {&world.AddTreeNode("tree.root", 4)};
-  Object& content = world.AddEditor("content").Offer(Iface::ContentHighlight);
-  world.SetCurrentLayout(&world.AddLayout(
-      "layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)),
-                 &world.AddWindow("w2", &tree), &world.AddWindow("w3", &content)}));
+  world.SetCurrentLayout(
+      &world.AddLayout("layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)),
+                                  &world.AddWindow("w2", &tree)}));
   // Enough identifiers for the path list to grow more than once.
   for (int i = 0; i < 5; ++i) picked.push_back(&world.AddComponent("c" + std::to_string(i)));
   picked.push_back(&world.AddRepInstance("rep", &world.AddRepReference("repRef")));
