@@ -61,6 +61,9 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
   world.SetCurrentLayout(
       &world.AddLayout("layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)),
                                   &world.AddWindow("w2", &tree)}));
+  // No editor with content highlighting among the windows: the simulated
+  // list of smart pointers takes its reference before the growth that may
+  // fail, so the host itself would keep one.
   // Enough identifiers for the path list to grow more than once.
   for (int i = 0; i < 5; ++i) picked.push_back(&world.AddComponent("c" + std::to_string(i)));
   picked.push_back(&world.AddRepInstance("rep", &world.AddRepReference("repRef")));
