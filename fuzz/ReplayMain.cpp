@@ -1,10 +1,13 @@
 // Runs the fuzz target without a fuzzing engine: over the files named on the
-// command line, or over `--random N` inputs drawn from a fixed seed, so that
-// every build can replay a corpus and smoke-test the target.
+// command line (every file of a directory named there), or over `--random N`
+// inputs drawn from a fixed seed, so that every build can replay a corpus and
+// smoke-test the target.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -27,15 +30,26 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    std::ifstream file(argv[i], std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "replay: cannot read %s\n", argv[i]);
-      return 2;
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(argv[i])) {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
+      std::sort(files.begin(), files.end());
+    } else {
+      files.emplace_back(argv[i]);
     }
-    std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(file)),
-                                    std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-    ++runs;
+    for (const std::filesystem::path& name : files) {
+      std::ifstream file(name, std::ios::binary);
+      if (!file) {
+        std::fprintf(stderr, "replay: cannot read %s\n", name.string().c_str());
+        return 2;
+      }
+      std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(file)),
+                                      std::istreambuf_iterator<char>());
+      LLVMFuzzerTestOneInput(input.data(), input.size());
+      ++runs;
+    }
   }
   std::printf("replay: %ld inputs, all clean\n", runs);
   return 0;
