@@ -67,7 +67,14 @@ HRESULT AppendAll(const Outcome& o, List& list, const std::vector<Object*>& obje
   if (o.Skip()) return o.hr;
   for (Object* obj : objects) {
     using T = std::remove_pointer_t<decltype(std::as_const(list)[1])>;
-    list.Append(static_cast<T*>(Internals::HandOut(obj, iface)));
+    T* handed = static_cast<T*>(Internals::HandOut(obj, iface));
+    // A list that cannot grow does not get the reference: it is given back.
+    try {
+      list.Append(handed);
+    } catch (...) {
+      if (handed) handed->Release();
+      throw;
+    }
   }
   return o.Result(S_OK);
 }
