@@ -72,7 +72,7 @@ class Tracker {
     Frame& f = m_frames.back();
     if (m_build != nullptr && m_stack.back()->contains(k)) {
       m_error.position = at;
-      m_error.pointer = PointerHere();
+      m_error.pointer = PointerHere(m_frames.size() - 1);
       m_error.message = "duplicate field \"" + k + "\"";
       return false;
     }
@@ -146,10 +146,13 @@ class Tracker {
     return true;
   }
 
-  std::string PointerHere() const {
+  // The pointer of the value that the first `depth` frames lead to.
+  std::string PointerHere(std::size_t depth) const {
     std::string p;
-    for (const Frame& f : m_frames)
+    for (std::size_t i = 0; i < depth; ++i) {
+      const Frame& f = m_frames[i];
       p = f.array ? PointerAppend(p, f.index) : PointerAppend(p, f.key);
+    }
     return p;
   }
 

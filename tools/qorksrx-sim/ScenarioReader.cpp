@@ -99,6 +99,7 @@ std::string TypeName(const Json& v) {
 struct IdInfo {
   ObjectKind kind;
   std::string pointer;
+  std::string note;  // for an object made along with another one
 };
 
 class Reader {
@@ -217,10 +218,12 @@ class Reader {
     return true;
   }
 
-  void Declare(const std::string& id, ObjectKind kind, const std::string& pointer) {
-    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer});
+  void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
+               std::string note = std::string()) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note)});
     if (!fresh) {
-      Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer);
+      Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
+                        it->second.note);
     }
   }
 
@@ -250,10 +253,12 @@ class Reader {
       Declare(spec.id, spec.kind, pointer + "/id");
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
-        Declare(spec.id + ".cso", ObjectKind::SelectionSet, pointer + "/id");
-        Declare(spec.id + ".hso", ObjectKind::HighlightSet, pointer + "/id");
+        const std::string of = " (made with editor \"" + spec.id + "\")";
+        Declare(spec.id + ".cso", ObjectKind::SelectionSet, pointer + "/id", of);
+        Declare(spec.id + ".hso", ObjectKind::HighlightSet, pointer + "/id", of);
       } else if (spec.kind == ObjectKind::AdpType) {
-        Declare(spec.id + ".type", ObjectKind::Plain, pointer + "/id");
+        Declare(spec.id + ".type", ObjectKind::Plain, pointer + "/id",
+                " (made with adapter type \"" + spec.id + "\")");
       }
     }
   }
