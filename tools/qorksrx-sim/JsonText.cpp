@@ -42,8 +42,6 @@ struct TrackingIterator {
 class Tracker {
  public:
   Tracker(std::string_view text, Json* build) : m_text(text), m_build(build) {
-    m_last = text.data() - 1;
-    m_prevEnd = m_last;
     m_scan = text.data();
   }
 
@@ -109,7 +107,8 @@ class Tracker {
   // Position of the token that the current event is about: the first
   // character after the previous event's text that no separator is.
   Position TokenStart() {
-    const char* from = m_prevEnd + 1;
+    // Null: nothing read yet.
+    const char* from = m_prevEnd == nullptr ? m_text.data() : m_prevEnd + 1;
     const char* end = m_text.data() + m_text.size();
     while (from < end && (*from == ' ' || *from == '\t' || *from == '\n' || *from == '\r' ||
                           *from == ',' || *from == ':')) {
@@ -221,8 +220,8 @@ class Tracker {
   Json* m_build;
   std::vector<Json*> m_stack;
   std::vector<Frame> m_frames;
-  const char* m_last;
-  const char* m_prevEnd;
+  const char* m_last = nullptr;     // the last character the parser read
+  const char* m_prevEnd = nullptr;  // m_last when the previous event ended
   const char* m_scan;
   const char* m_lineStart = nullptr;
   int m_line = 1;

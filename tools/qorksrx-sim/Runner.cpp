@@ -387,7 +387,11 @@ class WorldRun {
     t.nodeType = o.nodeType;
     if (!o.hasChildrenList || depth > 64 || !onPath.insert(&o).second) return;
     for (qorsim::Object* c : o.children) {
-      if (c != nullptr) Grow(*c, Child(t, c->Name()), onPath, depth + 1);
+      // Children shared between nodes make a tree larger than the world: the
+      // picture stops growing at a budget.
+      if (c == nullptr || m_budget == 0) continue;
+      --m_budget;
+      Grow(*c, Child(t, c->Name()), onPath, depth + 1);
     }
     onPath.erase(&o);
   }
@@ -422,6 +426,7 @@ class WorldRun {
       Trie tops;
       qorsim::Object& rootObject = *editor.rootChain.front();
       std::unordered_set<const qorsim::Object*> onPath;
+      m_budget = 2 * m_objects.size() + 64;
       Grow(rootObject, Child(tops, rootObject.Name()), onPath, 0);
       for (qorsim::Object* set : {editor.selectionSet, editor.highlightSet}) {
         if (set == nullptr) continue;
@@ -446,6 +451,7 @@ class WorldRun {
   std::vector<SetRef> m_sets;
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
+  std::size_t m_budget = 0;
 };
 
 std::string Joined(const std::vector<std::string>& items, std::size_t limit = 20) {
