@@ -10,9 +10,12 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
-        libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev)
+        libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
+        clang-tidy valgrind gcovr)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
-cross=(mingw-w64 wine wine64)
+# lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
+# link and read the DLL built for the host compiler's ABI with clang.
+cross=(mingw-w64 wine wine64 lld llvm)
 
 packages=("${native[@]}")
 case ${1:-} in
