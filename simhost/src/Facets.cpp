@@ -149,7 +149,9 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(Received{Internals::NamesOf(*element), notify});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(Received{Internals::NamesOf(*element), notify});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
@@ -167,7 +169,9 @@ class HighlightSetIdentity final : public Facet<QORHSO> {
     Outcome o = Enter("AddToHighlight", [&] { return Kv("element", ChainText(element)); });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(Received{Internals::NamesOf(*element), -1});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(Received{Internals::NamesOf(*element), -1});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }

@@ -1,0 +1,153 @@
+#include "Flows.h"
+
+#include <string>
+#include <utility>
+
+#include "Floors.h"
+#include "QORKSRXManagerServices.h"
+
+namespace qorbench {
+
+using qorsim::Object;
+
+Flow::Flow(Use use) {
+  // Made while no world is bound, so that the audit leaves it out.
+  m_picked = std::make_unique<QORListPtrQORBaseUnknown>(0);
+  m_world = std::make_unique<qorsim::World>();
+  if (use == Use::Measure) {
+    m_world->SetJournaling(false);
+    m_world->SetRecordingSets(false);
+    m_world->SetKeepReleasedPaths(false);
+  }
+}
+
+std::vector<std::string> Flow::Observation() const {
+  std::vector<std::string> out;
+  for (const Object* editor : m_editors) {
+    for (const Object* set : {editor->selectionSet, editor->highlightSet}) {
+      const qorsim::SetRecord& r = set->record;
+      std::string line = set->Name() + ": emptied " + std::to_string(r.emptied) + ", dispatched " +
+                         std::to_string(r.dispatched) + ";";
+      for (const qorsim::Received& e : r.received) {
+        line += " " + e.Path() + "(" + std::to_string(e.flag) + ")";
+      }
+      out.push_back(std::move(line));
+    }
+  }
+  return out;
+}
+
+std::string Flow::Check() {
+  // The sets keep their own references; the caller must keep none.
+  if (m_world->LivePathElements() != 0) return "path elements still referenced by the caller";
+  if (m_world->LiveIds() != 0) return "identifiers still allocated";
+  if (m_world->LiveCollections() != 0) return "collections still allocated";
+  std::vector<std::string> report = m_world->TakeAuditReport();
+  return report.empty() ? std::string() : "audit: " + report.front();
+}
+
+namespace {
+
+constexpr long kThousand = 1000;
+const std::vector<long> kUpToMillion = {kThousand, 10 * kThousand, 100 * kThousand,
+                                        1000 * kThousand};
+const std::vector<long> kUpToHundredThousand = {kThousand, 10 * kThousand, 100 * kThousand};
+
+// One editor below a tree node, N plain components of which every tenth is
+// not loaded in the session, and a list naming each once.
+class DriverFlow final : public Flow {
+ public:
+  DriverFlow(long size, Use use, int mode) : Flow(use), m_mode(mode) {
+    qorsim::World& w = World();
+    m_editor = &w.AddEditor("editor");
+    m_editor->rootChain = {&w.AddTreeNode("root", 4)};
+    m_editors = {m_editor};
+    std::vector<std::vector<const Object*>> paths;
+    paths.reserve(static_cast<std::size_t>(size));
+    for (long i = 0; i < size; ++i) {
+      Object& c = w.AddComponent("c" + std::to_string(i));
+      c.loaded = i % 10 != 9;
+      paths.push_back({&c});
+    }
+    m_paths = &w.MakePathList(paths);
+    m_items = size;
+  }
+  HRESULT Library() override {
+    return QORKSRXManagerServices::XHighlightInKSREditor(m_editor->Identity(), *m_paths, m_mode);
+  }
+  HRESULT Floor() override {
+    return floors::HighlightInEditor(m_editor->Identity(), *m_paths, m_mode);
+  }
+
+ private:
+  int m_mode;
+  Object* m_editor = nullptr;
+  const QORRawCollPV* m_paths = nullptr;
+};
+
+// A current layout of W windows, each on an editor of its own below a tree
+// node, and N picked objects: plain components, or instances (each with a
+// reference of its own).
+class SelectionFlow final : public Flow {
+ public:
+  SelectionFlow(long size, Use use, int windows, bool instances, int mode)
+      : Flow(use), m_mode(mode) {
+    qorsim::World& w = World();
+    std::vector<Object*> windowObjects;
+    for (int i = 0; i < windows; ++i) {
+      const std::string n = std::to_string(i);
+      Object& editor = w.AddEditor("editor" + n);
+      editor.rootChain = {&w.AddTreeNode("root" + n, 4)};
+      m_editors.push_back(&editor);
+      windowObjects.push_back(&w.AddWindow("window" + n, &editor));
+    }
+    w.SetCurrentLayout(&w.AddLayout("layout", windowObjects));
+    for (long i = 0; i < size; ++i) {
+      const std::string n = std::to_string(i);
+      Object& picked =
+          instances ? w.AddInstance("i" + n, &w.AddReference("r" + n)) : w.AddComponent("c" + n);
+      m_picked->Append(picked.Identity());
+    }
+    m_items = size;
+  }
+  HRESULT Library() override {
+    return QORKSRXManagerServices::XHighlightSelection(*m_picked, m_mode);
+  }
+  HRESULT Floor() override { return floors::HighlightSelection(*m_picked, m_mode); }
+
+ private:
+  int m_mode;
+};
+
+std::vector<FlowSpec> MakeFlows() {
+  std::vector<FlowSpec> flows;
+  for (int mode : {1, 2, 3}) {
+    flows.push_back({"Driver_Mode" + std::to_string(mode), kUpToMillion, 40,
+                     [mode](long size, Use use) -> std::unique_ptr<Flow> {
+                       return std::make_unique<DriverFlow>(size, use, mode);
+                     }});
+  }
+  for (bool instances : {false, true}) {
+    for (int windows : {1, 4, 16}) {
+      const int mode = instances ? 3 : 1;
+      flows.push_back(
+          {std::string(instances ? "Selection_InstancesMode3_" : "Selection_Components_") +
+               std::to_string(windows) + "Win",
+           windows == 1 ? kUpToMillion : kUpToHundredThousand, 30,
+           [=](long size, Use use) -> std::unique_ptr<Flow> {
+             return std::make_unique<SelectionFlow>(size, use, windows, instances, mode);
+           }});
+    }
+  }
+  return flows;
+}
+
+}  // namespace
+
+const std::vector<FlowSpec>& Flows() {
+  // Built on first use; the benchmark program and the floor test read it.
+  static const std::vector<FlowSpec> flows = MakeFlows();
+  return flows;
+}
+
+}  // namespace qorbench
