@@ -39,8 +39,10 @@ struct QORListCopyPolicy<false> {
   QORListCopyPolicy& operator=(const QORListCopyPolicy&) = delete;
 };
 
-// A typed list of pointers over a QORRawCollPV. Lists whose entries carry
-// references are not copyable: a copy would invite a second release.
+// The common part of the typed lists of pointers, over a QORRawCollPV. Lists
+// whose entries carry references are not copyable: a copy would invite a
+// second release. Like every collection it is destroyed through a virtual
+// destructor.
 template <class T, bool Copyable = false>
 class QORListPtr : private QORListCopyPolicy<Copyable> {
  public:
@@ -60,6 +62,9 @@ class QORListPtr : private QORListCopyPolicy<Copyable> {
   };
 
   explicit QORListPtr(int initialSize = 0) : m_raw(initialSize) {}
+  QORListPtr(const QORListPtr&) = default;
+  QORListPtr& operator=(const QORListPtr&) = default;
+  virtual ~QORListPtr() = default;
 
   int Size() const { return m_raw.Size(); }
   int Append(T* item) { return m_raw.Append(static_cast<void*>(item)); }
@@ -68,6 +73,7 @@ class QORListPtr : private QORListCopyPolicy<Copyable> {
   void RemoveAll(int memoryHandling) { m_raw.RemoveAll(memoryHandling); }
 
  private:
+  friend struct QORPlatformAccess;
   QORRawCollPV m_raw;
 };
 
@@ -77,12 +83,39 @@ class QORIPLMNavInstance;
 class QORIPLMNavOccurrence;
 class QORIPLMNavRepInstance;
 
-using QORListPtrQORBaseUnknown = QORListPtr<QORBaseUnknown>;
-using QORListPtrQORFrmWindow = QORListPtr<QORFrmWindow, true>;
-using QORListPtrQORIPLMComponent = QORListPtr<QORIPLMComponent>;
-using QORListPtrQORIPLMNavInstance = QORListPtr<QORIPLMNavInstance>;
-using QORListPtrQORIPLMNavOccurrence = QORListPtr<QORIPLMNavOccurrence>;
-using QORListPtrQORIPLMNavRepInstance = QORListPtr<QORIPLMNavRepInstance>;
+// The typed lists are classes of their own name: signatures that take them
+// are spelt, and linked, with that name.
+class QORListPtrQORBaseUnknown : public QORListPtr<QORBaseUnknown> {
+ public:
+  explicit QORListPtrQORBaseUnknown(int initialSize = 0) : QORListPtr(initialSize) {}
+};
+
+// The one copyable list: callers copy a layout's window list before walking
+// it.
+class QORListPtrQORFrmWindow : public QORListPtr<QORFrmWindow, true> {
+ public:
+  explicit QORListPtrQORFrmWindow(int initialSize = 0) : QORListPtr(initialSize) {}
+};
+
+class QORListPtrQORIPLMComponent : public QORListPtr<QORIPLMComponent> {
+ public:
+  explicit QORListPtrQORIPLMComponent(int initialSize = 0) : QORListPtr(initialSize) {}
+};
+
+class QORListPtrQORIPLMNavInstance : public QORListPtr<QORIPLMNavInstance> {
+ public:
+  explicit QORListPtrQORIPLMNavInstance(int initialSize = 0) : QORListPtr(initialSize) {}
+};
+
+class QORListPtrQORIPLMNavOccurrence : public QORListPtr<QORIPLMNavOccurrence> {
+ public:
+  explicit QORListPtrQORIPLMNavOccurrence(int initialSize = 0) : QORListPtr(initialSize) {}
+};
+
+class QORListPtrQORIPLMNavRepInstance : public QORListPtr<QORIPLMNavRepInstance> {
+ public:
+  explicit QORListPtrQORIPLMNavRepInstance(int initialSize = 0) : QORListPtr(initialSize) {}
+};
 
 // A list of smart pointers: it holds one reference to each entry and gives
 // them all back when destroyed.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "QORBase.h"
@@ -96,11 +97,17 @@ struct QORInterfaceTraits;
     static const char* VarName() noexcept { return #Interface "_var"; } \
   }
 
+// Every smart pointer derives from this tag, so that any of them is made
+// from, and assigned, any other.
+struct QORVarTag {};
+template <class V>
+constexpr bool QORIsVar = std::is_base_of_v<QORVarTag, V>;
+
 // The emptiness test and the comparisons that every smart pointer offers:
 // with any interface pointer, const or not, and with nullptr. One template
 // keeps the comparison from competing with the conversion operator.
 template <class Var>
-class QORVarComparisons {
+class QORVarComparisons : public QORVarTag {
  public:
   bool operator!() const noexcept { return Held() == nullptr; }
   template <class U>
@@ -120,12 +127,19 @@ class QORVarComparisons {
 
 // Holds one reference of its own to an object, or nothing.
 class QORBaseUnknown_var : public QORVarComparisons<QORBaseUnknown_var> {
+  template <class V>
+  using IfOtherVar = std::enable_if_t<QORIsVar<V> && !std::is_same_v<V, QORBaseUnknown_var>, int>;
+
  public:
   QORBaseUnknown_var() noexcept = default;
   // Takes a reference of its own; the caller keeps its reference.
   QORBaseUnknown_var(QORBaseUnknown* object) : m_ptr(object) {
     if (m_ptr) m_ptr->AddRef();
   }
+  // From any typed smart pointer: a reference of its own to the interface
+  // pointer that one holds.
+  template <class V, IfOtherVar<V> = 0>
+  QORBaseUnknown_var(const V& other) : QORBaseUnknown_var(static_cast<QORBaseUnknown*>(other)) {}
   QORBaseUnknown_var(const QORBaseUnknown_var& other) : QORBaseUnknown_var(other.m_ptr) {}
   QORBaseUnknown_var(QORBaseUnknown_var&& other) noexcept
       : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
@@ -146,6 +160,10 @@ class QORBaseUnknown_var : public QORVarComparisons<QORBaseUnknown_var> {
     }
     return *this;
   }
+  template <class V, IfOtherVar<V> = 0>
+  QORBaseUnknown_var& operator=(const V& other) {
+    return *this = static_cast<QORBaseUnknown*>(other);
+  }
 
   QORBaseUnknown* operator->() const {
     if (!m_ptr) ThrowErrorNullVar("QORBaseUnknown_var");
@@ -158,14 +176,25 @@ class QORBaseUnknown_var : public QORVarComparisons<QORBaseUnknown_var> {
   QORBaseUnknown* m_ptr = nullptr;
 };
 
-// Typed smart pointer: made from any object (null allowed), it asks the object
-// for its interface and stays empty when the object lacks it.
+// The common part of the typed smart pointers: made from any object or any
+// smart pointer (null allowed), it asks the object for its interface and
+// stays empty when the object lacks it. Each typed smart pointer is a class
+// of its own name over it.
 template <class T>
 class QORInterface_var : public QORVarComparisons<QORInterface_var<T>> {
+  // Another smart pointer, which is queried; one of the same interface is
+  // copied instead.
+  template <class V>
+  using IfOtherVar =
+      std::enable_if_t<QORIsVar<V> && !std::is_base_of_v<QORInterface_var<T>, V>, int>;
+
  public:
   QORInterface_var() noexcept = default;
   QORInterface_var(QORBaseUnknown* object) { Query(object); }
-  QORInterface_var(const QORBaseUnknown_var& object) { Query(object); }
+  template <class V, IfOtherVar<V> = 0>
+  QORInterface_var(const V& object) {
+    Query(static_cast<QORBaseUnknown*>(object));
+  }
   QORInterface_var(const QORInterface_var& other) : m_ptr(other.m_ptr) {
     if (m_ptr) m_ptr->AddRef();
   }
@@ -179,7 +208,8 @@ class QORInterface_var : public QORVarComparisons<QORInterface_var<T>> {
     Swap(fresh);
     return *this;
   }
-  QORInterface_var& operator=(const QORBaseUnknown_var& object) {
+  template <class V, IfOtherVar<V> = 0>
+  QORInterface_var& operator=(const V& object) {
     return *this = static_cast<QORBaseUnknown*>(object);
   }
   QORInterface_var& operator=(const QORInterface_var& other) {
@@ -215,3 +245,11 @@ class QORInterface_var : public QORVarComparisons<QORInterface_var<T>> {
   friend class QORVarComparisons<QORInterface_var<T>>;
   T* m_ptr = nullptr;
 };
+
+// Declares the typed smart pointer Interface_var, a class of that name.
+#define QOR_DECLARE_INTERFACE_VAR(Interface)                   \
+  class Interface##_var : public QORInterface_var<Interface> { \
+   public:                                                     \
+    using QORInterface_var<Interface>::QORInterface_var;       \
+    using QORInterface_var<Interface>::operator=;              \
+  }

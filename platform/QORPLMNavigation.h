@@ -70,7 +70,7 @@ QOR_DECLARE_INTERFACE_IID(QORIPLMNavRepInstance);
 
 class QOR_PLATFORM_INTERFACE QORILinkableObject : public QORBaseUnknown {};
 QOR_DECLARE_INTERFACE_IID(QORILinkableObject);
-using QORILinkableObject_var = QORInterface_var<QORILinkableObject>;
+QOR_DECLARE_INTERFACE_VAR(QORILinkableObject);
 
 class QOR_PLATFORM_INTERFACE QORIPLMPort : public QORBaseUnknown {
  public:

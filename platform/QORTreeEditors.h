@@ -10,11 +10,11 @@ class QOR_PLATFORM_INTERFACE QORIImmUITreeNode : public QORBaseUnknown {
   virtual QORListValQORBaseUnknown_var* GetChildren() = 0;
 };
 QOR_DECLARE_INTERFACE_IID(QORIImmUITreeNode);
-using QORIImmUITreeNode_var = QORInterface_var<QORIImmUITreeNode>;
+QOR_DECLARE_INTERFACE_VAR(QORIImmUITreeNode);
 
 class QOR_PLATFORM_INTERFACE QORIImmUITreeNodeProperties : public QORBaseUnknown {
  public:
   virtual HRESULT GetNodeType(int& oType) = 0;
 };
 QOR_DECLARE_INTERFACE_IID(QORIImmUITreeNodeProperties);
-using QORIImmUITreeNodeProperties_var = QORInterface_var<QORIImmUITreeNodeProperties>;
+QOR_DECLARE_INTERFACE_VAR(QORIImmUITreeNodeProperties);

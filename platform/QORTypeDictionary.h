@@ -9,7 +9,7 @@ QOR_DECLARE_INTERFACE_IID(QORIAdpType);
 
 class QOR_PLATFORM_INTERFACE QORIType : public QORBaseUnknown {};
 QOR_DECLARE_INTERFACE_IID(QORIType);
-using QORIType_var = QORInterface_var<QORIType>;
+QOR_DECLARE_INTERFACE_VAR(QORIType);
 
 // A type handle built on an adapter type.
 class QOR_PLATFORM_API QORPLMTypeH {

@@ -81,7 +81,7 @@ class QOR_PLATFORM_INTERFACE QORIPathAccess : public QORBaseUnknown {
   virtual HRESULT GetNextPath(QORIPathAccess*& oNext) = 0;
 };
 QOR_DECLARE_INTERFACE_IID(QORIPathAccess);
-using QORIPathAccess_var = QORInterface_var<QORIPathAccess>;
+QOR_DECLARE_INTERFACE_VAR(QORIPathAccess);
 
 class QOR_PLATFORM_API QORKSRNavUtilities {
  public:

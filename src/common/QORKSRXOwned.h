@@ -36,6 +36,8 @@ class Owned {
   void Reset() noexcept {
     if (T* p = std::exchange(m_ptr, nullptr)) p->Release();
   }
+  // Hands the reference held over to the caller and becomes empty.
+  T* Detach() noexcept { return std::exchange(m_ptr, nullptr); }
   // Releases what it held and hands out its own address for an out
   // parameter that will write a referenced pointer.
   T*& Out() noexcept {

@@ -5,6 +5,7 @@
 #include "EditorDriver.h"
 #include "EditorRouting.h"
 #include "QORApplicationFrame.h"
+#include "RFLPServices.h"
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
   return qorksrx::HighlightSelection(objects, mode);
@@ -35,22 +36,17 @@ HRESULT QORKSRXManagerServices::XHighlightInRFLPEditor(QORBaseUnknown* editor,
   // The editor object is a QORFrmEditor handed over as its base.
   QORCSO* selection = static_cast<QORFrmEditor*>(editor)->GetCSO();
   if (selection == nullptr) return E_FAIL;
-  // Selecting the loaded paths is not built yet; nothing has been emptied.
-  return E_FAIL;
+  return qorksrx::HighlightInRFLPEditor(editor, *selection, paths, pathCount);
 }
 
 HRESULT QORKSRXManagerServices::FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                QORBaseUnknown_var& foundNode) {
-  (void)foundNode;
   if (editor == nullptr || !entity) return E_INVALIDARG;
-  // The node lookup is not built yet.
-  return E_FAIL;
+  return qorksrx::FindRFLPNode(editor, entity, foundNode);
 }
 
 HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                     QORBaseUnknown_var node, int mode) {
-  (void)mode;
   if (editor == nullptr || !entity || !node) return E_INVALIDARG;
-  // Highlighting under the node is not built yet.
-  return E_FAIL;
+  return qorksrx::HighlightRFLPEntityUnder(editor, entity, node, mode);
 }

@@ -1,1 +1,142 @@
-// Not built yet.
+// Highlighting a PLM reference or instance under an RFLP tree node: each
+// instance's occurrences under each component of the node's set (or the
+// instance itself where it has none there), then the reference itself.
+#include <type_traits>
+#include <utility>
+
+#include "QORCollections.h"
+#include "QORKSRXModes.h"
+#include "QORKSRXOwned.h"
+#include "QORPLMNavigation.h"
+#include "QORVisualizationPaths.h"
+#include "RFLPServices.h"
+
+namespace qorksrx {
+namespace {
+
+// A typed pointer list whose entries hold one reference each: when it goes,
+// every entry is released and cleared, the list emptied and destroyed.
+template <class ListType>
+class ReferencedList {
+  using T = std::remove_pointer_t<decltype(std::declval<const ListType&>()[1])>;
+
+ public:
+  ReferencedList() : m_list(0) {}
+  ReferencedList(const ReferencedList&) = delete;
+  ReferencedList& operator=(const ReferencedList&) = delete;
+  ~ReferencedList() {
+    const int size = m_list.Size();
+    for (int i = 1; i <= size; ++i) {
+      if (T* entry = m_list[i]) {
+        entry->Release();
+        m_list[i] = nullptr;
+      }
+    }
+    m_list.RemoveAll(1);
+  }
+
+  ListType& List() noexcept { return m_list; }
+  int Size() const { return m_list.Size(); }
+  T* operator[](int index) const { return std::as_const(m_list)[index]; }
+
+ private:
+  ListType m_list;
+};
+
+// The target set taken by mode. Additions always notify at once: the
+// caller neither empties the set nor dispatches a change for them.
+class RFLPTarget {
+ public:
+  RFLPTarget(QORFrmEditor& editor, int mode)
+      : m_selection(TargetsHighlightSet(mode) ? nullptr : editor.GetCSO()),
+        m_highlight(TargetsHighlightSet(mode) ? editor.GetHSO() : nullptr) {}
+
+  // The set keeps its own reference; the caller keeps and releases its own.
+  void Publish(QORPathElement* element) const {
+    if (m_selection) {
+      m_selection->AddElement(element, 1);
+    } else if (m_highlight) {
+      m_highlight->AddToHighlight(element);
+    }
+  }
+
+ private:
+  QORCSO* m_selection;
+  QORHSO* m_highlight;
+};
+
+// Builds a path element to `object`, with no parent path, and publishes it.
+// The build's result becomes `result`; an object that cannot build a path
+// leaves it alone.
+void BuildAndPublish(QORBaseUnknown* object, const RFLPTarget& target, HRESULT& result) {
+  Owned<QORIBuildPath> builder;
+  if (!QueryInto(object, IID_QORIBuildPath, builder)) return;
+  Owned<QORPathElement> element;
+  result = builder->BuildPathElement(nullptr, element.Out());
+  if (SUCCEEDED(result) && element) target.Publish(element.Get());
+  // The element (also one from a failed build) goes before the builder.
+}
+
+}  // namespace
+
+HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown* node,
+                                 int mode) {
+  HRESULT result = E_FAIL;
+  const RFLPTarget target(*editor, mode);
+
+  ReferencedList<QORListPtrQORIPLMComponent> components;
+  {
+    Owned<QORIPLMComponentsSet> componentsSet;
+    if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
+      result = componentsSet->GetComponents(components.List());
+    }
+  }
+
+  // An entity that is both a reference and an instance counts as a reference.
+  ReferencedList<QORListPtrQORIPLMNavInstance> instances;
+  Owned<QORIPLMNavReference> reference;
+  if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
+    result = reference->ListInstances(instances.List());
+  } else {
+    Owned<QORIPLMNavInstance> instance;
+    if (QueryInto(entity, IID_QORIPLMNavInstance, instance)) {
+      instances.List().Append(instance.Detach());
+    }
+  }
+
+  const int componentCount = components.Size();
+  const int instanceCount = instances.Size();
+  if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
+    for (int i = 1; i <= instanceCount; ++i) {
+      QORIPLMNavInstance* instance = instances[i];
+      if (instance == nullptr) continue;
+      for (int j = 1; j <= componentCount; ++j) {
+        ReferencedList<QORListPtrQORIPLMNavOccurrence> occurrences;
+        // A null component is not searched: the instance stands for itself.
+        if (QORIPLMComponent* component = components[j]) {
+          result = instance->ListOccurrences(component, occurrences.List());
+        }
+        const int occurrenceCount = occurrences.Size();
+        if (FAILED(result) || occurrenceCount == 0) {
+          BuildAndPublish(instance, target, result);
+          continue;
+        }
+        for (int k = 1; k <= occurrenceCount; ++k) {
+          if (QORIPLMNavOccurrence* occurrence = occurrences[k]) {
+            BuildAndPublish(occurrence, target, result);
+          }
+        }
+      }
+    }
+  }
+
+  // The reference's own element comes last, whatever the search did.
+  if (reference) {
+    BuildAndPublish(reference.Get(), target, result);
+    reference.Reset();
+  }
+  // Going out of scope releases the instances, then the components.
+  return result;
+}
+
+}  // namespace qorksrx

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "TestSupport.h"
@@ -22,6 +23,40 @@ static_assert(std::is_copy_constructible_v<QORListPtrQORFrmWindow>);
 static_assert(!std::is_copy_constructible_v<QORListPtrQORIPLMComponent>);
 static_assert(!std::is_copy_constructible_v<QORListValQORBaseUnknown_var>);
 static_assert(std::has_virtual_destructor_v<QORRawCollPV>);
+static_assert(std::has_virtual_destructor_v<QORListPtrQORBaseUnknown>);
+static_assert(std::has_virtual_destructor_v<QORListPtrQORIPLMNavOccurrence>);
+
+// Smart pointers convert into one another implicitly, as function arguments
+// and in copy-initialization.
+static_assert(std::is_convertible_v<const QORIImmUITreeNode_var&, QORBaseUnknown_var>);
+static_assert(std::is_convertible_v<const QORIImmUITreeNode_var&, QORIImmUITreeNodeProperties_var>);
+static_assert(std::is_convertible_v<const QORBaseUnknown_var&, QORIPathAccess_var>);
+static_assert(std::is_convertible_v<QORBaseUnknown*, QORILinkableObject_var>);
+static_assert(std::is_convertible_v<QORIType*, QORIType_var>);
+static_assert(std::is_assignable_v<QORIType_var&, const QORBaseUnknown_var&>);
+static_assert(std::is_assignable_v<QORBaseUnknown_var&, const QORIType_var&>);
+static_assert(std::is_assignable_v<QORIImmUITreeNode_var&, const QORIImmUITreeNodeProperties_var&>);
+
+// The typed lists and smart pointers are classes of their own name, which is
+// the name that signatures taking them are linked under.
+#if defined(__GXX_ABI_VERSION)
+TEST(PlatformNames, TypedListsAndSmartPointersAreLinkedUnderTheirOwnNames) {
+  const std::pair<const std::type_info*, const char*> cases[] = {
+      {&typeid(QORListPtrQORBaseUnknown), "24QORListPtrQORBaseUnknown"},
+      {&typeid(QORListPtrQORFrmWindow), "22QORListPtrQORFrmWindow"},
+      {&typeid(QORListPtrQORIPLMComponent), "26QORListPtrQORIPLMComponent"},
+      {&typeid(QORListPtrQORIPLMNavInstance), "28QORListPtrQORIPLMNavInstance"},
+      {&typeid(QORListPtrQORIPLMNavOccurrence), "30QORListPtrQORIPLMNavOccurrence"},
+      {&typeid(QORListPtrQORIPLMNavRepInstance), "31QORListPtrQORIPLMNavRepInstance"},
+      {&typeid(QORIImmUITreeNode_var), "21QORIImmUITreeNode_var"},
+      {&typeid(QORIImmUITreeNodeProperties_var), "31QORIImmUITreeNodeProperties_var"},
+      {&typeid(QORIPathAccess_var), "18QORIPathAccess_var"},
+      {&typeid(QORILinkableObject_var), "22QORILinkableObject_var"},
+      {&typeid(QORIType_var), "12QORIType_var"},
+  };
+  for (const auto& [type, mangled] : cases) EXPECT_STREQ(type->name(), mangled);
+}
+#endif
 
 class ObjectModelerTest : public WorldTest {
  protected:
@@ -152,6 +187,56 @@ TEST_F(ObjectModelerTest, TypedVarGivesBackWhatAFailedQueryHandedOut) {
   EXPECT_TRUE(!failed);
   EXPECT_TRUE(!succeededEmpty);
   EXPECT_EQ(Refs(type), 0);
+}
+
+// A smart pointer taken by value, as the private members take theirs.
+long RefsInside(QORBaseUnknown_var held, const qorsim::World& w, const Object& o) {
+  return held == nullptr ? -1 : w.ExternalRefs(o);
+}
+
+TEST_F(ObjectModelerTest, SmartPointersAreMadeFromOneAnotherImplicitly) {
+  Object& node = world.AddTreeNode("node", 4);
+  {
+    QORIImmUITreeNode_var tree(node.Identity());
+    ASSERT_FALSE(!tree);
+    world.ClearJournal();
+
+    // A typed var from another: one query, one reference of its own.
+    QORIImmUITreeNodeProperties_var properties = tree;
+    ASSERT_FALSE(!properties);
+    EXPECT_TRUE(properties == node.Lend(Iface::TreeNodeProperties));
+    EXPECT_THAT(world.JournalText(),
+                ElementsAre("node.QueryInterface(iid=IID_QORIImmUITreeNodeProperties)"));
+    EXPECT_EQ(Refs(node), 2);
+
+    // The base var from a typed one holds that very interface pointer.
+    QORBaseUnknown_var base = tree;
+    EXPECT_TRUE(base == static_cast<QORIImmUITreeNode*>(tree));
+    EXPECT_EQ(Refs(node), 3);
+    // Passed by value: one more reference for the call, given back after it.
+    EXPECT_EQ(RefsInside(tree, world, node), 4);
+    EXPECT_EQ(RefsInside(properties, world, node), 4);
+    EXPECT_EQ(Refs(node), 3);
+    EXPECT_EQ(world.CountCalls("QueryInterface"), 1);
+
+    // A typed var from an object that lacks the interface stays empty.
+    QORIType_var type = tree;
+    EXPECT_TRUE(!type);
+    QORIPathAccess_var fromBase = base;
+    EXPECT_TRUE(!fromBase);
+    EXPECT_EQ(Refs(node), 3);
+
+    // Assignments across types: the old reference goes, the new one comes.
+    base = properties;
+    EXPECT_TRUE(base == node.Lend(Iface::TreeNodeProperties));
+    tree = properties;
+    ASSERT_FALSE(!tree);
+    EXPECT_EQ(Refs(node), 3);
+    properties = type;  // an empty var empties it
+    EXPECT_TRUE(!properties);
+    EXPECT_EQ(Refs(node), 2);
+  }
+  EXPECT_EQ(Refs(node), 0);
 }
 
 // ---- collections
