@@ -12,6 +12,8 @@
 //   qorksrx_bench --count[=REGEX]            one call of each flow and floor
 //                                            at each size, framed for
 //                                            callgrind (instructions)
+//   qorksrx_bench --count-warm[=REGEX]       the same, the call before also
+//                                            instrumented (cache simulation)
 //   qorksrx_bench --heap                     peak heap of one selection of
 //                                            10^6 picked objects
 //
@@ -97,7 +99,9 @@ void RegisterAll() {
 // One warmed-up call of each side, framed by callgrind requests: each dump
 // is named "<flow>/<size>" or "<flow>_Floor/<size>" and holds exactly that
 // call's instructions.
-int Count(const std::string& pattern) {
+// With `warm`, the call before the counted one also runs instrumented, so
+// that a cache simulation starts from the caches that call left behind.
+int Count(const std::string& pattern, bool warm) {
   const std::regex filter(pattern);
   for (const FlowSpec& spec : Flows()) {
     for (long size : spec.sizes) {
@@ -107,8 +111,9 @@ int Count(const std::string& pattern) {
       for (bool floor : {false, true}) {
         const std::string name = spec.name + (floor ? "_Floor" : "") + suffix;
         auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-        call();
+        if (!warm) call();
         CALLGRIND_START_INSTRUMENTATION;
+        if (warm) call();
         CALLGRIND_ZERO_STATS;
         call();
         CALLGRIND_DUMP_STATS_AT(name.c_str());
@@ -161,7 +166,8 @@ int Heap() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--count", 7) == 0) {
     const char* eq = std::strchr(argv[1], '=');
-    return qorbench::Count(eq ? eq + 1 : ".");
+    const bool warm = std::strncmp(argv[1], "--count-warm", 12) == 0;
+    return qorbench::Count(eq ? eq + 1 : ".", warm);
   }
   if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return qorbench::Heap();
   benchmark::Initialize(&argc, argv);

@@ -1,5 +1,7 @@
 #include "Floors.h"
 
+#include <utility>
+
 namespace qorbench {
 namespace floors {
 namespace {
@@ -225,6 +227,103 @@ HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
     QORSysDynamicCast(QORFrmObjectEditor::MetaObject(), editor, "QORFrmObjectEditor");
     result = HighlightInEditor(editor, conversion.paths, mode);
   }
+  return result;
+}
+
+HRESULT HighlightInRFLPEditor(QORBaseUnknown* editorObject, const QORRawCollPV& paths) {
+  if (editorObject == nullptr) return E_FAIL;
+  const int count = paths.Size();
+  if (count <= 0) return E_FAIL;
+  QORCSO* selection = static_cast<QORFrmEditor*>(editorObject)->GetCSO();
+  if (selection == nullptr) return E_FAIL;
+  selection->Empty(1);
+  QORTosQuery_Filter searchFilter = 2;
+  QORComponentId id;
+  QORRawCollPV loaded(0);
+  for (int i = 1; i <= count; ++i) {
+    auto* path = static_cast<QORRawCollPV*>(paths[i]);
+    if (path == nullptr) continue;
+    const int size = path->Size();
+    if (size <= 0) continue;
+    const auto* leaf = static_cast<const QORPLMID*>((*path)[size]);
+    if (leaf == nullptr) continue;
+    QORProxySpace space;
+    if (FAILED(QORProxySpace::GetProxySpaceByPLMID(nullptr, *leaf, space, 0, false))) continue;
+    id = QORComponentId();
+    if (space.Search_ByPhysicalIdentity(*leaf, id, searchFilter, false) == S_OK && !id.IsNull()) {
+      loaded.Append(path);
+    }
+  }
+  return HighlightInEditor(editorObject, loaded, 1);
+}
+
+namespace {
+
+// The RFLP rule: flag 1 in every mode, no emptying, no notification.
+void BuildAndPublish(QORBaseUnknown* object, QORCSO* selection, HRESULT& result) {
+  auto* builder = Query<QORIBuildPath>(object, IID_QORIBuildPath);
+  if (builder == nullptr) return;
+  QORPathElement* element = nullptr;
+  result = builder->BuildPathElement(nullptr, element);
+  if (SUCCEEDED(result) && element && selection) selection->AddElement(element, 1);
+  if (element) element->Release();
+  builder->Release();
+}
+
+template <class List>
+void ReleaseAll(List& list) {
+  const int size = list.Size();
+  for (int i = 1; i <= size; ++i) {
+    if (auto* entry = std::as_const(list)[i]) {
+      entry->Release();
+      list[i] = nullptr;
+    }
+  }
+  list.RemoveAll(1);
+}
+
+}  // namespace
+
+HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                            QORBaseUnknown_var node, int mode) {
+  if (editor == nullptr || !entity || !node) return E_INVALIDARG;
+  (void)mode;
+  HRESULT result = E_FAIL;
+  QORCSO* selection = editor->GetCSO();
+  QORListPtrQORIPLMComponent components(0);
+  if (auto* set = Query<QORIPLMComponentsSet>(node, IID_QORIPLMComponentsSet)) {
+    result = set->GetComponents(components);
+    set->Release();
+  }
+  QORListPtrQORIPLMNavInstance instances(0);
+  auto* reference = Query<QORIPLMNavReference>(entity, IID_QORIPLMNavReference);
+  if (reference) result = reference->ListInstances(instances);
+  const int componentCount = components.Size();
+  const int instanceCount = instances.Size();
+  if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
+    for (int i = 1; i <= instanceCount; ++i) {
+      QORIPLMNavInstance* instance = std::as_const(instances)[i];
+      for (int j = 1; j <= componentCount; ++j) {
+        QORListPtrQORIPLMNavOccurrence occurrences(0);
+        result = instance->ListOccurrences(std::as_const(components)[j], occurrences);
+        const int occurrenceCount = occurrences.Size();
+        if (FAILED(result) || occurrenceCount == 0) {
+          BuildAndPublish(instance, selection, result);
+        } else {
+          for (int k = 1; k <= occurrenceCount; ++k) {
+            BuildAndPublish(std::as_const(occurrences)[k], selection, result);
+          }
+        }
+        ReleaseAll(occurrences);
+      }
+    }
+  }
+  if (reference) {
+    BuildAndPublish(reference, selection, result);
+    reference->Release();
+  }
+  ReleaseAll(instances);
+  ReleaseAll(components);
   return result;
 }
 

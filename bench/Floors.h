@@ -14,5 +14,12 @@ HRESULT HighlightInEditor(QORBaseUnknown* editor, const QORRawCollPV& paths, int
 // XHighlightSelection over the windows of the current layout (modes 1 and 3).
 HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode);
 
+// XHighlightInRFLPEditor.
+HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, const QORRawCollPV& paths);
+
+// HighlightRFLPEntity with a reference as the entity, in modes other than 2.
+HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                            QORBaseUnknown_var node, int mode);
+
 }  // namespace floors
 }  // namespace qorbench

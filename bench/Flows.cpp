@@ -6,6 +6,15 @@
 #include "Floors.h"
 #include "QORKSRXManagerServices.h"
 
+// The private members, reached the way the module's tests reach them.
+struct QORKSRXManagerServicesProbe {
+  static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                                     QORBaseUnknown_var node, int mode) {
+    return QORKSRXManagerServices::HighlightRFLPEntity(editor, std::move(entity), std::move(node),
+                                                       mode);
+  }
+};
+
 namespace qorbench {
 
 using qorsim::Object;
@@ -119,6 +128,80 @@ class SelectionFlow final : public Flow {
   int m_mode;
 };
 
+// An RFLP editor below a tree node and N paths of which every second names a
+// component that is not loaded in the session.
+class RFLPEditorFlow final : public Flow {
+ public:
+  RFLPEditorFlow(long size, Use use) : Flow(use) {
+    qorsim::World& w = World();
+    m_editor = &w.AddEditor("editor");
+    m_editor->rootChain = {&w.AddTreeNode("root", 4)};
+    m_editors = {m_editor};
+    std::vector<std::vector<const Object*>> paths;
+    paths.reserve(static_cast<std::size_t>(size));
+    for (long i = 0; i < size; ++i) {
+      Object& c = w.AddComponent("c" + std::to_string(i));
+      c.loaded = i % 2 == 0;
+      paths.push_back({&c});
+    }
+    m_paths = &w.MakePathList(paths);
+    m_items = size;
+  }
+  HRESULT Library() override {
+    return QORKSRXManagerServices::XHighlightInRFLPEditor(m_editor->Identity(), *m_paths);
+  }
+  HRESULT Floor() override { return floors::HighlightInRFLPEditor(m_editor->Identity(), *m_paths); }
+
+ private:
+  Object* m_editor = nullptr;
+  const QORRawCollPV* m_paths = nullptr;
+};
+
+// A reference with I instances under a node whose component set has C
+// components, each instance with k occurrences of its own under each
+// component: C x I x k path elements per call. The member never empties its
+// set (its caller does), so both sides empty the selection set first.
+class RFLPEntityFlow final : public Flow {
+ public:
+  RFLPEntityFlow(long occurrences, Use use, int components, int instances) : Flow(use) {
+    qorsim::World& w = World();
+    m_editor = &w.AddEditor("editor");
+    m_editors = {m_editor};
+    m_node = &w.AddTreeNode("node", 5).Offer(qorsim::Iface::PLMComponentsSet);
+    for (int j = 0; j < components; ++j) {
+      m_node->components.push_back(&w.AddComponent("comp" + std::to_string(j)));
+    }
+    m_reference = &w.AddReference("ref");
+    for (int i = 0; i < instances; ++i) {
+      Object& instance = w.AddInstance("inst" + std::to_string(i), m_reference);
+      for (Object* component : m_node->components) {
+        std::vector<Object*>& under = instance.occurrences[component];
+        for (long k = 0; k < occurrences; ++k) {
+          under.push_back(&w.AddOccurrence(instance.Name() + "/" + component->Name() + "/o" +
+                                           std::to_string(k)));
+        }
+      }
+    }
+    m_items = static_cast<long>(components) * instances * occurrences;
+  }
+  HRESULT Library() override {
+    auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
+    editor->GetCSO()->Empty(1);
+    return QORKSRXManagerServicesProbe::HighlightRFLPEntity(editor, m_reference->Identity(),
+                                                            m_node->Identity(), 1);
+  }
+  HRESULT Floor() override {
+    auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
+    editor->GetCSO()->Empty(1);
+    return floors::HighlightRFLPEntity(editor, m_reference->Identity(), m_node->Identity(), 1);
+  }
+
+ private:
+  Object* m_editor = nullptr;
+  Object* m_node = nullptr;
+  Object* m_reference = nullptr;
+};
+
 std::vector<FlowSpec> MakeFlows() {
   std::vector<FlowSpec> flows;
   for (int mode : {1, 2, 3}) {
@@ -139,6 +222,17 @@ std::vector<FlowSpec> MakeFlows() {
            }});
     }
   }
+  flows.push_back(
+      {"RFLPEditor_HalfLoaded", kUpToMillion, 40, [](long size, Use use) -> std::unique_ptr<Flow> {
+         return std::make_unique<RFLPEditorFlow>(size, use);
+       }});
+  // 10 components x 10 instances x k occurrences; the size is k.
+  flows.push_back({"RFLPEntity_10Cx10Ix",
+                   {10, 100, 1000, 10000},
+                   2,
+                   [](long size, Use use) -> std::unique_ptr<Flow> {
+                     return std::make_unique<RFLPEntityFlow>(size, use, 10, 10);
+                   }});
   return flows;
 }
 
