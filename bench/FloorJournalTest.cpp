@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -43,8 +44,14 @@ TEST_P(FloorJournalTest, FloorMakesTheLibrarysPlatformCallsInOrder) {
   const Side floor = RunTwice(GetParam(), true);
   EXPECT_EQ(library.check, "");
   EXPECT_EQ(floor.check, "");
-  // A flow that makes no call measures nothing.
+  // A flow that makes no call, or publishes nothing, measures little.
   EXPECT_GT(library.journal.size(), 10u);
+  EXPECT_GT(std::count_if(library.journal.begin(), library.journal.end(),
+                          [](const std::string& call) {
+                            return call.find(".AddElement(") != std::string::npos ||
+                                   call.find(".AddToHighlight(") != std::string::npos;
+                          }),
+            0);
   EXPECT_EQ(library.results, floor.results);
   EXPECT_EQ(library.observation, floor.observation);
   ASSERT_EQ(library.journal.size(), floor.journal.size());

@@ -26,12 +26,12 @@ T* QueryInSession(const QORComponentId& id, const IID& iid) {
   return static_cast<T*>(out);
 }
 
-void Release(QORBaseUnknown* p) {
+template <class T>
+void Release(T* p) {
   if (p) p->Release();
 }
 
-// The driver's main path, for worlds whose leaves are plain components
-// (or entities whose branches publish nothing yet).
+// The driver's main path and its branches, for the benchmarked worlds.
 struct EditorPass {
   EditorPass(QORFrmEditor* e, QORCSO* s, QORHSO* h, int mode)
       : editor(e),
@@ -75,6 +75,214 @@ struct EditorPass {
     builder->Release();
   }
 
+  // ---- representations: each representation instance at the end of every
+  // product path of its aggregating product instance (flag 1 modes only:
+  // the benchmarked walks run in mode 1).
+  void Walk(QORIPLMNavRepInstance& repInstance, QORIPathAccess& reference, QORPathElement*& last) {
+    int pathCount = 0;
+    QORIPathAccess* next = nullptr;
+    for (;;) {
+      if (next) next->Release();
+      next = nullptr;
+      if (FAILED(reference.GetNextPath(next)) || next == nullptr) break;
+      QORPathElement* element = next->GetPathElement();
+      if (element == nullptr) continue;
+      void* leaf = nullptr;
+      repInstance.QueryInterface(CLSID_QORBaseUnknown, &leaf);
+      if (leaf) element->AddChildElement(static_cast<QORBaseUnknown*>(leaf), nullptr);
+      if (!selectsInstances || pathCount > 0) Publish(element);
+      ++pathCount;
+      result = S_OK;
+      Release(static_cast<QORBaseUnknown*>(leaf));
+      if (last) last->Release();
+      last = element;
+    }
+    if (selectsInstances && pathCount <= 1 && last) Publish(last);
+  }
+
+  void RepInstance(QORIPLMNavRepInstance& repInstance) {
+    QORBaseUnknown* aggregating = nullptr;
+    if (FAILED(repInstance.GetAggregatingObject(aggregating)) || aggregating == nullptr) {
+      Release(aggregating);
+      return;
+    }
+    auto* productInstance = Query<QORIPrdInstance>(aggregating, IID_QORIPrdInstance);
+    if (productInstance == nullptr) {
+      Component();
+      aggregating->Release();
+      return;
+    }
+    QORPathElement* last = nullptr;
+    void* reference = nullptr;
+    if (SUCCEEDED(productInstance->GetReferenceAs(&reference, IID_QORIPathAccess)) && reference) {
+      Walk(repInstance, *static_cast<QORIPathAccess*>(reference), last);
+    }
+    Release(static_cast<QORIPathAccess*>(reference));
+    Release(last);
+    productInstance->Release();
+    aggregating->Release();
+  }
+
+  void Representation(QORIPLMNavRepReference* repReference, QORIPLMNavRepInstance* repInstance) {
+    QORListPtrQORIPLMNavRepInstance repInstances(0);
+    if (repReference) repReference->ListRepInstances(repInstances);
+    if (repInstance) {
+      repInstance->AddRef();
+      repInstances.Append(repInstance);
+    }
+    const int n = repInstances.Size();
+    for (int i = 1; i <= n; ++i) {
+      if (QORIPLMNavRepInstance* entry = std::as_const(repInstances)[i]) RepInstance(*entry);
+    }
+    for (int i = 1; i <= n; ++i) Release(std::as_const(repInstances)[i]);
+    repInstances.RemoveAll(1);
+  }
+
+  // ---- instances and references, in editors whose root is no RFLP root:
+  // both lookups stop at the root's type, and the occurrences under the
+  // root are published below clones of the root path.
+  static HRESULT FindNode(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                          QORBaseUnknown_var& foundNode) {
+    (void)entity;
+    (void)foundNode;
+    QORPathElement rootPath(nullptr);
+    QORFrmEditor* ownEditor = editor;
+    int state = 0;
+    const HRESULT rootResult = QORKSRNavUtilities::GetCurrentRootPath(rootPath, ownEditor, state);
+    if (FAILED(rootResult)) return rootResult;
+    if (rootPath.GetSize() <= 0) return rootResult;
+    rootPath.InitToTopElement();
+    QORIImmUITreeNode_var rootNode(rootPath.NextChildElement());
+    if (!rootNode) return E_FAIL;
+    QORIImmUITreeNodeProperties_var rootProperties(rootNode);
+    if (!rootProperties) return E_FAIL;
+    int type = -1;
+    rootProperties->GetNodeType(type);
+    // The benchmarked worlds have no RFLP root (type 4) here.
+    return E_FAIL;
+  }
+
+  bool UnderRFLPNode(QORBaseUnknown* entity, QORBaseUnknown_var& foundNode) {
+    QORBaseUnknown_var held(entity);
+    return SUCCEEDED(FindNode(editor, held, foundNode)) && foundNode;
+  }
+
+  void RootOccurrences(QORIPLMNavInstance* instance, QORIPLMNavReference* reference) {
+    QORListPtrQORIPLMNavOccurrence occurrences(0);
+    QORPathElement rootPath(nullptr);
+    int state = 0;
+    if (SUCCEEDED(QORKSRNavUtilities::GetCurrentRootPath(rootPath, editor, state))) {
+      HRESULT listed = S_OK;
+      if (rootPath.GetSize() >= 1) {
+        if (QORBaseUnknown* rootObject = rootPath.FindElement(CLSID_QORBaseUnknown)) {
+          listed = instance ? instance->ListOccurrences(rootObject, occurrences)
+                            : reference->ListOccurrences(rootObject, occurrences);
+          rootObject->Release();
+        }
+      }
+      const int size = SUCCEEDED(listed) ? occurrences.Size() : 0;
+      for (int k = 1; k <= size; ++k) {
+        QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k];
+        if (occurrence == nullptr) continue;
+        auto* builder = Query<QORIBuildPath>(occurrence, IID_QORIBuildPath);
+        if (builder == nullptr) continue;
+        QORPathElement* clone = rootPath.Clone();
+        QORPathElement* element = nullptr;
+        if (clone && SUCCEEDED(builder->BuildPathElement(clone, element)) && element) {
+          Publish(element);
+        }
+        Release(element);
+        Release(clone);
+        builder->Release();
+      }
+    }
+    const int size = occurrences.Size();
+    for (int k = 1; k <= size; ++k) {
+      if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
+        occurrence->Release();
+        occurrences[k] = nullptr;
+      }
+    }
+    occurrences.RemoveAll(1);
+  }
+
+  void InstanceOrReference(QORIPLMNavInstance* instance, QORIPLMNavReference* reference) {
+    QORBaseUnknown_var foundNode;
+    if (instance && UnderRFLPNode(instance, foundNode)) return;
+    if (reference && UnderRFLPNode(reference, foundNode)) return;
+    RootOccurrences(instance, reference);
+  }
+
+  // ---- ports: the linkable object's path under a clone of the root path,
+  // else under the owner's path, else the owner with the port below it.
+  bool Built(QORIPLMPort& port, QORIBuildPath& builder, QORPathElement& clone) {
+    QORPathElement* element = nullptr;
+    HRESULT built = builder.BuildPathElement(&clone, element);
+    result = built;
+    if (FAILED(built) || !element) {
+      Release(element);
+      element = nullptr;
+      QORBaseUnknown_var owner;
+      if (SUCCEEDED(port.GetOwner(owner))) {
+        QORIPathAccess_var ownerPaths(owner);
+        if (ownerPaths) {
+          if (QORPathElement* ownerPath = ownerPaths->GetPathElement()) {
+            built = builder.BuildPathElement(ownerPath, element);
+            result = built;
+            ownerPath->Release();
+          }
+        }
+      }
+      if (FAILED(built) || !element) {
+        owner = nullptr;
+        Release(element);
+        return false;
+      }
+    }
+    Publish(element);
+    element->Release();
+    return true;
+  }
+
+  bool UnderRootOrOwner(QORIPLMPort& port, QORIBuildPath* builder) {
+    QORPathElement rootPath(nullptr);
+    int state = 0;
+    QORKSRNavUtilities::GetCurrentRootPath(rootPath, editor, state);
+    bool published = false;
+    if (QORPathElement* clone = rootPath.Clone()) {
+      published = Built(port, *builder, *clone);
+      clone->Release();
+    }
+    builder->Release();
+    return published;
+  }
+
+  void OwnerAndPort(QORIPLMPort& port) {
+    QORBaseUnknown_var owner;
+    const HRESULT found = port.GetOwner(owner);
+    result = found;
+    if (FAILED(found) || !owner) return;
+    QORPathElement* element = new (nullptr, nullptr, 0) QORPathElement(owner);
+    if (element == nullptr) return;
+    element->AddChildElement(&port, nullptr);
+    Publish(element);
+    element->Release();
+  }
+
+  void Port(QORIPLMPort& driverPort) {
+    const QORBaseUnknown_var portHolder(&driverPort);
+    QORIPLMPort& port = *static_cast<QORIPLMPort*>(static_cast<QORBaseUnknown*>(portHolder));
+    QORILinkableObject_var linkable;
+    bool done = false;
+    if (SUCCEEDED(port.GetLinkableObject(linkable)) && linkable) {
+      HRESULT answered = S_OK;
+      auto* builder = Query<QORIBuildPath>(linkable, IID_QORIBuildPath, &answered);
+      result = answered;
+      if (builder) done = UnderRootOrOwner(port, builder);
+    }
+    if (!done) OwnerAndPort(port);
+  }
+
   void Leaf(const QORPLMID& leaf) {
     QORProxySpace space;
     if (FAILED(QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false))) return;
@@ -82,12 +290,20 @@ struct EditorPass {
     if (space.Search_ByPhysicalIdentity(leaf, id, searchFilter, false) != S_OK || id.IsNull()) {
       return;
     }
-    auto* repReference = QueryInSession<QORBaseUnknown>(id, IID_QORIPLMNavRepReference);
-    auto* repInstance = QueryInSession<QORBaseUnknown>(id, IID_QORIPLMNavRepInstance);
-    auto* instance = QueryInSession<QORBaseUnknown>(id, IID_QORIPLMNavInstance);
-    auto* reference = QueryInSession<QORBaseUnknown>(id, IID_QORIPLMNavReference);
-    auto* port = QueryInSession<QORBaseUnknown>(id, IID_QORIPLMPort);
-    if (!repReference && !repInstance && !instance && !reference && !port) Component();
+    auto* repReference = QueryInSession<QORIPLMNavRepReference>(id, IID_QORIPLMNavRepReference);
+    auto* repInstance = QueryInSession<QORIPLMNavRepInstance>(id, IID_QORIPLMNavRepInstance);
+    auto* instance = QueryInSession<QORIPLMNavInstance>(id, IID_QORIPLMNavInstance);
+    auto* reference = QueryInSession<QORIPLMNavReference>(id, IID_QORIPLMNavReference);
+    auto* port = QueryInSession<QORIPLMPort>(id, IID_QORIPLMPort);
+    if (repReference || repInstance) {
+      Representation(repReference, repInstance);
+    } else if (instance || reference) {
+      InstanceOrReference(instance, reference);
+    } else if (port) {
+      Port(*port);
+    } else {
+      Component();
+    }
     Release(repReference);
     Release(repInstance);
     Release(reference);

@@ -95,8 +95,11 @@ class DriverFlow final : public Flow {
 };
 
 // A current layout of W windows, each on an editor of its own below a tree
-// node, and N picked objects: plain components, or instances (each with a
-// reference of its own).
+// node, and N picked objects: plain components, or instances, each with a
+// reference of its own and one occurrence under every editor's root. The
+// roots are product nodes (type 8), not RFLP roots: an instance goes through
+// both RFLP lookups, which stop at the root, to its occurrences under the
+// root.
 class SelectionFlow final : public Flow {
  public:
   SelectionFlow(long size, Use use, int windows, bool instances, int mode)
@@ -106,7 +109,7 @@ class SelectionFlow final : public Flow {
     for (int i = 0; i < windows; ++i) {
       const std::string n = std::to_string(i);
       Object& editor = w.AddEditor("editor" + n);
-      editor.rootChain = {&w.AddTreeNode("root" + n, 4)};
+      editor.rootChain = {&w.AddTreeNode("root" + n, instances ? 8 : 4)};
       m_editors.push_back(&editor);
       windowObjects.push_back(&w.AddWindow("window" + n, &editor));
     }
@@ -115,6 +118,12 @@ class SelectionFlow final : public Flow {
       const std::string n = std::to_string(i);
       Object& picked =
           instances ? w.AddInstance("i" + n, &w.AddReference("r" + n)) : w.AddComponent("c" + n);
+      if (instances) {
+        Object& occurrence = w.AddOccurrence("o" + n);
+        for (Object* editor : m_editors) {
+          picked.occurrences[editor->rootChain.front()] = {&occurrence};
+        }
+      }
       m_picked->Append(picked.Identity());
     }
     m_items = size;
@@ -202,6 +211,90 @@ class RFLPEntityFlow final : public Flow {
   Object* m_reference = nullptr;
 };
 
+// One path whose leaf is a representation instance, aggregated by a product
+// instance whose reference yields N product paths: the walk publishes the
+// representation instance at the end of each (mode 1).
+class RepresentationFlow final : public Flow {
+ public:
+  RepresentationFlow(long size, Use use) : Flow(use) {
+    qorsim::World& w = World();
+    m_editor = &w.AddEditor("editor");
+    Object& root = w.AddTreeNode("root", 4);
+    m_editor->rootChain = {&root};
+    m_editors = {m_editor};
+    Object& productReference = w.AddPathAccess("product.ref");
+    for (long i = 0; i < size; ++i) {
+      Object& path = w.AddPathAccess("path" + std::to_string(i));
+      path.pathChain = {&root, &path};
+      productReference.nextPaths.push_back(&path);
+    }
+    Object& repInstance = w.AddRepInstance("rep", &w.AddRepReference("rep.ref"));
+    repInstance.aggregating = &w.AddProductInstance("product", &productReference);
+    m_paths = &w.MakePathList({{&repInstance}});
+    m_items = size;
+  }
+  HRESULT Library() override {
+    return QORKSRXManagerServices::XHighlightInKSREditor(m_editor->Identity(), *m_paths, 1);
+  }
+  HRESULT Floor() override { return floors::HighlightInEditor(m_editor->Identity(), *m_paths, 1); }
+
+ private:
+  Object* m_editor = nullptr;
+  const QORRawCollPV* m_paths = nullptr;
+};
+
+// N paths to ports, each port with a linkable object of its own and an
+// owner (one for every ten ports) that has a path of its own.
+enum class PortWay {
+  // The linkable object builds its path under the root path's clone.
+  UnderRoot,
+  // No linkable object: the owner with the port below it.
+  OwnerAndPort,
+  // Every build fails (a scripted host failure): ways 1 and 2 are tried,
+  // the owner with the port below it is published.
+  AllThree,
+};
+
+class PortFlow final : public Flow {
+ public:
+  PortFlow(long size, Use use, PortWay way) : Flow(use) {
+    qorsim::World& w = World();
+    m_editor = &w.AddEditor("editor");
+    Object& root = w.AddTreeNode("root", 4);
+    m_editor->rootChain = {&root};
+    m_editors = {m_editor};
+    std::vector<std::vector<const Object*>> paths;
+    paths.reserve(static_cast<std::size_t>(size));
+    Object* owner = nullptr;
+    for (long i = 0; i < size; ++i) {
+      const std::string n = std::to_string(i);
+      if (i % 10 == 0) {
+        owner = &w.AddPathAccess("owner" + n);
+        owner->pathChain = {&root, owner};
+      }
+      Object* linkable = nullptr;
+      if (way != PortWay::OwnerAndPort) {
+        linkable = &w.Add("link" + n).Offer(qorsim::Iface::LinkableObject);
+        linkable->Offer(qorsim::Iface::BuildPath);
+      }
+      paths.push_back({&w.AddPort("port" + n, owner, linkable)});
+    }
+    if (way == PortWay::AllThree) {
+      w.Script("BuildPathElement", qorsim::FaultKind::Fail, E_FAIL);
+    }
+    m_paths = &w.MakePathList(paths);
+    m_items = size;
+  }
+  HRESULT Library() override {
+    return QORKSRXManagerServices::XHighlightInKSREditor(m_editor->Identity(), *m_paths, 1);
+  }
+  HRESULT Floor() override { return floors::HighlightInEditor(m_editor->Identity(), *m_paths, 1); }
+
+ private:
+  Object* m_editor = nullptr;
+  const QORRawCollPV* m_paths = nullptr;
+};
+
 std::vector<FlowSpec> MakeFlows() {
   std::vector<FlowSpec> flows;
   for (int mode : {1, 2, 3}) {
@@ -233,6 +326,20 @@ std::vector<FlowSpec> MakeFlows() {
                    [](long size, Use use) -> std::unique_ptr<Flow> {
                      return std::make_unique<RFLPEntityFlow>(size, use, 10, 10);
                    }});
+  flows.push_back(
+      {"Representation_Walk", kUpToMillion, 40, [](long size, Use use) -> std::unique_ptr<Flow> {
+         return std::make_unique<RepresentationFlow>(size, use);
+       }});
+  const std::pair<const char*, PortWay> ways[] = {{"Ports_UnderRoot", PortWay::UnderRoot},
+                                                  {"Ports_OwnerAndPort", PortWay::OwnerAndPort},
+                                                  {"Ports_AllThreeWays", PortWay::AllThree}};
+  for (const auto& entry : ways) {
+    const PortWay way = entry.second;
+    flows.push_back(
+        {entry.first, kUpToMillion, 40, [way](long size, Use use) -> std::unique_ptr<Flow> {
+           return std::make_unique<PortFlow>(size, use, way);
+         }});
+  }
   return flows;
 }
 

@@ -5,9 +5,12 @@
 # as one CTest test named after the program, instead of listing its cases
 # and starting it once per case. Call qorksrx_run_test_programs_whole() at
 # the end of a test folder's CMakeLists.txt; it does nothing in a native
-# build, where each test case stays a CTest test of its own.
+# build, where each test case stays a CTest test of its own, unless
+# QORKSRX_TESTS_WHOLE asks for the same (a native build whose tests run
+# under a slow runner such as valgrind).
+option(QORKSRX_TESTS_WHOLE "Run each GoogleTest program once, whole, as one CTest test" OFF)
 function(qorksrx_run_test_programs_whole)
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING AND NOT QORKSRX_TESTS_WHOLE)
     return()
   endif()
   _qorksrx_run_whole_in("${CMAKE_CURRENT_SOURCE_DIR}")

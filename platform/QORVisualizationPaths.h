@@ -18,7 +18,10 @@ class QOR_PLATFORM_API QORPathElement : public QORBaseUnknown {
   ~QORPathElement() override;
 
   static void* operator new(std::size_t size);
-  static void* operator new(std::size_t size, const char* file, const char* function, int line);
+  // The host's form: it yields null, and the new-expression null, when no
+  // storage can be had.
+  static void* operator new(std::size_t size, const char* file, const char* function,
+                            int line) noexcept;
   static void operator delete(void* storage);
   static void operator delete(void* storage, const char* file, const char* function, int line);
 

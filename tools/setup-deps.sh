@@ -13,7 +13,8 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
-        libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev)
+        libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
+        clang-tidy valgrind gcovr)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
 cross=(mingw-w64 wine wine64)
 bench=(valgrind python3)

@@ -10,6 +10,8 @@
 namespace qorsim {
 namespace {
 
+std::string OutText(const void* p);
+
 template <class T>
 class Facet : public T, public FacetBase {
  public:
@@ -19,6 +21,7 @@ class Facet : public T, public FacetBase {
   HRESULT QueryInterface(const IID& iid, void** out) override {
     Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
     if (out == nullptr) return E_POINTER;
+    Internals::Note(o, Kv("out", OutText(*out)));
     InHostCall serving;
     if (o.Skip()) {
       *out = nullptr;
@@ -75,6 +78,14 @@ HRESULT HandOutTo(const Outcome& o, T*& out, Object* obj, Iface iface, HRESULT n
 }
 
 std::string NameOrNull(const QORBaseUnknown* p) { return p ? Internals::NameOf(p) : "<null>"; }
+
+std::string OutText(const void* p) { return p ? "set" : "null"; }
+
+template <class List>
+std::string ListText(const List& list) {
+  return Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(list))) + ", " +
+         Kv("size", list.Size());
+}
 
 std::string ChainText(const QORPathElement* p) {
   if (p == nullptr) return "<null>";
@@ -147,10 +158,12 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     Outcome o = Enter("AddElement", [&] {
       return Kv("element", ChainText(element)) + ", " + Kv("notify", notify);
     });
+    Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
-      Self().record.received.push_back(Received{Internals::NamesOf(*element), notify});
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
@@ -167,10 +180,12 @@ class HighlightSetIdentity final : public Facet<QORHSO> {
  public:
   HRESULT AddToHighlight(QORPathElement* element) override {
     Outcome o = Enter("AddToHighlight", [&] { return Kv("element", ChainText(element)); });
+    Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
-      Self().record.received.push_back(Received{Internals::NamesOf(*element), -1});
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
@@ -191,6 +206,7 @@ class ComponentFacet final : public Facet<QORIPLMComponent> {
   HRESULT ReservedComponentSlot1() override { return Reserved(); }
   HRESULT GetAdpType(QORIAdpType*& out) override {
     Outcome o = Enter("GetAdpType");
+    Internals::Note(o, Kv("out", OutText(out)));
     return HandOutTo(o, out, Self().adpType, Iface::AdpType);
   }
 };
@@ -199,6 +215,7 @@ class ComponentsSetFacet final : public Facet<QORIPLMComponentsSet> {
  public:
   HRESULT GetComponents(QORListPtrQORIPLMComponent& list) override {
     Outcome o = Enter("GetComponents");
+    Internals::Note(o, ListText(list));
     return AppendAll(o, list, Self().components, Iface::PLMComponent);
   }
 };
@@ -216,10 +233,13 @@ class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
   HRESULT ReservedReferenceSlot1() override { return Reserved(); }
   HRESULT ListInstances(QORListPtrQORIPLMNavInstance& list) override {
     Outcome o = Enter("ListInstances");
+    Internals::Note(o, ListText(list));
     return AppendAll(o, list, Self().instances, Iface::PLMNavInstance);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
+    Internals::CheckArgument("ListOccurrences", "root", root);
     Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
+    Internals::Note(o, ListText(list));
     return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
   }
 };
@@ -229,10 +249,13 @@ class NavInstanceFacet final : public Facet<QORIPLMNavInstance> {
   HRESULT ReservedInstanceSlot1() override { return Reserved(); }
   HRESULT GetReference(QORIPLMNavReference*& out) override {
     Outcome o = Enter("GetReference");
+    Internals::Note(o, Kv("out", OutText(out)));
     return HandOutTo(o, out, Self().reference, Iface::PLMNavReference, S_OK);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
+    Internals::CheckArgument("ListOccurrences", "root", root);
     Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
+    Internals::Note(o, ListText(list));
     return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
   }
 };
@@ -241,6 +264,7 @@ class NavRepReferenceFacet final : public Facet<QORIPLMNavRepReference> {
  public:
   HRESULT ListRepInstances(QORListPtrQORIPLMNavRepInstance& list) override {
     Outcome o = Enter("ListRepInstances");
+    Internals::Note(o, ListText(list));
     return AppendAll(o, list, Self().repInstances, Iface::PLMNavRepInstance);
   }
 };
@@ -249,6 +273,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
  public:
   HRESULT GetAggregatingObject(QORBaseUnknown*& out) override {
     Outcome o = Enter("GetAggregatingObject");
+    Internals::Note(o, Kv("out", OutText(out)));
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -259,6 +284,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
   }
   HRESULT GetReference(QORIPLMNavRepReference*& out) override {
     Outcome o = Enter("GetReference");
+    Internals::Note(o, Kv("out", OutText(out)));
     return HandOutTo(o, out, Self().reference, Iface::PLMNavRepReference, S_OK);
   }
 };
@@ -274,6 +300,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
   HRESULT ReservedPortSlot2() override { return Reserved(); }
   HRESULT GetLinkableObject(QORILinkableObject_var& out) override {
     Outcome o = Enter("GetLinkableObject");
+    Internals::Note(o, Kv("out", !out ? "empty" : "set"));
     if (o.Skip()) return o.hr;
     InHostCall serving;
     Object* l = Self().linkable;
@@ -283,6 +310,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
   }
   HRESULT GetOwner(QORBaseUnknown_var& out) override {
     Outcome o = Enter("GetOwner");
+    Internals::Note(o, Kv("out", !out ? "empty" : "set"));
     if (o.Skip()) return o.hr;
     InHostCall serving;
     Object* w = Self().owner;
@@ -314,6 +342,7 @@ class PrdObjectFacet final : public Facet<QORIPrdObject> {
   HRESULT ReservedPrdObjectSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
     Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
+    if (out) Internals::Note(o, Kv("out", OutText(*out)));
     return ReferenceAs(o, Self(), out, iid);
   }
 };
@@ -324,6 +353,7 @@ class PrdInstanceFacet final : public Facet<QORIPrdInstance> {
   HRESULT ReservedPrdInstanceSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
     Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
+    if (out) Internals::Note(o, Kv("out", OutText(*out)));
     return ReferenceAs(o, Self(), out, iid);
   }
 };
@@ -345,7 +375,10 @@ class InstanceFacet final : public Facet<QORIInstance> {
 class BuildPathFacet final : public Facet<QORIBuildPath> {
  public:
   HRESULT BuildPathElement(QORPathElement* parent, QORPathElement*& out) override {
+    Internals::CheckPathArgument("BuildPathElement", "parent", parent);
     Outcome o = Enter("BuildPathElement", [&] { return Kv("parent", ChainText(parent)); });
+    Internals::Note(o,
+                    Kv("parent", Internals::PathIdText(parent)) + ", " + Kv("out", OutText(out)));
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -358,6 +391,7 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
       for (QORBaseUnknown* p : Internals::ChainOf(Self().buildChain)) chain.push_back(p);
     }
     out = Internals::NewPath(chain);
+    Internals::Note(o, Kv("yields", Internals::PathIdText(out)));
     return o.Result(S_OK);
   }
 };
@@ -367,10 +401,13 @@ class PathAccessFacet final : public Facet<QORIPathAccess> {
   QORPathElement* GetPathElement() override {
     Outcome o = Enter("GetPathElement");
     if (o.Skip() || Self().pathChain.empty()) return nullptr;
-    return Internals::NewPath(Internals::ChainOf(Self().pathChain));
+    QORPathElement* p = Internals::NewPath(Internals::ChainOf(Self().pathChain));
+    Internals::Note(o, Kv("yields", Internals::PathIdText(p)));
+    return p;
   }
   HRESULT GetNextPath(QORIPathAccess*& out) override {
     Outcome o = Enter("GetNextPath");
+    Internals::Note(o, Kv("out", OutText(out)));
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -396,6 +433,7 @@ class TreeNodeFacet final : public Facet<QORIImmUITreeNode> {
       list->Append(child ? QORBaseUnknown_var(Internals::Identity(*child)->Base())
                          : QORBaseUnknown_var());
     }
+    Internals::Note(o, Kv("yields", Internals::ListIdText(&QORPlatformAccess::Raw(*list))));
     return list;
   }
 };
@@ -420,6 +458,7 @@ class ContentHighlightFacet final : public Facet<QORIContentHighlight> {
       return Kv("count", components.Size()) + ", " + Kv("scope", scope) + ", " +
              Kv("select", select ? "true" : "false");
     });
+    Internals::Note(o, Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(components))));
     if (o.Skip()) return o.hr;
     ContentCall call;
     call.scope = scope;
@@ -439,6 +478,7 @@ class XManagerFacet final : public Facet<QORIKeloXManager> {
  public:
   HRESULT HighlightPLMIDPaths(const QORRawCollPV& paths) override {
     Outcome o = Enter("HighlightPLMIDPaths", [&] { return Kv("count", paths.Size()); });
+    Internals::Note(o, Kv("list", Internals::ListIdText(&paths)));
     if (o.Skip()) return o.hr;
     XManagerCall call;
     World& w = Self().GetWorld();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,11 @@ struct QORPlatformAccess {
   static QORIAdpType* Type(const QORPLMTypeH& h) { return h.m_type; }
   static char*& Text(QORUnicodeString& s) { return s.m_text; }
   static int& Length(QORUnicodeString& s) { return s.m_length; }
+  template <class T, bool C>
+  static const QORRawCollPV& Raw(const QORListPtr<T, C>& list) {
+    return list.m_raw;
+  }
+  static const QORRawCollPV& Raw(const QORListValQORBaseUnknown_var& list) { return list.m_items; }
 };
 
 namespace qorsim {
@@ -39,7 +45,13 @@ struct FacetBase {
   Object* owner = nullptr;
   const char* ifaceName = "";
   long external = 0;  // references that client code holds through this facet
-  bool lent = false;  // handed out borrowed: calls are allowed without a reference
+  // Handed out borrowed by the frame or by the world's API: calls are allowed
+  // without a reference from then on.
+  bool lent = false;
+  // Live path elements that lent it to whoever walked them: calls are
+  // allowed without a reference while one of them lives.
+  long pathLends = 0;
+  bool Callable() const { return external > 0 || lent || pathLends > 0; }
   virtual ~FacetBase() = default;
   virtual QORBaseUnknown* Base() = 0;
   virtual void* Interface() = 0;
@@ -71,6 +83,7 @@ struct Outcome {
   bool faulted = false;
   FaultKind kind = FaultKind::Fail;
   HRESULT hr = S_OK;
+  long entry = -1;  // the call's journal entry, -1 when not journaled
   // The call's work must be skipped (Fail, SucceedEmpty).
   bool Skip() const {
     return faulted && (kind == FaultKind::Fail || kind == FaultKind::SucceedEmpty);
@@ -86,9 +99,12 @@ struct CallMatch {
   std::string op;
   const Object* target = nullptr;  // null: any object
   int times = -1;                  // -1: always
-  // True when the call `op` on `on` is taken, which spends one time.
-  bool Take(const char* callOp, const Object* on) {
+  std::optional<Iface> through;    // none: any interface
+  // True when the call `op` on `on` through `iface` is taken, which spends
+  // one time.
+  bool Take(const char* callOp, const Object* on, const char* iface) {
     if (times == 0 || op != callOp || (target != nullptr && target != on)) return false;
+    if (through && std::string(IfaceName(*through)) != iface) return false;
     if (times > 0) --times;
     return true;
   }
@@ -116,6 +132,7 @@ struct World::State {
   std::vector<CallHook> hooks;
   long failAt = 0;
   bool failAfter = false;
+  FaultKind failKind = FaultKind::Fail;
   HRESULT failHr = E_FAIL;
   long callBase = 0;
   // The standing problems (kept references, live objects) that the last
@@ -123,6 +140,24 @@ struct World::State {
   std::vector<std::string> seenStanding;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
+  bool journalReferences = false;
+  bool journalLifetimes = false;
+  long nextPathId = 1;
+  long nextListId = 1;
+  std::unordered_map<const void*, long> listIds;  // every live collection
+  std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
+  // The per-item check: for each kind of item, the references held when
+  // the current item started, and what started it.
+  struct ItemBaseline {
+    bool started = false;
+    std::string start;
+    std::unordered_map<const FacetBase*, long> facets;
+    std::unordered_map<const PathImpl*, long> paths;
+  };
+  bool itemCheck = false;
+  bool selectionPhase = false;  // picked objects start items until another kind does
+  const Object* currentPicked = nullptr;
+  std::array<ItemBaseline, 3> items;
 };
 
 // Static helpers with access to the private parts of World and Object.
@@ -163,17 +198,57 @@ struct Internals {
     World* w = Current();
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     World::State& s = *w->m_state;
-    if (self && self->external <= 0 && !self->lent) {
+    if (self && !self->Callable()) {
       Violation(s, std::string("call to ") + op + " on '" + self->owner->Name() + "' through " +
                        self->ifaceName + " after its last reference was given back");
     }
+    if (s.itemCheck) ItemBoundary(*w, self, op, subject);
     ++w->m_callCount;
+    const char* iface = self ? self->ifaceName : target;
+    long entry = -1;
     if (w->m_journaling) {
-      w->m_journal.push_back(Call{self ? self->owner->Name() : std::string(target), op, args()});
+      entry = static_cast<long>(w->m_journal.size());
+      w->m_journal.push_back(
+          Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}});
     }
-    return Decide(*w, self ? self->owner : subject, op);
+    Outcome o = Decide(*w, self ? self->owner : subject, op, iface, true);
+    o.entry = entry;
+    return o;
   }
-  static Outcome Decide(World& w, const Object* target, const char* op);
+  // Journals, when `journal` says so, a call that is not counted as one
+  // (AddRef, Release, lifetimes); scripted faults still apply when
+  // `faultable`. Nothing happens while the host serves a call.
+  template <class Args>
+  static Outcome EnterQuiet(const char* target, const char* op, Args&& args, bool journal,
+                            bool faultable, long element = 0) {
+    World* w = Current();
+    if (w == nullptr || InHostCall::Active()) return Outcome{};
+    Outcome o;
+    if (journal && w->m_journaling) {
+      o.entry = static_cast<long>(w->m_journal.size());
+      w->m_journal.push_back(Call{target, op, args(), target, element, {}});
+    }
+    if (faultable) {
+      const long entry = o.entry;
+      o = Decide(*w, nullptr, op, target, false);
+      o.entry = entry;
+    }
+    return o;
+  }
+  static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
+                        bool counted);
+  // Adds to the detail of a call's journal entry.
+  static void Note(const Outcome& o, const std::string& text, long element = 0);
+  // Reports an argument that client code gave back before passing it.
+  static void CheckArgument(const char* op, const char* role, const QORBaseUnknown* p);
+  static void CheckPathArgument(const char* op, const char* role, const QORPathElement* p);
+  // The per-item check at a call that may start an item.
+  static void ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject);
+  static long PathIdOf(const QORPathElement* p);
+  static std::string PathIdText(const QORPathElement* p);
+  static std::string ListIdText(const void* collection);
+  // A path element no longer lends the objects it lent.
+  static void EndLends(PathImpl& d);
 
   // A new heap path element with that chain, one reference for the caller.
   static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
@@ -211,6 +286,8 @@ struct Internals {
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
 
+  // Journals a client's AddRef or Release when the world asks for it.
+  static void JournalReference(FacetBase& f, const char* op);
   // Every reference through a facet goes here.
   static unsigned long AddRef(FacetBase& f);
   static unsigned long Release(FacetBase& f);

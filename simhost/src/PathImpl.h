@@ -18,6 +18,8 @@ struct PathImpl {
   bool zombie = false;  // given back for the last time, kept to catch later calls
   int searchOffset = 0;
   QORBaseUnknown* context = nullptr;
+  long id = 0;                    // identity in the journal and the set records
+  std::vector<FacetBase*> lends;  // facets lent by NextChildElement while it lives
 };
 
 }  // namespace qorsim

@@ -130,7 +130,18 @@ Outcome EnterPath(const QORPathElement* self, const char* op, A&& args) {
     Internals::Violation(*d->world, std::string("call to ") + op + " on path element " +
                                         PathName(*self) + " after its last release");
   }
-  return Internals::Enter(nullptr, "QORPathElement", op, args);
+  Outcome o = Internals::Enter(nullptr, "QORPathElement", op, args);
+  Internals::Note(o, "", d->id);
+  return o;
+}
+
+std::string OutText(const void* p) { return p ? "set" : "null"; }
+
+// The detail of an operation that appends to a typed list.
+template <class List>
+std::string ListText(const List& list) {
+  return Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(list))) + ", " +
+         Kv("size", list.Size());
 }
 
 thread_local void* t_pendingHeapPath = nullptr;
@@ -184,6 +195,7 @@ const QORMetaClass* Internals::MetaOf(Kind kind) {
 }
 
 QORPathElement* Internals::NewPath(const std::vector<QORBaseUnknown*>& chain) {
+  InHostCall serving;
   auto* p = new QORPathElement(nullptr);
   Impl(p)->chain = chain;
   return p;
@@ -227,6 +239,7 @@ void Internals::Unhold(QORPathElement* p) {
 
 void Internals::Retire(QORPathElement* p) {
   PathImpl* d = Impl(p);
+  EndLends(*d);
   if (d->world && d->world->keepReleasedPaths) {
     d->zombie = true;
     return;
@@ -306,6 +319,7 @@ void QORBaseUnknown::ChangeComponentState(int, int, int) {}
 
 QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown* object,
                                   const char* className) {
+  Internals::CheckArgument("QORSysDynamicCast", "object", object);
   Outcome o = qorsim::EnterStatic(
       "QORSys", "QORSysDynamicCast",
       [&] {
@@ -347,13 +361,40 @@ QORFrmLayout* QORFrmLayout::GetCurrentLayout() {
 
 // ---- visualization paths
 
+namespace qorsim {
+namespace {
+// The allocation, journaled with the world's lifetimes; true when a scripted
+// fault makes it yield nothing.
+bool AllocationRefused(const char* form, std::size_t size) {
+  World::State* s = Internals::CurrentState();
+  const bool journal = s != nullptr && s->journalLifetimes;
+  try {
+    Outcome o = Internals::EnterQuiet(
+        "QORPathElement", "operator new",
+        [&] { return Kv("size", static_cast<long long>(size)) + std::string(form); }, journal,
+        true);
+    return o.faulted && (o.kind == FaultKind::Fail || o.kind == FaultKind::SucceedEmpty);
+  } catch (const InjectedFault&) {
+    return true;
+  }
+}
+}  // namespace
+}  // namespace qorsim
+
 void* QORPathElement::operator new(std::size_t size) {
+  if (qorsim::AllocationRefused("", size)) throw std::bad_alloc();
   void* p = ::operator new(size);
   qorsim::t_pendingHeapPath = p;
   return p;
 }
-void* QORPathElement::operator new(std::size_t size, const char*, const char*, int) {
-  return QORPathElement::operator new(size);
+void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
+                                   int line) noexcept {
+  const std::string form = ", " + Kv("file", file ? file : "<null>") + ", " +
+                           Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
+  if (qorsim::AllocationRefused(form.c_str(), size)) return nullptr;
+  void* p = ::operator new(size, std::nothrow);
+  qorsim::t_pendingHeapPath = p;
+  return p;
 }
 void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
 void QORPathElement::operator delete(void* storage, const char*, const char*, int) {
@@ -369,12 +410,21 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   // A heap element starts with its maker's reference.
   d->external = d->heap ? 1 : 0;
   if (object) d->chain.push_back(object);
-  if (d->heap && d->world) d->world->heapPaths.insert(d);
+  if (d->world) {
+    d->id = d->world->nextPathId++;
+    if (d->heap) {
+      d->world->heapPaths.insert(d);
+    } else {
+      d->world->localPaths.insert(d);
+    }
+  }
   m_impl = d;
 }
 
 QORPathElement::~QORPathElement() {
   PathImpl* d = qorsim::Impl(this);
+  Internals::EndLends(*d);
+  if (d->world && !d->heap) d->world->localPaths.erase(d);
   if (d->world) {
     if (d->internal > 0) {
       // The sets forget it, so that emptying them touches no freed element.
@@ -399,8 +449,20 @@ QORPathElement::~QORPathElement() {
 
 const QORMetaClass* QORPathElement::MetaObject() { return &qorsim::kPathMeta; }
 
+namespace qorsim {
+namespace {
+void JournalPathReference(const QORPathElement* p, const char* op) {
+  World::State* s = Internals::CurrentState();
+  if (s == nullptr || !s->journalReferences) return;
+  Internals::EnterQuiet(
+      "QORPathElement", op, [&] { return Kv("path", PathName(*p)); }, true, false, Impl(p)->id);
+}
+}  // namespace
+}  // namespace qorsim
+
 unsigned long QORPathElement::AddRef() {
   PathImpl* d = qorsim::Impl(this);
+  qorsim::JournalPathReference(this, "AddRef");
   if (d->zombie && d->world) {
     Internals::Violation(
         *d->world, "AddRef on path element " + qorsim::PathName(*this) + " after its last release");
@@ -410,6 +472,7 @@ unsigned long QORPathElement::AddRef() {
 
 unsigned long QORPathElement::Release() {
   PathImpl* d = qorsim::Impl(this);
+  qorsim::JournalPathReference(this, "Release");
   if (d->zombie || d->external <= 0) {
     if (d->world) {
       Internals::Violation(*d->world, "path element " + qorsim::PathName(*this) +
@@ -438,7 +501,9 @@ QORPathElement* QORPathElement::Clone() const {
   Outcome o = qorsim::EnterPath(this, "Clone", [&] { return Kv("path", qorsim::PathName(*this)); });
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
-  return Internals::NewPath(qorsim::Impl(this)->chain);
+  QORPathElement* clone = Internals::NewPath(qorsim::Impl(this)->chain);
+  Internals::Note(o, Kv("yields", Internals::PathIdText(clone)));
+  return clone;
 }
 
 HRESULT QORPathElement::AddFatherElement(QORBaseUnknown* object) {
@@ -451,6 +516,8 @@ HRESULT QORPathElement::AddFatherElement(QORBaseUnknown* object) {
 }
 
 HRESULT QORPathElement::AddChildElement(QORBaseUnknown* object, QORBaseUnknown* father) {
+  Internals::CheckArgument("AddChildElement", "object", object);
+  Internals::CheckArgument("AddChildElement", "father", father);
   Outcome o = qorsim::EnterPath(this, "AddChildElement", [&] {
     return Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
            Kv("father", father ? Internals::NameOf(father) : "<null>");
@@ -503,8 +570,10 @@ QORPathElement* QORPathElement::GetSubPath(int first, int last) const {
   if (o.Skip() || first < 1 || last < first || last > static_cast<int>(chain.size()))
     return nullptr;
   qorsim::InHostCall serving;
-  return Internals::NewPath(
+  QORPathElement* sub = Internals::NewPath(
       std::vector<QORBaseUnknown*>(chain.begin() + (first - 1), chain.begin() + last));
+  Internals::Note(o, Kv("yields", Internals::PathIdText(sub)));
+  return sub;
 }
 
 QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
@@ -575,8 +644,13 @@ QORBaseUnknown* QORPathElement::NextChildElement() {
   PathImpl* d = qorsim::Impl(this);
   if (o.Skip() || d->cursor >= d->chain.size()) return nullptr;
   QORBaseUnknown* e = d->chain[d->cursor++];
-  // The objects of a path are lent to whoever walks it.
-  if (FacetBase* f = Internals::Resolve(e)) f->lent = true;
+  // The objects of a path are lent to whoever walks it, for as long as the
+  // path lives.
+  FacetBase* f = Internals::Resolve(e);
+  if (f && std::find(d->lends.begin(), d->lends.end(), f) == d->lends.end()) {
+    d->lends.push_back(f);
+    ++f->pathLends;
+  }
   return e;
 }
 
@@ -590,6 +664,9 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
                Kv("state", oState);
       },
       editor);
+  Internals::Note(o, Kv("path", Internals::PathIdText(&oPath)) + ", " +
+                         Kv("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size())));
+  Internals::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
   if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;
   qorsim::Impl(&oPath)->chain = Internals::ChainOf(editor->rootChain);
@@ -603,12 +680,26 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
 
 // ---- collections and strings
 
+namespace qorsim {
+namespace {
+// Journals what client code does with one of its collections.
+void JournalLifetime(const QORRawCollPV* list, const char* op, const std::string& args) {
+  World::State* s = Internals::CurrentState();
+  if (s == nullptr || !s->journalLifetimes || s->clientCollections.count(list) == 0) return;
+  Internals::EnterQuiet(
+      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args; }, true,
+      false);
+}
+}  // namespace
+}  // namespace qorsim
+
 QORRawCollPV::QORRawCollPV(int initialSize) {
   if (initialSize > 0) {
     m_items = new void*[initialSize];
     m_capacity = initialSize;
   }
   qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
+  if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
 }
 
 QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) : QORRawCollPV(other.m_size) {
@@ -618,14 +709,16 @@ QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) : QORRawCollPV(other.m_siz
 
 QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
   if (this == &other) return *this;
-  RemoveAll(0);
+  m_size = 0;
   for (int i = 0; i < other.m_size; ++i) Append(other.m_items[i]);
   return *this;
 }
 
 QORRawCollPV::~QORRawCollPV() {
+  qorsim::JournalLifetime(this, "~QORRawCollPV", ", " + Kv("size", m_size));
   delete[] m_items;
   qorsim::UnregisterFrom(&World::State::clientCollections, &World::State::hostCollections, this);
+  if (World::State* s = Internals::CurrentState()) s->listIds.erase(this);
 }
 
 int QORRawCollPV::Size() const { return m_size; }
@@ -660,6 +753,8 @@ void*& QORRawCollPV::operator[](int index) {
 }
 
 void QORRawCollPV::RemoveAll(int memoryHandling) {
+  qorsim::JournalLifetime(this, "RemoveAll",
+                          ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size));
   m_size = 0;
   if (memoryHandling != 0) {
     delete[] m_items;
@@ -745,6 +840,7 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
       },
       entity);
   if (oObject == nullptr) return E_POINTER;
+  Internals::Note(o, Kv("out", qorsim::OutText(*oObject)));
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) *oObject = nullptr;
     return o.hr;
@@ -770,6 +866,7 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
                Kv("create", create ? "true" : "false");
       },
       entity);
+  Internals::Note(o, Kv("space", Internals::KeyOf(oSpace) == 0 ? "empty" : "set"));
   if (o.Skip()) return o.hr;
   if (id.IsNull()) return E_FAIL;
   HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
@@ -790,6 +887,7 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
                Kv("withUnloaded", withUnloaded ? "true" : "false");
       },
       entity);
+  Internals::Note(o, Kv("id", oId.IsNull() ? "empty" : "set"));
   if (o.Skip()) return o.hr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
@@ -800,6 +898,7 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
 HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oId,
                                        unsigned char withVersion, unsigned char withRevision) {
   Object* owner = Internals::OwnerOf(component);
+  Internals::CheckArgument("GetPLMID", "component", component);
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavPLMServices", "GetPLMID",
       [&] {
@@ -807,6 +906,7 @@ HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oI
                Kv("withVersion", withVersion) + ", " + Kv("withRevision", withRevision);
       },
       owner);
+  Internals::Note(o, Kv("id", oId.IsNull() ? "empty" : "set"));
   if (o.Skip()) return o.hr;
   if (owner == nullptr || !owner->hasPlmId) return o.Result(E_FAIL);
   Internals::SetKey(oId, owner->plmKey);
@@ -820,8 +920,10 @@ QORPLMTypeH::~QORPLMTypeH() = default;
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Object* adp = Internals::OwnerOf(m_type);
+  Internals::CheckArgument("GetIType", "type", m_type);
   Outcome o = qorsim::EnterStatic(
       "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
+  Internals::Note(o, Kv("out", qorsim::OutText(oType)));
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
@@ -834,9 +936,12 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
 HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_var& type,
                                                                  QORUnicodeString& oName) {
   Object* owner = Internals::OwnerOf(static_cast<QORIType*>(type));
+  Internals::CheckArgument("RetrieveModelerPackageNameFromType", "type",
+                           static_cast<QORIType*>(type));
   Outcome o = qorsim::EnterStatic(
       "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
       [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
+  Internals::Note(o, Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"));
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
   Internals::SetText(oName, owner->packageName);

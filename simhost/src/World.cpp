@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "Internals.h"
@@ -155,34 +156,153 @@ QORBaseUnknown* Internals::LendIdentityOf(Object* o, Kind kind, Kind orKind) {
   return LendIdentity(o);
 }
 
+void Internals::JournalReference(FacetBase& f, const char* op) {
+  World& w = f.owner->GetWorld();
+  if (InHostCall::Active() || !w.m_journaling || !w.m_state->journalReferences) return;
+  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.ifaceName, 0, {}});
+}
+
 void Internals::Violation(World::State& s, std::string text) {
   s.violations.push_back(std::move(text));
 }
 
-Outcome Internals::Decide(World& w, const Object* target, const char* op) {
+Outcome Internals::Decide(World& w, const Object* target, const char* op, const char* iface,
+                          bool counted) {
   World::State& s = *w.m_state;
   for (std::size_t i = 0; i < s.hooks.size(); ++i) {
-    if (!s.hooks[i].match.Take(op, target)) continue;
+    if (!s.hooks[i].match.Take(op, target, iface)) continue;
     std::function<void()> action = s.hooks[i].action;  // the action may add hooks
     InHostCall serving;
     action();
   }
-  if (s.failAt > 0) {
+  if (counted && s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
-    if (n == s.failAt || (s.failAfter && n > s.failAt))
-      return Outcome{true, FaultKind::Fail, s.failHr};
+    if (n == s.failAt || (s.failAfter && n > s.failAt)) {
+      if (s.failKind == FaultKind::Throw) throw InjectedFault();
+      return Outcome{true, s.failKind, s.failHr};
+    }
   }
   for (FaultRule& r : s.rules) {
-    if (!r.match.Take(op, target)) continue;
+    if (!r.match.Take(op, target, iface)) continue;
     if (r.kind == FaultKind::Throw) throw InjectedFault();
     return Outcome{true, r.kind, r.hr};
   }
   return Outcome{};
 }
 
+void Internals::Note(const Outcome& o, const std::string& text, long element) {
+  World* w = Current();
+  if (w == nullptr || o.entry < 0 || o.entry >= static_cast<long>(w->m_journal.size())) return;
+  Call& c = w->m_journal[static_cast<std::size_t>(o.entry)];
+  if (element != 0) c.element = element;
+  if (!text.empty()) c.detail += (c.detail.empty() ? "" : ", ") + text;
+}
+
+void Internals::CheckArgument(const char* op, const char* role, const QORBaseUnknown* p) {
+  World::State* s = CurrentState();
+  if (s == nullptr || InHostCall::Active()) return;
+  FacetBase* f = Resolve(p);
+  if (f == nullptr || f->Callable()) return;
+  Violation(*s, "'" + f->owner->Name() + "' passed through " + f->ifaceName + " as " + role +
+                    " to " + op + " after its last reference was given back");
+}
+
+void Internals::CheckPathArgument(const char* op, const char* role, const QORPathElement* p) {
+  World::State* s = CurrentState();
+  if (s == nullptr || p == nullptr || InHostCall::Active()) return;
+  const PathImpl* d = static_cast<const PathImpl*>(PathStorage(p));
+  if (!d->zombie) return;
+  std::string chain;
+  for (QORBaseUnknown* e : d->chain) chain += (chain.empty() ? "" : "/") + NameOf(e);
+  Violation(*s, "path element [" + chain + "] passed as " + role + " to " + op +
+                    " after its last release");
+}
+
+long Internals::PathIdOf(const QORPathElement* p) {
+  return p ? static_cast<const PathImpl*>(PathStorage(p))->id : 0;
+}
+
+std::string Internals::PathIdText(const QORPathElement* p) {
+  return p ? "#" + std::to_string(PathIdOf(p)) : "<null>";
+}
+
+std::string Internals::ListIdText(const void* collection) {
+  World::State* s = CurrentState();
+  if (s == nullptr) return "<untracked>";
+  auto it = s->listIds.find(collection);
+  return it == s->listIds.end() ? "<untracked>" : "L" + std::to_string(it->second);
+}
+
+void Internals::EndLends(PathImpl& d) {
+  for (FacetBase* f : d.lends) --f->pathLends;
+  d.lends.clear();
+}
+
+void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject) {
+  World::State& s = *w.m_state;
+  int kind = -1;
+  std::string start;
+  if (std::strcmp(op, "GetProxySpaceByPLMID") == 0) {
+    kind = 0;
+    start = std::string("GetProxySpaceByPLMID of '") + (subject ? subject->Name() : "?") + "'";
+  } else if (self && std::strcmp(op, "GetEditor") == 0 && self->owner->GetKind() == Kind::Window) {
+    kind = 1;
+    start = "GetEditor of '" + self->owner->Name() + "'";
+  } else if (self && s.selectionPhase && self->owner->selectionItem &&
+             self->owner != s.currentPicked && std::strcmp(op, "QueryInterface") == 0) {
+    kind = 2;
+    s.currentPicked = self->owner;
+    start = "the first query of '" + self->owner->Name() + "'";
+  }
+  if (kind < 0) return;
+  if (kind != 2) s.selectionPhase = false;
+  World::State::ItemBaseline& b = s.items[static_cast<std::size_t>(kind)];
+  auto facets = [&](const std::function<void(const FacetBase&)>& each) {
+    for (const auto& o : w.m_objects) {
+      each(*o->m_facets->identity);
+      for (const auto& f : o->m_facets->byIface) {
+        if (f) each(*f);
+      }
+    }
+  };
+  if (b.started) {
+    facets([&](const FacetBase& f) {
+      auto it = b.facets.find(&f);
+      const long before = it == b.facets.end() ? 0 : it->second;
+      if (f.external > before) {
+        Violation(s, "item check: '" + f.owner->Name() + "' kept " +
+                         std::to_string(f.external - before) + " reference(s) through " +
+                         f.ifaceName + " from the item started by " + b.start + " into " + start);
+      }
+    });
+    for (const PathImpl* p : s.heapPaths) {
+      auto it = b.paths.find(p);
+      const long before = it == b.paths.end() ? 0 : it->second;
+      if (!p->zombie && p->external > before) {
+        std::string chain;
+        for (QORBaseUnknown* e : p->chain) chain += (chain.empty() ? "" : "/") + NameOf(e);
+        Violation(s, "item check: path element [" + chain + "] #" + std::to_string(p->id) +
+                         " kept " + std::to_string(p->external - before) +
+                         " reference(s) from the item started by " + b.start + " into " + start);
+      }
+    }
+  }
+  b.started = true;
+  b.start = start;
+  b.facets.clear();
+  b.paths.clear();
+  facets([&](const FacetBase& f) {
+    if (f.external > 0) b.facets[&f] = f.external;
+  });
+  for (const PathImpl* p : s.heapPaths) {
+    if (!p->zombie && p->external > 0) b.paths[p] = p->external;
+  }
+}
+
 unsigned long Internals::AddRef(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
-  if (!InHostCall::Active() && f.external <= 0 && !f.lent) {
+  JournalReference(f, "AddRef");
+  if (!InHostCall::Active() && !f.Callable()) {
     Violation(s, "AddRef on '" + f.owner->Name() + "' through " + f.ifaceName +
                      " after its last reference was given back");
   }
@@ -191,6 +311,7 @@ unsigned long Internals::AddRef(FacetBase& f) {
 
 unsigned long Internals::Release(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
+  JournalReference(f, "Release");
   if (f.external <= 0) {
     Violation(s, "'" + f.owner->Name() + "' released through " + f.ifaceName +
                      " once more than it was referenced through it");
@@ -279,6 +400,12 @@ World::~World() {
   }
   s.pathLists.clear();
   for (auto& o : m_objects) o->m_facets->holds.clear();
+  // Local path elements that outlive the world forget it.
+  for (PathImpl* p : s.localPaths) {
+    p->world = nullptr;
+    p->lends.clear();
+  }
+  s.localPaths.clear();
   std::vector<PathImpl*> paths(s.heapPaths.begin(), s.heapPaths.end());
   s.heapPaths.clear();
   for (PathImpl* p : paths) {
@@ -449,6 +576,25 @@ std::vector<std::string> World::JournalText() const {
   return out;
 }
 
+std::vector<std::string> World::JournalDetailed() const {
+  std::vector<std::string> out;
+  for (const Call& c : m_journal) out.push_back(c.Detailed());
+  return out;
+}
+
+void World::SetJournalReferences(bool on) { m_state->journalReferences = on; }
+void World::SetJournalLifetimes(bool on) { m_state->journalLifetimes = on; }
+
+long World::PathId(const QORPathElement& element) const { return Internals::PathIdOf(&element); }
+
+void World::SetItemCheck(bool on) {
+  State& s = *m_state;
+  s.itemCheck = on;
+  s.selectionPhase = on;
+  s.currentPicked = nullptr;
+  for (auto& b : s.items) b = State::ItemBaseline{};
+}
+
 int World::CountCalls(const std::string& op) const {
   int n = 0;
   for (const Call& c : m_journal) n += c.op == op ? 1 : 0;
@@ -462,12 +608,13 @@ int World::CountCalls(const std::string& target, const std::string& op) const {
 }
 
 void World::Script(const std::string& op, const Object* target, FaultKind kind, HRESULT hr,
-                   int times) {
-  m_state->rules.push_back(FaultRule{CallMatch{op, target, times}, kind, hr});
+                   int times, std::optional<Iface> through) {
+  m_state->rules.push_back(FaultRule{CallMatch{op, target, times, through}, kind, hr});
 }
 
-void World::FailCall(long k, HRESULT hr, bool andAfter) {
+void World::FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter) {
   m_state->failAt = k;
+  m_state->failKind = kind;
   m_state->failAfter = andAfter;
   m_state->failHr = hr;
   m_state->callBase = m_callCount;
@@ -475,7 +622,7 @@ void World::FailCall(long k, HRESULT hr, bool andAfter) {
 
 void World::OnCall(const std::string& op, const Object* target, std::function<void()> action,
                    int times) {
-  m_state->hooks.push_back(CallHook{CallMatch{op, target, times}, std::move(action)});
+  m_state->hooks.push_back(CallHook{CallMatch{op, target, times, std::nullopt}, std::move(action)});
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {

@@ -11,7 +11,7 @@ QORPLMID* AppendPLMIDPath(PLMIDPathList& list, const QORPLMID& id) {
   auto path = std::make_unique<PLMIDPath>(0);
   path->Append(copy.get());
   list.Append(path.get());
-  path.release();
+  static_cast<void>(path.release());  // the list holds it now
   return copy.release();
 }
 

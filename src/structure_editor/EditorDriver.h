@@ -46,6 +46,11 @@ class EditorCall {
   // Publishes a path element that the resolved component builds itself,
   // when the editor's top object is a tree node.
   void HighlightComponent();
+  // The editor variable as the last root path left it.
+  QORFrmEditor* Editor() const noexcept { return m_editor; }
+  int Mode() const noexcept { return m_mode; }
+  // Overwrites the call's result; the last writer's value is returned.
+  void SetResult(HRESULT result) noexcept { m_result = result; }
 
  private:
   void HighlightLeaf(const QORPLMID& leaf);

@@ -123,9 +123,10 @@ const Case kCases[] = {
      }},
 };
 
-class ArgumentChecks : public WorldTest, public ::testing::WithParamInterface<Case> {
+// A world where every member would have work to do.
+class CheckScene : public WorldTest {
  protected:
-  ArgumentChecks() {
+  CheckScene() {
     Object& root = world.AddTreeNode("root", 4);
     Object& part = world.AddComponent("part");
     part.buildChain = {&root, &part};
@@ -146,6 +147,8 @@ class ArgumentChecks : public WorldTest, public ::testing::WithParamInterface<Ca
   const QORRawCollPV* paths = nullptr;
   const QORRawCollPV& empty = world.MakeRawPathList({});
 };
+
+class ArgumentChecks : public CheckScene, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ArgumentChecks, RejectedBeforeAnythingIsTouched) {
   const Case& c = GetParam();
@@ -182,6 +185,68 @@ INSTANTIATE_TEST_SUITE_P(EveryMember, ArgumentChecks, ::testing::ValuesIn(kCases
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// Arguments that pass the checks: the member goes on to its work, which asks
+// the host for more than the checks do.
+class AcceptedArguments;
+
+struct AcceptedCase {
+  const char* name;
+  std::set<std::string> checkOps;  // what the check itself asks
+  std::function<HRESULT(AcceptedArguments&, QORBaseUnknown_var& found)> call;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
+
+class AcceptedArguments : public CheckScene, public ::testing::WithParamInterface<AcceptedCase> {
+ public:
+  Object& Editor() { return editor; }
+  Object& Entity() { return entity; }
+  Object& Node() { return node; }
+  const QORRawCollPV& Paths() { return *paths; }
+};
+
+TEST_P(AcceptedArguments, GoOnPastTheChecks) {
+  QORBaseUnknown_var found;
+  const HRESULT hr = GetParam().call(*this, found);
+  std::vector<std::string> beyond;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (GetParam().checkOps.count(call.op) == 0) beyond.push_back(call.op);
+  }
+  EXPECT_THAT(beyond, ::testing::Not(::testing::IsEmpty())) << "result " << HrName(hr);
+  EXPECT_NE(hr, E_INVALIDARG);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMember, AcceptedArguments,
+    ::testing::Values(AcceptedCase{"KSROnePath",
+                                   {},
+                                   [](AcceptedArguments& a, QORBaseUnknown_var&) {
+                                     return Svc::XHighlightInKSREditor(AsEditor(a.Editor()),
+                                                                       a.Paths(), 1);
+                                   }},
+                      AcceptedCase{"RFLPOnePath",
+                                   {"GetCSO"},
+                                   [](AcceptedArguments& a, QORBaseUnknown_var&) {
+                                     return Svc::XHighlightInRFLPEditor(AsEditor(a.Editor()),
+                                                                        a.Paths());
+                                   }},
+                      AcceptedCase{"FindNode",
+                                   {},
+                                   [](AcceptedArguments& a, QORBaseUnknown_var& found) {
+                                     return Probe::FindRFLPUINode(AsEditor(a.Editor()),
+                                                                  a.Entity().Identity(), found);
+                                   }},
+                      AcceptedCase{"HighlightEntity",
+                                   {},
+                                   [](AcceptedArguments& a, QORBaseUnknown_var&) {
+                                     return Probe::HighlightRFLPEntity(AsEditor(a.Editor()),
+                                                                       a.Entity().Identity(),
+                                                                       a.Node().Identity(), 1);
+                                   }}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(ModuleMarker, ReturnsOneOnEveryCall) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(BREVALON_OXL2_INTERNAL_QORKSRXHighlightServices(), 1);

@@ -1,2 +1,151 @@
-// Not written yet.
+// XHighlightInRFLPEditor: the selection set emptied first, each path judged
+// by its own search, the loaded paths handed to the driver in select mode as
+// the caller's own path objects, in order.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "TestSupport.h"
+
+using qorsim::Iface;
+using qorsim::Object;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class EditorEntryTest : public WorldTest {
+ protected:
+  EditorEntryTest() { editor.rootChain = {&root}; }
+
+  HRESULT Highlight(const QORRawCollPV& paths) {
+    return QORKSRXManagerServices::XHighlightInRFLPEditor(editor.Identity(), paths);
+  }
+  const QORRawCollPV& Paths(std::initializer_list<const Object*> leaves) {
+    std::vector<std::vector<const Object*>> paths;
+    for (const Object* leaf : leaves) paths.push_back({leaf});
+    return world.MakePathList(paths);
+  }
+  qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
+  // Calls of a session service `op` about the identifier of `entity`.
+  int CallsAbout(const std::string& op, const std::string& entity) const {
+    int n = 0;
+    for (const qorsim::Call& call : world.Journal()) {
+      n += call.op == op && call.args.find("id=" + entity + ",") != std::string::npos ? 1 : 0;
+    }
+    return n;
+  }
+
+  Object& editor = world.AddEditor("editor");
+  Object& root = world.AddTreeNode("root", 4);
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+  Object& c = world.AddComponent("c");
+};
+
+TEST_F(EditorEntryTest, TheLoadedPathsAreSelectedInTheirOrder) {
+  b.loaded = false;
+
+  EXPECT_HR(S_OK, Highlight(Paths({&c, &b, &a})));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("c", "a"));
+  for (const qorsim::Received& r : Selection().received) EXPECT_EQ(r.flag, 1);
+  EXPECT_EQ(Selection().dispatched, 0);
+  // Emptied here, then once more by the driver.
+  EXPECT_EQ(Selection().emptied, 2);
+  std::vector<std::string> journal = world.JournalText();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(journal.begin(), journal.begin() + 2),
+              ElementsAre("editor.GetCSO()", "editor.cso.Empty(notify=1)"));
+  EXPECT_EQ(world.Journal()[2].op, "GetProxySpaceByPLMID");
+}
+
+TEST_F(EditorEntryTest, NothingLoadedEmptiesTheSetAndFails) {
+  a.loaded = false;
+  b.loaded = false;
+
+  EXPECT_HR(E_FAIL, Highlight(Paths({&a, &b})));
+
+  // The driver gets an empty list and asks the editor nothing.
+  EXPECT_EQ(Selection().emptied, 1);
+  EXPECT_EQ(world.CountCalls("GetCSO"), 1);
+  EXPECT_EQ(world.CountCalls("QueryInterface"), 0);
+}
+
+TEST_F(EditorEntryTest, EachPathIsJudgedByItsOwnSearch) {
+  // After a loaded path: one whose proxy space cannot be obtained, one whose
+  // search answers a success other than 0, one whose search answers 0
+  // without naming a component.
+  Object& noSpace = world.AddComponent("noSpace");
+  noSpace.proxySpaceResult = kHostFailure;
+  Object& notZero = world.AddComponent("notZero");
+  notZero.searchResult = S_FALSE;
+  Object& unnamed = world.AddComponent("unnamed");
+  unnamed.searchWritesId = false;
+
+  EXPECT_HR(S_OK, Highlight(Paths({&a, &noSpace, &a, &notZero, &a, &unnamed, &c})));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a", "a", "a", "c"));
+  // None of them reached the driver, which would have searched it again.
+  for (const char* name : {"noSpace", "notZero", "unnamed"}) {
+    EXPECT_EQ(CallsAbout("GetProxySpaceByPLMID", name), 1) << name;
+  }
+  EXPECT_EQ(CallsAbout("Search_ByPhysicalIdentity", "notZero"), 1);
+  EXPECT_EQ(CallsAbout("Search_ByPhysicalIdentity", "unnamed"), 1);
+  EXPECT_EQ(CallsAbout("Search_ByPhysicalIdentity", "noSpace"), 0);
+  // The loaded ones were searched here and again by the driver.
+  EXPECT_EQ(CallsAbout("Search_ByPhysicalIdentity", "a"), 6);
+}
+
+TEST_F(EditorEntryTest, PathsWithoutALeafAreNeverFound) {
+  // A null path between two good ones, an empty path, a null leaf.
+  const QORRawCollPV& paths =
+      world.MakeRawPathList({{a.plmKey}, {}, {}, {b.plmKey, 0}, {b.plmKey, c.plmKey}},
+                            {false, true, false, false, false});
+
+  EXPECT_HR(S_OK, Highlight(paths));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a", "c"));
+  EXPECT_EQ(CallsAbout("GetProxySpaceByPLMID", "b"), 0);
+}
+
+// The driver reads the caller's own path objects: a change made to them
+// once the driver has started shows in what it selects.
+TEST_F(EditorEntryTest, TheDriverReceivesTheCallersPathObjects) {
+  const QORRawCollPV& paths = Paths({&a, &b, &c});
+  auto leafSlot = [&](int i) -> void*& {
+    auto* path = static_cast<QORRawCollPV*>(paths[i]);
+    return (*path)[path->Size()];
+  };
+  // The driver's first call asks the editor for content highlighting; the
+  // entry itself never queries the editor.
+  world.OnCall("QueryInterface", &editor, [&] { std::swap(leafSlot(1), leafSlot(3)); });
+
+  EXPECT_HR(S_OK, Highlight(paths));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("c", "b", "a"));
+}
+
+TEST_F(EditorEntryTest, AnEditorWithContentHighlightingStillHasItsSelectionEmptiedHere) {
+  editor.Offer(Iface::ContentHighlight);
+  b.loaded = false;
+  world.Script("HighlightContent", qorsim::FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(Paths({&a, &b, &c})));
+
+  EXPECT_EQ(Selection().emptied, 1);
+  ASSERT_EQ(editor.contentCalls.size(), 1u);
+  EXPECT_THAT(editor.contentCalls[0].components, ElementsAre("a", "c"));
+  EXPECT_TRUE(editor.contentCalls[0].select);
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+TEST_F(EditorEntryTest, TheResultIsTheDriversResult) {
+  world.Script("BuildPathElement", &c, qorsim::FaultKind::Fail, kHostFailure);
+
+  EXPECT_HR(kHostFailure, Highlight(Paths({&a, &c})));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a"));
+}
+
+}  // namespace

@@ -1,2 +1,368 @@
-// Not written yet.
+// HighlightRFLPEntity: the instances of a reference (or the instance itself)
+// searched under each component of a node's set, instance-major; a path
+// element per occurrence, or to the instance itself where there is none; the
+// reference's own element last; every element published with flag 1 into
+// the mode's target set, which is neither emptied nor notified.
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
+
+using qorsim::FaultKind;
+using qorsim::Iface;
+using qorsim::Object;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A node whose set holds three components, and a reference with two
+// instances, each of which has one occurrence under each component.
+class EntityHighlightTest : public WorldTest {
+ protected:
+  EntityHighlightTest() {
+    node.Offer(Iface::PLMComponentsSet);
+    node.components = {&c1, &c2, &c3};
+    for (Object* instance : {&i1, &i2}) {
+      for (Object* component : {&c1, &c2, &c3}) {
+        Object& occurrence = world.AddOccurrence(instance->Name() + "@" + component->Name());
+        instance->occurrences[component] = {&occurrence};
+      }
+    }
+  }
+
+  HRESULT Highlight(Object& entity, int mode = XHighlightSelect) {
+    return QORKSRXManagerServicesProbe::HighlightRFLPEntity(AsEditor(editor), entity.Identity(),
+                                                            node.Identity(), mode);
+  }
+  qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
+  qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
+  static std::vector<int> Flags(const qorsim::SetRecord& record) {
+    std::vector<int> flags;
+    for (const auto& r : record.received) flags.push_back(r.flag);
+    return flags;
+  }
+  // The occurrence searches, as "instance.ListOccurrences(root=component)".
+  std::vector<std::string> Searches() const {
+    std::vector<std::string> out;
+    for (const qorsim::Call& c : world.Journal()) {
+      if (c.op == "ListOccurrences") out.push_back(c.Text());
+    }
+    return out;
+  }
+
+  Object& editor = world.AddEditor("editor");
+  Object& node = world.AddTreeNode("node", 8);
+  Object& c1 = world.AddComponent("c1");
+  Object& c2 = world.AddComponent("c2");
+  Object& c3 = world.AddComponent("c3");
+  Object& ref = world.AddReference("ref");
+  Object& i1 = world.AddInstance("i1", &ref);
+  Object& i2 = world.AddInstance("i2", &ref);
+};
+
+TEST_F(EntityHighlightTest, AReferenceSearchesEachInstanceUnderEachComponentInstanceMajor) {
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  EXPECT_THAT(Searches(),
+              ElementsAre("i1.ListOccurrences(root=c1)", "i1.ListOccurrences(root=c2)",
+                          "i1.ListOccurrences(root=c3)", "i2.ListOccurrences(root=c1)",
+                          "i2.ListOccurrences(root=c2)", "i2.ListOccurrences(root=c3)"));
+  EXPECT_THAT(Selection().Paths(),
+              ElementsAre("i1@c1", "i1@c2", "i1@c3", "i2@c1", "i2@c2", "i2@c3", "ref"));
+  EXPECT_THAT(Flags(Selection()), ElementsAreArray(std::vector<int>(7, 1)));
+  // Every element is built without a parent path.
+  for (const qorsim::Call& c : world.Journal()) {
+    if (c.op == "BuildPathElement") {
+      EXPECT_EQ(c.args, "parent=<null>");
+    }
+  }
+  EXPECT_EQ(Selection().emptied, 0);
+  EXPECT_EQ(Selection().dispatched, 0);
+  EXPECT_EQ(world.CountCalls("GetHSO"), 0);
+}
+
+TEST_F(EntityHighlightTest, AnInstanceIsSearchedItselfAndHasNoElementOfItsReference) {
+  EXPECT_HR(S_OK, Highlight(i2));
+
+  EXPECT_THAT(Searches(), ElementsAre("i2.ListOccurrences(root=c1)", "i2.ListOccurrences(root=c2)",
+                                      "i2.ListOccurrences(root=c3)"));
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i2@c1", "i2@c2", "i2@c3"));
+  EXPECT_EQ(world.CountCalls("ListInstances"), 0);
+}
+
+TEST_F(EntityHighlightTest, AnObjectThatIsBothReferenceAndInstanceIsAReference) {
+  Object& both = world.AddReference("both").Offer(Iface::PLMNavInstance);
+  both.instances = {&i1};
+  both.occurrences[nullptr] = {&world.AddOccurrence("both@any")};
+
+  EXPECT_HR(S_OK, Highlight(both));
+
+  EXPECT_EQ(world.CountCalls("both", "ListInstances"), 1);
+  EXPECT_EQ(world.CountCalls("both", "ListOccurrences"), 0);
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1@c1", "i1@c2", "i1@c3", "both"));
+}
+
+// ---- the target set and the flag
+
+struct ModeCase {
+  int mode;
+  bool highlightSet;
+};
+
+class EntityHighlightModeTest : public EntityHighlightTest,
+                                public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(EntityHighlightModeTest, PublishesIntoTheModesSetWithImmediateNotification) {
+  const ModeCase& c = GetParam();
+
+  EXPECT_HR(S_OK, Highlight(i1, c.mode));
+
+  qorsim::SetRecord& target = c.highlightSet ? Highlighted() : Selection();
+  qorsim::SetRecord& other = c.highlightSet ? Selection() : Highlighted();
+  EXPECT_THAT(target.Paths(), ElementsAre("i1@c1", "i1@c2", "i1@c3"));
+  // Flag 1 in every mode, mode 3 included; -1 records AddToHighlight.
+  EXPECT_THAT(Flags(target), ElementsAreArray(std::vector<int>(3, c.highlightSet ? -1 : 1)));
+  EXPECT_THAT(other.received, IsEmpty());
+  EXPECT_EQ(world.CountCalls(c.highlightSet ? "GetCSO" : "GetHSO"), 0);
+  EXPECT_EQ(world.CountCalls(c.highlightSet ? "GetHSO" : "GetCSO"), 1);
+  for (const char* op : {"Empty", "EmptyHighlight", "DispatchChange"}) {
+    EXPECT_EQ(world.CountCalls(op), 0) << op;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EntityHighlightModeTest,
+                         ::testing::Values(ModeCase{1, false}, ModeCase{2, true},
+                                           ModeCase{3, false}, ModeCase{0, false},
+                                           ModeCase{4, false}, ModeCase{-1, false}));
+
+TEST_F(EntityHighlightTest, WithoutTheModesSetEverythingRunsAndNothingIsPublished) {
+  editor.selectionSet = nullptr;
+  Object& highlight = *editor.highlightSet;
+  world.Script("BuildPathElement", &ref, FaultKind::Fail, kHostFailure);
+
+  // The result is the last build's, the reference's.
+  EXPECT_HR(kHostFailure, Highlight(ref, 1));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 6);
+  EXPECT_EQ(world.CountCalls("BuildPathElement"), 7);
+  EXPECT_THAT(highlight.record.received, IsEmpty());
+  EXPECT_EQ(world.CountCalls("GetHSO"), 0);
+
+  // The same for mode 2 without a highlight set.
+  world.ClearJournal();
+  editor.highlightSet = nullptr;
+  EXPECT_HR(S_OK, Highlight(i1, 2));
+  EXPECT_EQ(world.CountCalls("BuildPathElement"), 3);
+}
+
+// ---- falling back to the instance itself
+
+TEST_F(EntityHighlightTest, AnInstanceWithoutOccurrencesUnderAComponentStandsForItself) {
+  i1.occurrences = {{&c2, {&world.AddOccurrence("only")}}};
+
+  EXPECT_HR(S_OK, Highlight(i1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1", "only", "i1"));
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 3);
+}
+
+TEST_F(EntityHighlightTest, ANullComponentGivesTheInstanceItsOwnElementWithoutASearch) {
+  node.components = {&c1, nullptr, &c3};
+
+  EXPECT_HR(S_OK, Highlight(i1));
+
+  EXPECT_THAT(Searches(),
+              ElementsAre("i1.ListOccurrences(root=c1)", "i1.ListOccurrences(root=c3)"));
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1@c1", "i1", "i1@c3"));
+}
+
+TEST_F(EntityHighlightTest, AFailedSearchFallsBackToTheInstanceForThatComponentOnly) {
+  // The failed search hands its occurrences out all the same: they are given
+  // back unpublished.
+  world.Script("ListOccurrences", &i1, FaultKind::FailWithObject, kHostFailure, 1);
+  world.Script("BuildPathElement", &i1, FaultKind::Fail, kHostFailure);
+
+  // The last write is the last occurrence's build.
+  EXPECT_HR(S_OK, Highlight(i1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1@c2", "i1@c3"));
+  EXPECT_EQ(world.CountCalls("i1", "BuildPathElement"), 1);
+  EXPECT_EQ(world.CountCalls("i1@c1", "BuildPathElement"), 0);
+}
+
+TEST_F(EntityHighlightTest, ASearchThatSucceedsEmptyFallsBackToTheInstance) {
+  world.Script("ListOccurrences", &i1, FaultKind::SucceedEmpty, kOtherSuccess, 1);
+
+  EXPECT_HR(S_OK, Highlight(i1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1", "i1@c2", "i1@c3"));
+}
+
+TEST_F(EntityHighlightTest, NullOccurrencesAndOccurrencesThatBuildNoPathAreSkipped) {
+  Object& a = world.AddOccurrence("a");
+  Object& mute = world.AddOccurrence("mute");
+  mute.Withdraw(Iface::BuildPath);
+  Object& b = world.AddOccurrence("b");
+  i1.occurrences = {{&c1, {&a, nullptr, &mute, &b}}};
+  node.components = {&c1};
+  world.Script("BuildPathElement", &b, FaultKind::ReturnSuccess, kOtherSuccess);
+
+  // An occurrence without a builder leaves the result as the build before
+  // it left it; the last build writes it.
+  EXPECT_HR(kOtherSuccess, Highlight(i1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a", "b"));
+  EXPECT_EQ(world.CountCalls("i1", "BuildPathElement"), 0);
+}
+
+TEST_F(EntityHighlightTest, NullInstancesAreSkipped) {
+  ref.instances = {nullptr, &i2};
+
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i2@c1", "i2@c2", "i2@c3", "ref"));
+}
+
+// ---- building and the result
+
+TEST_F(EntityHighlightTest, AFailedBuildPublishesNothingAndBecomesTheResult) {
+  node.components = {&c1, &c2};
+  // The element that the failed build hands out is given back unpublished.
+  world.Script("BuildPathElement", world.Find("i1@c2"), FaultKind::FailWithObject, kHostFailure);
+
+  EXPECT_HR(kHostFailure, Highlight(i1));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1@c1"));
+}
+
+TEST_F(EntityHighlightTest, ABuildThatSucceedsWithoutAnElementPublishesNothing) {
+  node.components = {&c1};
+  world.Script("BuildPathElement", FaultKind::SucceedEmpty, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+TEST_F(EntityHighlightTest, TheReferencesOwnElementComesLastWhateverTheSearchesDid) {
+  world.Script("BuildPathElement", world.Find("i2@c3"), FaultKind::Fail, kHostFailure);
+  world.Script("BuildPathElement", &ref, FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+
+  EXPECT_EQ(Selection().Paths().back(), "ref");
+  EXPECT_EQ(Selection().received.size(), 6u);
+}
+
+TEST_F(EntityHighlightTest, AReferenceThatCannotBuildAPathLeavesTheLastSearchsResult) {
+  ref.Withdraw(Iface::BuildPath);
+  world.Script("BuildPathElement", world.Find("i2@c3"), FaultKind::Fail, kHostFailure);
+
+  EXPECT_HR(kHostFailure, Highlight(ref));
+
+  EXPECT_EQ(Selection().received.size(), 5u);
+}
+
+// ---- what the node and the entity give to search
+
+TEST_F(EntityHighlightTest, ANodeWithoutAComponentSetGivesAnInstanceNothing) {
+  node.Withdraw(Iface::PLMComponentsSet);
+
+  EXPECT_HR(E_FAIL, Highlight(i1));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+TEST_F(EntityHighlightTest, ANodeWithoutComponentsGivesAReferenceOnlyItsOwnElement) {
+  node.components = {};
+  world.Script("BuildPathElement", &ref, FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().Paths(), ElementsAre("ref"));
+
+  // Also when the node offers no set: the reference still gets its element.
+  node.Withdraw(Iface::PLMComponentsSet);
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+  EXPECT_THAT(Selection().Paths(), ElementsAre("ref", "ref"));
+}
+
+TEST_F(EntityHighlightTest, AReferenceWithoutInstancesGetsOnlyItsOwnElement) {
+  ref.instances = {};
+
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().Paths(), ElementsAre("ref"));
+}
+
+TEST_F(EntityHighlightTest, AFailedListingSkipsTheSearchesButNotTheReference) {
+  // The instances handed out with the failure are given back.
+  world.Script("ListInstances", FaultKind::FailWithObject, kHostFailure);
+
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().Paths(), ElementsAre("ref"));
+
+  // Without a build of its own, the listing's failure is the result.
+  ref.Withdraw(Iface::BuildPath);
+  EXPECT_HR(kHostFailure, Highlight(ref));
+}
+
+TEST_F(EntityHighlightTest, AFailedComponentListingSkipsTheSearchesOfAnInstance) {
+  // The components handed out with the failure are given back.
+  world.Script("GetComponents", FaultKind::FailWithObject, kHostFailure);
+
+  EXPECT_HR(kHostFailure, Highlight(i1));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+TEST_F(EntityHighlightTest, AReferenceListingOverwritesTheComponentListingsResult) {
+  world.Script("GetComponents", FaultKind::Fail, kHostFailure);
+  world.Script("ListInstances", FaultKind::ReturnSuccess, kOtherSuccess);
+  ref.Withdraw(Iface::BuildPath);
+
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+  EXPECT_THAT(Selection().received, IsEmpty());
+}
+
+TEST_F(EntityHighlightTest, AnEntityThatIsNeitherGivesTheComponentListingsResult) {
+  Object& plain = world.AddComponent("plain");
+  world.Script("GetComponents", FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(kOtherSuccess, Highlight(plain));
+  node.Withdraw(Iface::PLMComponentsSet);
+  EXPECT_HR(E_FAIL, Highlight(plain));
+
+  EXPECT_THAT(Selection().received, IsEmpty());
+  EXPECT_EQ(world.CountCalls("BuildPathElement"), 0);
+}
+
+// A query that fails while handing an interface out is no answer: the
+// interface is given back and the branch it would steer is not taken.
+TEST_F(EntityHighlightTest, QueriesThatFailWithAnInterfaceSteerNothing) {
+  world.Script("QueryInterface", &node, FaultKind::FailWithObject, kHostFailure, 1);
+  EXPECT_HR(E_FAIL, Highlight(i1));
+  EXPECT_EQ(world.CountCalls("GetComponents"), 0);
+
+  // The entity's reference query fails with an interface: it is taken as an
+  // instance (its instance query comes next).
+  Object& both = world.AddReference("both").Offer(Iface::PLMNavInstance);
+  both.instances = {&i1};
+  both.occurrences[nullptr] = {&world.AddOccurrence("both@any")};
+  world.Script("QueryInterface", &both, FaultKind::FailWithObject, kHostFailure, 1);
+  EXPECT_HR(S_OK, Highlight(both));
+  EXPECT_EQ(world.CountCalls("both", "ListInstances"), 0);
+  EXPECT_THAT(Selection().Paths(), ElementsAre("both@any", "both@any", "both@any"));
+}
+
+}  // namespace

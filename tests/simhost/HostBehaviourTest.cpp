@@ -490,6 +490,54 @@ TEST_F(HostFaultTest, FailCallSweepsEveryCallOfARun) {
   }
 }
 
+// The k-th-call fault takes every kind a rule takes, on the call it counts
+// and, with andAfter, on every later one.
+TEST_F(HostFaultTest, FailCallTakesEveryFaultKind) {
+  struct Case {
+    FaultKind kind;
+    HRESULT hr;
+    bool worked;
+    bool threw;
+  };
+  const Case cases[] = {
+      {FaultKind::Fail, kHostFailure, false, false},
+      {FaultKind::FailWithObject, kHostFailure, true, false},
+      {FaultKind::SucceedEmpty, S_OK, false, false},
+      {FaultKind::ReturnSuccess, kOtherSuccess, true, false},
+      {FaultKind::Throw, E_FAIL, false, true},
+  };
+  // The probes that make exactly one platform call.
+  std::vector<Probe> probes;
+  for (Probe& p : Probes()) {
+    if (std::string(p.op) == "GetReference" || std::string(p.op) == "GetPLMID") probes.push_back(p);
+  }
+  ASSERT_EQ(probes.size(), 2u);
+  for (const Probe& p : probes) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(p.op) + " faulted as kind " +
+                   std::to_string(static_cast<int>(k.kind)));
+      for (bool andAfter : {false, true}) {
+        world.FailCall(2, k.kind, k.hr, andAfter);
+        const Effect first = Run(p);
+        EXPECT_HR(S_OK, first.hr);
+        EXPECT_TRUE(first.worked);
+        for (int later = 0; later < (andAfter ? 3 : 1); ++later) {
+          const Effect e = Run(p);
+          EXPECT_EQ(e.threw, k.threw);
+          if (!k.threw) {
+            EXPECT_HR(k.hr, e.hr);
+          }
+          EXPECT_EQ(e.worked, k.worked);
+        }
+        const Effect after = Run(p);
+        EXPECT_EQ(after.threw, andAfter && k.threw);
+        EXPECT_EQ(after.worked, !andAfter || k.worked);
+        world.ClearFaults();
+      }
+    }
+  }
+}
+
 TEST_F(HostFaultTest, IdentitySearchAnswersAsEachEntityIsSet) {
   Object& other = world.AddComponent("other");
   struct Case {

@@ -1,2 +1,445 @@
-// Not written yet.
+// Instances and references: the RFLP way under the node the lookup finds,
+// the instance before the reference, and otherwise the occurrences under the
+// top object of the editor's root path, published by the driver's rule. The
+// call's result is never written here.
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HostSweeps.h"
 #include "TestSupport.h"
+
+using qorsim::FaultKind;
+using qorsim::Iface;
+using qorsim::Object;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+// An editor whose root path is an RFLP tree: a root node of type 4 with a
+// product view (type 8) standing for one component, `comp`.
+class InstanceBranchTest : public WorldTest {
+ public:
+  InstanceBranchTest()
+      : editor(world.AddEditor("editor")),
+        rflp(world.AddTreeNode("rflp", 4)),
+        productView(world.AddTreeNode("productView", 8).Offer(Iface::PLMComponentsSet)),
+        comp(world.AddComponent("comp")),
+        product(world.AddAdpType("productType", "PRODUCT")) {
+    productView.components = {&comp};
+    rflp.children = {&world.AddTreeNode("functionalView", 6), &productView};
+    editor.rootChain = {&rflp};
+  }
+
+  // An entity of the product view when `inProductView`, else one that no
+  // view of the tree shows.
+  Object& AddInstance(const std::string& name, bool inProductView) {
+    Object& o = world.AddInstance(name);
+    if (inProductView) o.adpType = &product;
+    return o;
+  }
+  std::vector<Object*> Occurrences(const std::string& prefix, int count) {
+    std::vector<Object*> out;
+    for (int i = 1; i <= count; ++i) {
+      out.push_back(&world.AddOccurrence(prefix + std::to_string(i)));
+    }
+    return out;
+  }
+  HRESULT Highlight(std::initializer_list<const Object*> leaves, int mode) {
+    std::vector<std::vector<const Object*>> paths;
+    for (const Object* leaf : leaves) paths.push_back({leaf});
+    return QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor),
+                                                         world.MakePathList(paths), mode);
+  }
+  qorsim::SetRecord& Target(int mode) {
+    return (mode == 2 ? editor.highlightSet : editor.selectionSet)->record;
+  }
+  // The root objects the occurrences were asked under, in order.
+  std::vector<std::string> OccurrenceSearches() const {
+    std::vector<std::string> out;
+    for (const qorsim::Call& call : world.Journal()) {
+      if (call.op == "ListOccurrences") out.push_back(call.target + " " + call.args);
+    }
+    return out;
+  }
+
+  Object& editor;
+  Object& rflp;
+  Object& productView;
+  Object& comp;
+  Object& product;
+};
+
+// ---- which way, by mode
+
+struct WayCase {
+  const char* name;
+  // Builds the world and returns the leaf.
+  std::function<Object&(InstanceBranchTest&, qorsim::World&)> setUp;
+  std::vector<std::string> published;
+  bool fallback;  // published by the driver's rule: flag 0 and a dispatch in mode 3
+  int lookups;    // GetCurrentRootPath calls of the lookups
+  std::vector<std::string> searches;
+};
+
+class InstanceWayTest : public InstanceBranchTest,
+                        public ::testing::WithParamInterface<std::tuple<WayCase, int>> {};
+
+TEST_P(InstanceWayTest, TakesTheFirstWayThatFindsANode) {
+  const WayCase& c = std::get<0>(GetParam());
+  const int mode = std::get<1>(GetParam());
+  Object& leaf = c.setUp(*this, world);
+
+  // Published or not, a path of this branch writes no result.
+  EXPECT_HR(E_FAIL, Highlight({&leaf}, mode));
+
+  qorsim::SetRecord& target = Target(mode);
+  EXPECT_EQ(target.Paths(), c.published);
+  const int flag = mode == 2 ? -1 : (mode == 3 && c.fallback) ? 0 : 1;
+  for (const qorsim::Received& r : target.received) EXPECT_EQ(r.flag, flag);
+  EXPECT_EQ(target.dispatched, mode == 3 && c.fallback && !c.published.empty() ? 1 : 0);
+  EXPECT_THAT(Target(mode == 2 ? 1 : 2).received, IsEmpty());
+  EXPECT_EQ(OccurrenceSearches(), c.searches);
+  // One root path per lookup, and one for the fallback when it ran.
+  EXPECT_EQ(world.CountCalls("GetCurrentRootPath"), c.lookups + (c.fallback ? 1 : 0));
+  if (!c.fallback) {
+    EXPECT_EQ(world.CountCalls("Clone"), 0);
+    EXPECT_EQ(world.CountCalls("FindElement"), 0);
+  }
+}
+
+const WayCase kWays[] = {
+    // Found for the instance: the reference is never looked up.
+    {"InstanceWay",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = t.AddInstance("leaf", true).Offer(Iface::PLMNavReference);
+       leaf.occurrences[&t.rflp] = {&world.AddOccurrence("underRoot")};
+       Object& inst = t.AddInstance("inst", false);
+       leaf.instances = {&inst};
+       inst.occurrences[&t.comp] = t.Occurrences("occ", 2);
+       return leaf;
+     },
+     // Handled as a reference by the highlight: its instances, then itself.
+     {"occ1", "occ2", "leaf"},
+     false,
+     1,
+     {"inst root=comp"}},
+    {"InstanceWayPlainInstance",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = t.AddInstance("leaf", true);
+       leaf.occurrences[&t.rflp] = {&world.AddOccurrence("underRoot")};
+       leaf.occurrences[&t.comp] = t.Occurrences("occ", 1);
+       return leaf;
+     },
+     {"occ1"},
+     false,
+     1,
+     {"leaf root=comp"}},
+    // The instance's lookup fails; the reference's finds the node.
+    {"ReferenceWay",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = t.AddInstance("leaf", true).Offer(Iface::PLMNavReference);
+       leaf.occurrences[&t.rflp] = {&world.AddOccurrence("underRoot")};
+       world.Script("GetCurrentRootPath", &t.editor, FaultKind::Fail, kHostFailure, 1);
+       return leaf;
+     },
+     {"leaf"},
+     false,
+     2,
+     {}},
+    // The instance's lookup succeeds without a node: its root path came
+    // back empty.
+    {"ReferenceWayAfterALookupWithoutANode",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = t.AddInstance("leaf", true).Offer(Iface::PLMNavReference);
+       world.Script("GetCurrentRootPath", &t.editor, FaultKind::SucceedEmpty, S_OK, 1);
+       return leaf;
+     },
+     {"leaf"},
+     false,
+     2,
+     {}},
+    {"ReferenceOnly",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = world.AddReference("leaf");
+       leaf.adpType = &t.product;
+       world.AddInstance("ref1", &leaf).occurrences[&t.comp] = t.Occurrences("ref1occ", 1);
+       return leaf;
+     },
+     {"ref1occ1", "leaf"},
+     false,
+     1,
+     {"ref1 root=comp"}},
+    // No node for either: the occurrences under the root's top object,
+    // asked of the instance only, each below a clone of the root path.
+    {"FallbackForBoth",
+     [](InstanceBranchTest& t, qorsim::World&) -> Object& {
+       Object& leaf = t.AddInstance("leaf", false).Offer(Iface::PLMNavReference);
+       leaf.occurrences[&t.rflp] = t.Occurrences("o", 2);
+       return leaf;
+     },
+     {"rflp/o1", "rflp/o2"},
+     true,
+     2,
+     {"leaf root=rflp"}},
+    {"FallbackForAReference",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& leaf = world.AddReference("leaf");
+       leaf.occurrences[&t.rflp] = t.Occurrences("o", 1);
+       return leaf;
+     },
+     {"rflp/o1"},
+     true,
+     1,
+     {"leaf root=rflp"}},
+    // An editor that is no RFLP tree always takes the fallback.
+    {"FallbackTopNotATreeNode",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& top = world.Add("top");
+       t.editor.rootChain = {&top, &t.rflp};
+       Object& leaf = t.AddInstance("leaf", true);
+       leaf.occurrences[&top] = t.Occurrences("o", 1);
+       return leaf;
+     },
+     {"top/rflp/o1"},
+     true,
+     1,
+     {"leaf root=top"}},
+    {"FallbackRootOfAnotherType",
+     [](InstanceBranchTest& t, qorsim::World& world) -> Object& {
+       Object& top = world.AddTreeNode("top", 5);
+       top.children = {&t.productView};
+       t.editor.rootChain = {&top};
+       Object& leaf = t.AddInstance("leaf", true);
+       leaf.occurrences[&top] = t.Occurrences("o", 1);
+       return leaf;
+     },
+     {"top/o1"},
+     true,
+     1,
+     {"leaf root=top"}},
+    // An empty root path: the lookups succeed without a node, and the
+    // fallback has nothing to search under.
+    {"EmptyRootPath",
+     [](InstanceBranchTest& t, qorsim::World&) -> Object& {
+       t.editor.rootChain.clear();
+       Object& leaf = t.AddInstance("leaf", true).Offer(Iface::PLMNavReference);
+       leaf.occurrences[nullptr] = t.Occurrences("o", 1);
+       return leaf;
+     },
+     {},
+     true,
+     2,
+     {}},
+};
+
+std::string WayCaseName(const ::testing::TestParamInfo<std::tuple<WayCase, int>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_Mode" +
+         std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InstanceWayTest,
+                         ::testing::Combine(::testing::ValuesIn(kWays), ::testing::Values(1, 2, 3)),
+                         WayCaseName);
+
+// ---- the editor variable
+
+// The fallback's root path writes the driver's editor variable, and the
+// later lookups use that editor; a lookup's own write-back stays inside it.
+TEST_F(InstanceBranchTest, LaterStepsUseTheEditorThatTheFallbacksRootPathNamed) {
+  Object& other = world.AddEditor("other");
+  other.rootChain = {&rflp};
+  editor.rootChain = {&world.Add("top")};
+  editor.rootEditor = &other;
+  Object& first = AddInstance("first", true);
+  first.occurrences[world.Find("top")] = Occurrences("o", 1);
+  Object& second = AddInstance("second", true);
+  second.occurrences[&comp] = Occurrences("c", 1);
+
+  EXPECT_HR(E_FAIL, Highlight({&first, &second}, 3));
+
+  std::vector<std::string> roots;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "GetCurrentRootPath") roots.push_back(call.args);
+  }
+  // First path: the lookup in `editor`, whose write-back it keeps to
+  // itself, then the fallback's, which reaches the driver. Second path: the
+  // lookup in `other`.
+  EXPECT_THAT(roots, ElementsAre("editor=editor, state=0", "editor=editor, state=0",
+                                 "editor=other, state=0"));
+  // The fallback publishes into the driver's set; the RFLP way takes the
+  // set of the editor it was given.
+  EXPECT_THAT(Target(3).Paths(), ElementsAre("top/o1"));
+  EXPECT_EQ(Target(3).dispatched, 1);
+  EXPECT_THAT(other.selectionSet->record.Paths(), ElementsAre("c1"));
+  EXPECT_THAT(other.selectionSet->record.received[0].flag, 1);
+}
+
+// ---- the fallback's occurrences
+
+class FallbackTest : public InstanceBranchTest {
+ protected:
+  // An instance that no view shows, with three occurrences under the root.
+  FallbackTest() : leaf(AddInstance("leaf", false)) {
+    leaf.occurrences[&rflp] = Occurrences("o", 3);
+  }
+  Object& leaf;
+};
+
+TEST_F(FallbackTest, AnOccurrenceWithoutAPathBuilderIsSkipped) {
+  world.Find("o2")->Withdraw(Iface::BuildPath);
+
+  EXPECT_HR(E_FAIL, Highlight({&leaf}, 1));
+
+  EXPECT_THAT(Target(1).Paths(), ElementsAre("rflp/o1", "rflp/o3"));
+  EXPECT_EQ(world.CountCalls("Clone"), 2);
+}
+
+TEST_F(FallbackTest, NullOccurrencesArePassedOver) {
+  leaf.occurrences[&rflp].insert(leaf.occurrences[&rflp].begin(), nullptr);
+  leaf.occurrences[&rflp].push_back(nullptr);
+
+  Highlight({&leaf}, 1);
+
+  EXPECT_THAT(Target(1).Paths(), ElementsAre("rflp/o1", "rflp/o2", "rflp/o3"));
+}
+
+TEST_F(FallbackTest, ThePathsResultIsTheOneBefore) {
+  Object& before = world.AddComponent("before");
+  editor.rootChain = {&rflp};
+  world.Script("BuildPathElement", &before, FaultKind::ReturnSuccess, kOtherSuccess);
+  world.Script("BuildPathElement", world.Find("o1"), FaultKind::Fail, kHostFailure);
+
+  EXPECT_HR(kOtherSuccess, Highlight({&before, &leaf}, 1));
+
+  EXPECT_THAT(Target(1).Paths(), ElementsAre("before", "rflp/o2", "rflp/o3"));
+}
+
+struct OccurrenceFaultCase {
+  const char* name;
+  const char* op;
+  const char* on;  // null: any object
+  FaultKind kind;
+  HRESULT hr;
+  int times;
+  std::vector<std::string> published;
+};
+
+class FallbackFaultTest : public FallbackTest,
+                          public ::testing::WithParamInterface<OccurrenceFaultCase> {};
+
+TEST_P(FallbackFaultTest, AFailureSkipsWhatItConcerns) {
+  const OccurrenceFaultCase& c = GetParam();
+  // Aimed at the fallback: scripted once the lookup has read the tree.
+  world.OnCall("GetChildren", &rflp, [&] {
+    world.Script(c.op, c.on ? world.Find(c.on) : nullptr, c.kind, c.hr, c.times);
+  });
+
+  EXPECT_HR(E_FAIL, Highlight({&leaf}, 3));
+
+  EXPECT_EQ(Target(3).Paths(), c.published);
+  EXPECT_EQ(Target(3).dispatched, c.published.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FallbackFaultTest,
+    ::testing::Values(
+        OccurrenceFaultCase{
+            "RootPathFails", "GetCurrentRootPath", "editor", FaultKind::Fail, kHostFailure, 1, {}},
+        OccurrenceFaultCase{"RootPathOtherSuccess",
+                            "GetCurrentRootPath",
+                            "editor",
+                            FaultKind::ReturnSuccess,
+                            kOtherSuccess,
+                            1,
+                            {"rflp/o1", "rflp/o2", "rflp/o3"}},
+        OccurrenceFaultCase{
+            "NoRootObject", "FindElement", nullptr, FaultKind::Fail, kHostFailure, 1, {}},
+        OccurrenceFaultCase{
+            "OccurrencesFail", "ListOccurrences", "leaf", FaultKind::Fail, kHostFailure, 1, {}},
+        // What a failed search listed is given back, not published.
+        OccurrenceFaultCase{"OccurrencesFailWithEntries",
+                            "ListOccurrences",
+                            "leaf",
+                            FaultKind::FailWithObject,
+                            kHostFailure,
+                            1,
+                            {}},
+        OccurrenceFaultCase{"OccurrencesOtherSuccess",
+                            "ListOccurrences",
+                            "leaf",
+                            FaultKind::ReturnSuccess,
+                            kOtherSuccess,
+                            1,
+                            {"rflp/o1", "rflp/o2", "rflp/o3"}},
+        OccurrenceFaultCase{"BuilderQueryFails",
+                            "QueryInterface",
+                            "o1",
+                            FaultKind::Fail,
+                            kHostFailure,
+                            1,
+                            {"rflp/o2", "rflp/o3"}},
+        OccurrenceFaultCase{"BuilderQueryFailsWithAnInterface",
+                            "QueryInterface",
+                            "o1",
+                            FaultKind::FailWithObject,
+                            kHostFailure,
+                            1,
+                            {"rflp/o2", "rflp/o3"}},
+        OccurrenceFaultCase{
+            "NoClone", "Clone", nullptr, FaultKind::Fail, kHostFailure, 1, {"rflp/o2", "rflp/o3"}},
+        OccurrenceFaultCase{"BuildFails",
+                            "BuildPathElement",
+                            "o2",
+                            FaultKind::Fail,
+                            kHostFailure,
+                            1,
+                            {"rflp/o1", "rflp/o3"}},
+        OccurrenceFaultCase{"BuildFailsWithAnElement",
+                            "BuildPathElement",
+                            "o2",
+                            FaultKind::FailWithObject,
+                            kHostFailure,
+                            1,
+                            {"rflp/o1", "rflp/o3"}},
+        OccurrenceFaultCase{"BuildSucceedsEmpty",
+                            "BuildPathElement",
+                            "o2",
+                            FaultKind::SucceedEmpty,
+                            S_OK,
+                            1,
+                            {"rflp/o1", "rflp/o3"}},
+        OccurrenceFaultCase{"BuildOtherSuccess",
+                            "BuildPathElement",
+                            "o3",
+                            FaultKind::ReturnSuccess,
+                            kOtherSuccess,
+                            1,
+                            {"rflp/o1", "rflp/o2", "rflp/o3"}}),
+    [](const ::testing::TestParamInfo<OccurrenceFaultCase>& info) { return info.param.name; });
+
+// ---- nothing held after any failure or exception
+
+TEST_F(FallbackTest, AFailureOrAnExceptionAtAnyCallLeavesNothingHeld) {
+  leaf.Offer(Iface::PLMNavReference);
+  for (int mode : {1, 2, 3}) {
+    EXPECT_GT(SweepEveryCall(world, [&] { Highlight({&leaf}, mode); }), 20) << mode;
+  }
+}
+
+TEST_F(InstanceBranchTest, TheRFLPWayLeavesNothingHeldAfterAnyFailureOrException) {
+  Object& leaf = AddInstance("leaf", true).Offer(Iface::PLMNavReference);
+  Object& inst = AddInstance("inst", false);
+  leaf.instances = {&inst};
+  inst.occurrences[&comp] = Occurrences("occ", 2);
+  for (int mode : {1, 3}) {
+    EXPECT_GT(SweepEveryCall(world, [&] { Highlight({&leaf}, mode); }), 20) << mode;
+  }
+}
+
+}  // namespace

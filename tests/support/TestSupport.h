@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -79,6 +80,31 @@ struct QORKSRXManagerServicesProbe {
                                                        mode);
   }
 };
+
+// Runs `scenario` once to learn the host calls it makes, then once for each of
+// them with that one call raising InjectedFault (the calls before it answer as
+// usual): whatever the library held when the host threw must be given back on
+// the way out, on every such run.
+template <class Scenario>
+void ExpectEveryThrowLeavesNothing(qorsim::World& world, Scenario&& scenario) {
+  world.ClearJournal();
+  scenario();
+  std::map<std::string, int> calls;
+  for (const qorsim::Call& call : world.Journal()) ++calls[call.op];
+  ASSERT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "the scenario itself";
+  for (const auto& [op, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      // The calls before the n-th do their work and answer S_OK; a question
+      // that finds no interface then answers S_OK without one, which steers
+      // the library the same way as its own failure.
+      if (n > 1) world.Script(op, qorsim::FaultKind::ReturnSuccess, S_OK, n - 1);
+      world.Script(op, qorsim::FaultKind::Throw, E_FAIL, 1);
+      EXPECT_THROW(scenario(), qorsim::InjectedFault) << op << " call " << n;
+      world.ClearFaults();
+      EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << op << " call " << n;
+    }
+  }
+}
 
 inline QORFrmEditor* AsEditor(qorsim::Object& editor) {
   return static_cast<QORFrmEditor*>(editor.Identity());

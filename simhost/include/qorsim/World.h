@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,13 +57,30 @@ struct Call {
   std::string target;  // name of the object called, or the class of a static
   std::string op;      // operation name
   std::string args;    // arguments, as "name=value, ..."
+  // The interface the call went through (QORIPLMNavInstance, QORFrmEditor,
+  // QORPathElement...), or the class of a static operation.
+  std::string iface;
+  // The identity of the path element called, 0 for any other call.
+  long element = 0;
+  // What the arguments do not show: the identities of path elements (#n) and
+  // lists (Ln) passed or yielded, and whether each out parameter was empty
+  // when passed ("out=null", "out=set"...).
+  std::string detail;
   std::string Text() const { return target + "." + op + "(" + args + ")"; }
+  // Text() with the interface, the element called and the detail.
+  std::string Detailed() const {
+    std::string out = Text() + " via " + iface;
+    if (element != 0) out += " on #" + std::to_string(element);
+    if (!detail.empty()) out += " {" + detail + "}";
+    return out;
+  }
 };
 
 // What a selection or highlight set received, in order.
 struct QORSIM_API Received {
   std::vector<std::string> chain;  // names of the path's objects, top first
   int flag = -1;                   // AddElement's flag; -1 for AddToHighlight
+  long element = 0;                // the path element's identity (World::PathId)
   std::string Path() const;        // chain joined by "/"
 };
 
@@ -203,6 +221,10 @@ class QORSIM_API Object {
   Object* windowEditor = nullptr;  // a window's GetEditor
   std::vector<Object*> windows;    // a layout's windows (null allowed)
 
+  // ---- item check (World::SetItemCheck)
+  // A picked object of a selection request: its first query starts an item.
+  bool selectionItem = false;
+
   // ---- observation
   SetRecord record;                       // selection and highlight sets
   std::vector<ContentCall> contentCalls;  // content highlighting
@@ -281,8 +303,21 @@ class QORSIM_API World {
 
   // ---- journal
   void SetJournaling(bool on) { m_journaling = on; }
+  // Also journal every AddRef and Release that client code makes, on objects
+  // (with the interface) and on path elements (with the identity). Off by
+  // default. These entries are neither counted by CallCount nor faulted.
+  void SetJournalReferences(bool on);
+  // Also journal the lifetimes that client code drives: RemoveAll and the
+  // destruction of each of its collections ("QORRawCollPV.RemoveAll(list=L3,
+  // memoryHandling=1, size=2)", "QORRawCollPV.~QORRawCollPV(list=L3,
+  // size=0)") and the path element's allocation operator. Off by default.
+  void SetJournalLifetimes(bool on);
   const std::vector<Call>& Journal() const { return m_journal; }
   std::vector<std::string> JournalText() const;
+  // Each entry's Call::Detailed().
+  std::vector<std::string> JournalDetailed() const;
+  // The identity of a path element in the journal (#n) and in set records.
+  long PathId(const QORPathElement& element) const;
   int CountCalls(const std::string& op) const;
   int CountCalls(const std::string& target, const std::string& op) const;
   void ClearJournal() { m_journal.clear(); }
@@ -301,14 +336,26 @@ class QORSIM_API World {
   // "on" the object it is about: the editor of GetCurrentRootPath, the entity
   // of an identifier or component id, the component of GetPLMID, the type of
   // a type service, the object of QORSysDynamicCast.
+  // With `through`, only calls through that interface are hit: the
+  // instance's ListOccurrences and not the reference's, say.
+  //
+  // The path element's allocation operator is the operation "operator new":
+  // a Fail or a Throw makes the host's form (size, file, function, line)
+  // yield null, and the plain form raise std::bad_alloc.
   void Script(const std::string& op, const Object* target, FaultKind kind, HRESULT hr,
-              int times = -1);
-  void Script(const std::string& op, FaultKind kind, HRESULT hr, int times = -1) {
-    Script(op, nullptr, kind, hr, times);
+              int times = -1, std::optional<Iface> through = std::nullopt);
+  void Script(const std::string& op, FaultKind kind, HRESULT hr, int times = -1,
+              std::optional<Iface> through = std::nullopt) {
+    Script(op, nullptr, kind, hr, times, through);
   }
   // The k-th platform call from now (1-based) fails with `hr`; with
   // `andAfter`, every call after it fails too.
-  void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false);
+  void FailCall(long k, HRESULT hr = E_FAIL, bool andAfter = false) {
+    FailCall(k, FaultKind::Fail, hr, andAfter);
+  }
+  // The same with any kind of fault: the k-th call (and, with `andAfter`,
+  // every later one) behaves as `kind` says, with `hr` as its result.
+  void FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter = false);
   void ClearFaults();
   // Runs `action` when `op` is next called (on `target`, or on any object
   // when null), before the call does its work; `times` as for Script. Calls
@@ -321,10 +368,20 @@ class QORSIM_API World {
 
   // ---- audit
   // Every problem seen so far: references kept or given back too often,
-  // calls through released interfaces, identifiers, collections and path
-  // elements still alive. Taking the report clears the one-off problems;
-  // standing ones (references kept, objects alive) show until they are fixed.
+  // calls through released interfaces or with released arguments,
+  // identifiers, collections and path elements still alive. Taking the
+  // report clears the one-off problems; standing ones (references kept,
+  // objects alive) show until they are fixed.
   std::vector<std::string> TakeAuditReport();
+  // The per-item check (off by default). At the start of each item (a
+  // GetProxySpaceByPLMID, a window's GetEditor, the first query of the next
+  // object marked selectionItem) it reports every reference taken since the
+  // start of the previous item of the same kind and still held. What was
+  // taken before the first item of a kind (whole-call holders) is not
+  // counted; collections and identifiers are left to the audit's end. Turning
+  // it on again starts every kind afresh: do so between two calls when the
+  // test itself takes references in between.
+  void SetItemCheck(bool on);
   // The references that client code holds on `object`, through its identity
   // and all its interfaces together.
   long ExternalRefs(const Object& object) const;

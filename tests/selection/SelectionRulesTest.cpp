@@ -1,0 +1,323 @@
+// XHighlightSelection, rule by rule: the exact calls of one request, which
+// answers count as a success, the result that a failed question leaves, the
+// windows that routing passes over, and what unwinding gives back.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using qorsim::FaultKind;
+using qorsim::Iface;
+using qorsim::Object;
+using qorsim::World;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+class SelectionRulesTest : public WorldTest {
+ protected:
+  HRESULT Select(const std::vector<Object*>& picked, int mode) {
+    QORListPtrQORBaseUnknown list(0);
+    for (Object* o : picked) list.Append(o ? o->Identity() : nullptr);
+    return QORKSRXManagerServices::XHighlightSelection(list, mode);
+  }
+
+  // One picked object of each kind the conversion tells apart: an instance
+  // with a reference, a representation instance with one, an instance whose
+  // reference only its product object knows, and a plain component.
+  std::vector<Object*> OneOfEachKind() {
+    Object& inst = world.AddInstance("inst", &world.AddReference("ref"));
+    Object& rep = world.AddRepInstance("rep", &world.AddRepReference("repRef"));
+    Object& prodInst = world.AddInstance("prodInst");
+    prodInst.Offer(Iface::PrdObject);
+    prodInst.productReference = &world.AddReference("prodRef").Offer(Iface::PrdObject);
+    return {&inst, &rep, &prodInst, &world.AddComponent("comp")};
+  }
+
+  // A layout whose only window shows an object editor whose edited object
+  // takes the paths itself.
+  Object& AddXManagerLayout() {
+    Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
+    world.SetCurrentLayout(&world.AddLayout(
+        "layout", {&world.AddWindow("docWindow", &world.AddObjectEditor("docEditor", &doc))}));
+    return doc;
+  }
+
+  std::vector<std::string> Leaves(const Object& doc) {
+    std::vector<std::string> leaves;
+    for (const qorsim::XManagerCall& call : doc.xManagerCalls) {
+      for (const auto& path : call.paths) leaves.push_back(path.empty() ? "" : path.back());
+    }
+    return leaves;
+  }
+};
+
+// ---- the calls of one request, with every fixed argument
+
+TEST_F(SelectionRulesTest, OneRequestAsksTheseQuestionsWithTheseArgumentsInThisOrder) {
+  AddXManagerLayout();
+  const std::vector<Object*> picked = OneOfEachKind();
+
+  Select(picked, 1);
+
+  EXPECT_THAT(world.JournalText(),
+              ElementsAre(
+                  // Both kind questions first, whatever the object turns out to be.
+                  "inst.QueryInterface(iid=IID_QORIPLMNavInstance)",
+                  "inst.QueryInterface(iid=IID_QORIPLMNavRepInstance)", "inst.GetReference()",
+                  "ref.QueryInterface(iid=IID_QORIPLMComponent)",
+                  "QORKSRNavPLMServices.GetPLMID(component=ref, withVersion=0, withRevision=0)",
+                  "rep.QueryInterface(iid=IID_QORIPLMNavInstance)",
+                  "rep.QueryInterface(iid=IID_QORIPLMNavRepInstance)",
+                  // The representation instance's own component before its reference.
+                  "rep.QueryInterface(iid=IID_QORIPLMComponent)", "rep.GetReference()",
+                  "repRef.QueryInterface(iid=IID_QORIPLMComponent)",
+                  "QORKSRNavPLMServices.GetPLMID(component=rep, withVersion=0, withRevision=0)",
+                  "QORKSRNavPLMServices.GetPLMID(component=repRef, withVersion=0, withRevision=0)",
+                  "prodInst.QueryInterface(iid=IID_QORIPLMNavInstance)",
+                  "prodInst.QueryInterface(iid=IID_QORIPLMNavRepInstance)",
+                  "prodInst.GetReference()", "prodInst.QueryInterface(iid=IID_QORIPrdObject)",
+                  "prodInst.GetReferenceAs(iid=IID_QORIPrdObject)",
+                  "prodRef.QueryInterface(iid=IID_QORIPLMComponent)",
+                  "QORKSRNavPLMServices.GetPLMID(component=prodRef, withVersion=0, withRevision=0)",
+                  "comp.QueryInterface(iid=IID_QORIPLMNavInstance)",
+                  "comp.QueryInterface(iid=IID_QORIPLMNavRepInstance)",
+                  "comp.QueryInterface(iid=IID_QORIPLMComponent)",
+                  "QORKSRNavPLMServices.GetPLMID(component=comp, withVersion=0, withRevision=0)",
+                  // Routing.
+                  "QORFrmLayout.GetCurrentLayout()", "layout.GetWindowList(kind=0, flags=0)",
+                  "docWindow.GetEditor()",
+                  "QORSys.QORSysDynamicCast(meta=QORFrmObjectEditor, object=docEditor, "
+                  "className=QORFrmObjectEditor)",
+                  "docEditor.GetEditedObject()", "doc.QueryInterface(iid=IID_QORIKeloXManager)",
+                  "doc.HighlightPLMIDPaths(count=5)"));
+}
+
+// An identifier is asked only of a component that came back.
+struct IdentifierCase {
+  const char* name;
+  std::function<Object*(World&)> make;
+  std::vector<std::string> asked;  // components given to GetPLMID, in order
+};
+
+class IdentifierTest : public SelectionRulesTest,
+                       public ::testing::WithParamInterface<IdentifierCase> {};
+
+TEST_P(IdentifierTest, OnlyComponentsThatCameBackAreAskedForTheirIdentifier) {
+  Object* picked = GetParam().make(world);
+  for (int mode : {1, 3}) {
+    world.ClearJournal();
+    Select({picked}, mode);
+    std::vector<std::string> asked;
+    for (const qorsim::Call& call : world.Journal()) {
+      if (call.op == "GetPLMID") asked.push_back(call.args.substr(0, call.args.find(',')));
+    }
+    EXPECT_THAT(asked, ElementsAreArray(GetParam().asked)) << "mode " << mode;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Components, IdentifierTest,
+    ::testing::Values(IdentifierCase{"RepInstanceThatIsNoComponentWithoutAReference",
+                                     [](World& w) {
+                                       Object& rep = w.AddRepInstance("rep");
+                                       rep.Withdraw(Iface::PLMComponent);
+                                       return &rep;
+                                     },
+                                     {}},
+                      IdentifierCase{"RepInstanceWithoutAReference",
+                                     [](World& w) { return &w.AddRepInstance("rep"); },
+                                     {"component=rep"}},
+                      IdentifierCase{"InstanceWithoutAReference",
+                                     [](World& w) { return &w.AddInstance("inst"); },
+                                     {}}),
+    [](const ::testing::TestParamInfo<IdentifierCase>& info) { return info.param.name; });
+
+// ---- a success is any non-negative answer
+
+class SelectionAnySuccessTest : public SelectionRulesTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SelectionAnySuccessTest, ASuccessOtherThanZeroCountsAsSuccess) {
+  Object& doc = AddXManagerLayout();
+  const std::vector<Object*> picked = OneOfEachKind();
+  world.Script(GetParam(), FaultKind::ReturnSuccess, kOtherSuccess);
+
+  Select(picked, 1);
+
+  EXPECT_THAT(Leaves(doc), ElementsAre("ref", "rep", "repRef", "prodRef", "comp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SelectionAnySuccessTest,
+                         ::testing::Values("QueryInterface", "GetReference", "GetReferenceAs",
+                                           "GetPLMID"));
+
+// ---- the result that a failed question leaves
+
+struct FailedQuestionCase {
+  const char* name;
+  std::function<Object*(World&)> make;
+  int mode;
+  HRESULT expected;
+};
+
+class FailedQuestionTest : public SelectionRulesTest,
+                           public ::testing::WithParamInterface<FailedQuestionCase> {};
+
+// Nothing is routed without an identifier, so the call returns what the
+// conversion wrote last.
+TEST_P(FailedQuestionTest, TheLastFailedQuestionIsTheResult) {
+  EXPECT_HR(GetParam().expected, Select({GetParam().make(world)}, GetParam().mode));
+  EXPECT_EQ(world.CountCalls("GetPLMID"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, FailedQuestionTest,
+    ::testing::Values(
+        FailedQuestionCase{"TheReferencesComponentQuestion",
+                           [](World& w) {
+                             Object& ref = w.AddReference("ref");
+                             w.Script("QueryInterface", &ref, FaultKind::Fail, kHostFailure);
+                             return &w.AddInstance("inst", &ref);
+                           },
+                           1, kHostFailure},
+        FailedQuestionCase{"TheInstancesOwnComponentQuestionInMode3",
+                           [](World& w) {
+                             Object& inst = w.AddInstance("inst", &w.AddReference("ref"));
+                             inst.Withdraw(Iface::PLMComponent);
+                             return &inst;
+                           },
+                           3, E_NOINTERFACE},
+        FailedQuestionCase{"TheRepInstancesReferenceComponentQuestion",
+                           [](World& w) {
+                             Object& repRef = w.AddRepReference("repRef");
+                             w.Script("QueryInterface", &repRef, FaultKind::Fail, kHostFailure);
+                             Object& rep = w.AddRepInstance("rep", &repRef);
+                             rep.Withdraw(Iface::PLMComponent);
+                             return &rep;
+                           },
+                           1, kHostFailure},
+        FailedQuestionCase{"TheProductObjectQuestion",
+                           [](World& w) { return &w.AddInstance("inst"); }, 1, E_NOINTERFACE},
+        FailedQuestionCase{"TheReferenceObject",
+                           [](World& w) {
+                             Object& inst = w.AddInstance("inst");
+                             inst.Offer(Iface::PrdObject);
+                             inst.productReference = &w.AddReference("prodRef");
+                             w.Script("GetReferenceAs", FaultKind::Fail, kHostFailure);
+                             return &inst;
+                           },
+                           1, kHostFailure},
+        FailedQuestionCase{
+            "TheReferenceObjectsComponentQuestion",
+            [](World& w) {
+              Object& inst = w.AddInstance("inst");
+              inst.Offer(Iface::PrdObject);
+              inst.productReference =
+                  &w.AddReference("prodRef").Offer(Iface::PrdObject).Withdraw(Iface::PLMComponent);
+              return &inst;
+            },
+            1, E_NOINTERFACE}),
+    [](const ::testing::TestParamInfo<FailedQuestionCase>& info) { return info.param.name; });
+
+// ---- windows that routing passes over
+
+struct PassOverCase {
+  const char* name;
+  // The windows of the layout, built from an X-manager editor (its
+  // HighlightPLMIDPaths answers kOtherSuccess) and a tree editor.
+  std::function<std::vector<Object*>(World&, Object& xEditor, Object& treeEditor)> windows;
+  HRESULT expected;
+  std::vector<std::string> served;
+};
+
+class PassOverTest : public SelectionRulesTest,
+                     public ::testing::WithParamInterface<PassOverCase> {};
+
+TEST_P(PassOverTest, AWindowWithNothingToServeLeavesTheResultAndTheNextWindowIsServed) {
+  Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
+  Object& xEditor = world.AddObjectEditor("docEditor", &doc);
+  Object& tree = world.AddEditor("tree");
+  tree.rootChain = {&world.AddTreeNode("tree.root", 4)};
+  world.Script("HighlightPLMIDPaths", FaultKind::ReturnSuccess, kOtherSuccess);
+  world.SetCurrentLayout(&world.AddLayout("layout", GetParam().windows(world, xEditor, tree)));
+
+  EXPECT_HR(GetParam().expected, Select({&world.AddComponent("a")}, 1));
+
+  std::vector<std::string> served;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "HighlightPLMIDPaths" ||
+        (call.op == "QueryInterface" && call.args == "iid=IID_QORIContentHighlight")) {
+      served.push_back(call.target);
+    }
+  }
+  EXPECT_THAT(served, ElementsAreArray(GetParam().served));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PassOverTest,
+    ::testing::Values(
+        PassOverCase{
+            "AWindowWithoutAnEditorInLastPlace",
+            [](World& w, Object& x, Object&) {
+              return std::vector<Object*>{&w.AddWindow("w1", &x), &w.AddWindow("w2", nullptr)};
+            },
+            kOtherSuccess,
+            {"doc"}},
+        PassOverCase{"ANullWindowInLastPlace",
+                     [](World& w, Object& x, Object&) {
+                       return std::vector<Object*>{&w.AddWindow("w1", &x), nullptr};
+                     },
+                     kOtherSuccess,
+                     {"doc"}},
+        PassOverCase{"AnObjectEditorWithoutAnEditedObjectInLastPlace",
+                     [](World& w, Object& x, Object&) {
+                       return std::vector<Object*>{&w.AddWindow("w1", &x),
+                                                   &w.AddWindow("w2", &w.AddObjectEditor("none"))};
+                     },
+                     kOtherSuccess,
+                     {"doc"}},
+        PassOverCase{"TheWindowAfterAnObjectEditorWithoutAnEditedObject",
+                     [](World& w, Object&, Object& tree) {
+                       return std::vector<Object*>{&w.AddWindow("w1", &w.AddObjectEditor("none")),
+                                                   &w.AddWindow("w2", &tree)};
+                     },
+                     S_OK,
+                     {"tree"}},
+        PassOverCase{
+            "TheWindowAfterOneWithoutAnEditor",
+            [](World& w, Object&, Object& tree) {
+              return std::vector<Object*>{&w.AddWindow("w1", nullptr), &w.AddWindow("w2", &tree)};
+            },
+            S_OK,
+            {"tree"}}),
+    [](const ::testing::TestParamInfo<PassOverCase>& info) { return info.param.name; });
+
+// ---- unwinding
+
+// A host call that throws after an earlier call of the same object handed out
+// an interface (the reference object's component question, the
+// representation instance's identifier after its reference's component came
+// back, an X manager's HighlightPLMIDPaths) leaves nothing held.
+TEST_F(SelectionRulesTest, AHostCallThatThrowsAnywhereLeavesNothingHeld) {
+  Object& tree = world.AddEditor("tree");
+  tree.rootChain = {&world.AddTreeNode("tree.root", 4)};
+  Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
+  world.SetCurrentLayout(&world.AddLayout(
+      "layout", {&world.AddWindow("w1", &tree),
+                 &world.AddWindow("w2", &world.AddObjectEditor("docEditor", &doc))}));
+  std::vector<Object*> picked = OneOfEachKind();
+  Object& repThroughProduct = world.AddRepInstance("repThroughProduct");
+  repThroughProduct.Offer(Iface::PrdObject);
+  repThroughProduct.productReference = &world.AddReference("repProdRef").Offer(Iface::PrdObject);
+  picked.push_back(&repThroughProduct);
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    ExpectEveryThrowLeavesNothing(world, [&] { Select(picked, mode); });
+  }
+}
+
+}  // namespace
