@@ -176,8 +176,10 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(
-        Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
@@ -196,8 +198,10 @@ class HighlightSetIdentity final : public Facet<QORHSO> {
     Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(
-        Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
