@@ -78,7 +78,10 @@ TEST(Command, TraceAddsTheJournal) {
 }
 
 TEST(Command, JsonOutputIsTheExpectationFormat) {
-  const std::string file = File("json.json", Scenario(std::string(kSelectBoth) + "}"));
+  const std::string file = File(
+      "json.json", Scenario(std::string(kSelectBoth) +
+                            "}, {\"call\": \"XHighlightInRFLPEditor\", \"editor\": \"Structure\", "
+                            "\"paths\": []}"));
   const Ran r = Command({"run", "--json", file});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
   const auto doc = qorksrx::sim::Json::parse(r.out);
@@ -91,6 +94,9 @@ TEST(Command, JsonOutputIsTheExpectationFormat) {
   EXPECT_FALSE(step.contains("xManagerCalls"));
   EXPECT_FALSE(step.contains("trace"));
   EXPECT_EQ(doc["audit"], "clean");
+  // The RFLP entry has no mode.
+  EXPECT_FALSE(doc["steps"][1].contains("mode"));
+  EXPECT_EQ(doc["steps"][1]["result"], "E_FAIL");
   // What a run printed, pasted as the step's expectation, passes.
   qorksrx::sim::Json expect = {{"result", step["result"]}, {"sets", step["sets"]}};
   const std::string again = File(
@@ -228,6 +234,7 @@ TEST(Command, SetsOfTheirOwnAndSetsOfNoEditor) {
   const std::string text = R"({"objects": [
       {"id": "Bike", "kind": "treeNode", "nodeType": 1},
       {"id": "Shared", "kind": "selectionSet"},
+      {"id": "Spare", "kind": "highlightSet"},
       {"id": "Pair", "kind": "editor", "rootChain": ["Bike"], "selectionSet": "Shared"},
       {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
     "steps": [{"call": "XHighlightInKSREditor", "editor": "Pair", "paths": [["Frame"]], "mode": 1,
@@ -239,7 +246,8 @@ TEST(Command, SetsOfTheirOwnAndSetsOfNoEditor) {
   EXPECT_THAT(r.out, HasSubstr("  editor Pair\n    selection set Shared: emptied 1, dispatched 0, "
                                "received 1\n      Bike/Frame (flag 1)\n"
                                "    highlight set Pair.hso: untouched\n"
-                               "  sets of no editor\n    selection set Pair.cso: untouched\n"));
+                               "  sets of no editor\n    highlight set Spare: untouched\n"
+                               "    selection set Pair.cso: untouched\n"));
   EXPECT_EQ(Command({"test", file}).status, qorksrx::sim::kExitOk);
 }
 
