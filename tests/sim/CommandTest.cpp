@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,7 +58,8 @@ TEST(Command, RunPrintsResultSetsAndTree) {
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
   EXPECT_THAT(r.out, HasSubstr("step 1: XHighlightInKSREditor(Structure, [Frame, Wheel], mode 3 "
                                "XHighlightSelectInstances)\n  result: S_OK\n"));
-  EXPECT_THAT(r.out, HasSubstr("    selection set Structure.cso: emptied 1, dispatched 1, received "
+  EXPECT_THAT(r.out, HasSubstr("  editor Structure\n    selection set Structure.cso: emptied 1, "
+                               "dispatched 1, received "
                                "2\n      Bike/Frame (flag 0)\n      Bike/Wheel (flag 0)\n"
                                "    highlight set Structure.hso: untouched\n"));
   EXPECT_THAT(r.out, HasSubstr("  tree of Structure:\n    Bike (node type 1)\n"
@@ -76,7 +78,10 @@ TEST(Command, TraceAddsTheJournal) {
 }
 
 TEST(Command, JsonOutputIsTheExpectationFormat) {
-  const std::string file = File("json.json", Scenario(std::string(kSelectBoth) + "}"));
+  const std::string file = File(
+      "json.json", Scenario(std::string(kSelectBoth) +
+                            "}, {\"call\": \"XHighlightInRFLPEditor\", \"editor\": \"Structure\", "
+                            "\"paths\": []}"));
   const Ran r = Command({"run", "--json", file});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
   const auto doc = qorksrx::sim::Json::parse(r.out);
@@ -85,6 +90,13 @@ TEST(Command, JsonOutputIsTheExpectationFormat) {
   EXPECT_EQ(step["resultValue"], "0x00000000");
   EXPECT_EQ(step["mode"], 3);
   EXPECT_EQ(step["trees"][0]["roots"][0]["children"][1]["marks"][0], "selected (flag 0)");
+  EXPECT_FALSE(step.contains("contentCalls"));
+  EXPECT_FALSE(step.contains("xManagerCalls"));
+  EXPECT_FALSE(step.contains("trace"));
+  EXPECT_EQ(doc["audit"], "clean");
+  // The RFLP entry has no mode.
+  EXPECT_FALSE(doc["steps"][1].contains("mode"));
+  EXPECT_EQ(doc["steps"][1]["result"], "E_FAIL");
   // What a run printed, pasted as the step's expectation, passes.
   qorksrx::sim::Json expect = {{"result", step["result"]}, {"sets", step["sets"]}};
   const std::string again = File(
@@ -139,6 +151,7 @@ TEST(Command, UsageAndUnreadableFilesExitTwo) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
   EXPECT_THAT(r.err, HasSubstr("no-such-file.json: cannot read the file\n"));
   EXPECT_EQ(Command({"--help"}).status, qorksrx::sim::kExitOk);
+  EXPECT_EQ(Command({"-h"}).status, qorksrx::sim::kExitOk);
 }
 
 TEST(Command, AReferenceKeptIsReportedAndExitsThree) {
@@ -154,6 +167,8 @@ TEST(Command, AReferenceKeptIsReportedAndExitsThree) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitAudit);
   EXPECT_THAT(r.out, HasSubstr(file + ":7:11: /steps/0: audit: 'Frame' kept 1 reference(s) "
                                       "through QORIBuildPath\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("FAIL " + file + ": 2 step(s), 0 with expectations, audit problems\n"));
   // Reported once, after the step that first showed it.
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("/steps/1: audit")));
   const Ran run = Command({"run", file}, hooks);
@@ -174,9 +189,76 @@ TEST(Command, ScriptedFaultsAndARaisedFault) {
       )" +
       kSelectBoth +
       R"(, "clearFaults": true, "failCall": {"call": 2},
-        "expect": {"result": "E_FAIL", "sets": {}}})";
+        "expect": {"result": "E_FAIL", "sets": {}}},
+      )" +
+      kSelectBoth +
+      R"(, "clearFaults": true,
+        "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 0}, {"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}})";
   const Ran r = Command({"test", File("faults.json", Scenario(steps))});
   EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.out << r.err;
+}
+
+TEST(Command, TreePicturesGrowTheDeclaredTreeAndThePublishedPaths) {
+  // A chain of nodes that each list the next one twice: a tree far larger
+  // than the world, which the picture cuts.
+  std::string chain;
+  for (int i = 0; i < 30; ++i) {
+    chain += ", {\"id\": \"N" + std::to_string(i) +
+             "\", \"kind\": \"treeNode\", \"nodeType\": 5, \"children\": [\"N" +
+             std::to_string(i + 1) + "\", \"N" + std::to_string(i + 1) + "\"]}";
+  }
+  const std::string text = R"({"objects": [
+      {"id": "Root", "kind": "treeNode", "nodeType": 4, "children": ["Zero", "Closed", "N0"]},
+      {"id": "Zero", "kind": "treeNode"},
+      {"id": "Closed", "kind": "treeNode", "nodeType": 6, "hasChildrenList": false, "children": ["Zero"]},
+      {"id": "N30", "kind": "treeNode", "nodeType": 5},
+      {"id": "Part", "kind": "component", "buildChain": ["Root", "Zero", "Part"]},
+      {"id": "Loose", "kind": "component"},
+      {"id": "Tree", "kind": "editor", "rootChain": ["Root"], "selectionSet": null})" +
+                           chain + R"(],
+    "steps": [{"call": "XHighlightInKSREditor", "editor": "Tree",
+               "paths": [["Part"], ["Loose"], ["Part"]], "mode": 2}]})";
+  const Ran r = Command({"run", File("tree.json", text)});
+  ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("  tree of Tree:\n    Root (node type 4)\n"
+                               "    |-- Zero (node type 0)\n"
+                               "    |   `-- Part  <- highlighted x2\n"
+                               "    |-- Closed (node type 6)\n"
+                               "    `-- N0 (node type 5)\n"
+                               "        `-- N1 (node type 5)\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n    Loose  <- highlighted\n"));
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 400);
+}
+
+TEST(Command, SetsOfTheirOwnAndSetsOfNoEditor) {
+  const std::string text = R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Shared", "kind": "selectionSet"},
+      {"id": "Spare", "kind": "highlightSet"},
+      {"id": "Pair", "kind": "editor", "rootChain": ["Bike"], "selectionSet": "Shared"},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [{"call": "XHighlightInKSREditor", "editor": "Pair", "paths": [["Frame"]], "mode": 1,
+               "expect": {"sets": {"Shared": {"received": [{"path": "Bike/Frame", "flag": 1}],
+                                              "emptied": 1}}}}]})";
+  const std::string file = File("shared.json", text);
+  const Ran r = Command({"run", file});
+  ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("  editor Pair\n    selection set Shared: emptied 1, dispatched 0, "
+                               "received 1\n      Bike/Frame (flag 1)\n"
+                               "    highlight set Pair.hso: untouched\n"
+                               "  sets of no editor\n    highlight set Spare: untouched\n"
+                               "    selection set Pair.cso: untouched\n"));
+  EXPECT_EQ(Command({"test", file}).status, qorksrx::sim::kExitOk);
+}
+
+TEST(Command, CallsOfEditorsThatTakeThePathsThemselves) {
+  const Ran content =
+      Command({"run", std::string(QORKSRX_EXAMPLES_DIR) + "/content-highlighting.json"});
+  EXPECT_THAT(content.out, HasSubstr("  content highlighting of Catalog:\n"
+                                     "    HighlightContent([Wheel], scope 1, select false)\n"));
+  const Ran x = Command({"run", std::string(QORKSRX_EXAMPLES_DIR) + "/object-editor.json"});
+  EXPECT_THAT(x.out,
+              HasSubstr("  X manager of Sheet:\n    HighlightPLMIDPaths([[Frame], [Wheel]])\n"));
 }
 
 TEST(Command, EveryBundledExampleIsAValidScenario) {

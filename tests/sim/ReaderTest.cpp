@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "ScenarioReader.h"
@@ -139,6 +141,21 @@ const BadCase kBadCases[] = {
      "\"mode\""},
     {"NoSteps", "{\"objects\": [], \"steps\": []}",
      "p:f:1:17: /steps: a scenario needs at least one step", "\"steps\""},
+    {"AListThatIsNoArray",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"children\": \"A\"}", ONE_STEP),
+     "p:f:1:46: /objects/0/children: expected an array of object ids, got a string",
+     "\"children\""},
+    {"StepsThatAreNoArray", "{\"objects\": [], \"steps\": {}}",
+     "p:f:1:17: /steps: expected an array, got an object", "\"steps\""},
+    {"OccurrencesThatAreNoObject",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"instance\", \"occurrences\": []}", ONE_STEP),
+     "p:f:1:46: /objects/0/occurrences: expected an object of occurrence lists by root id, got an "
+     "array",
+     "\"occurrences\""},
+    {"AnIdentifierOnAKindWithout",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"hasPlmId\": true}", ONE_STEP),
+     "p:f:1:46: /objects/0/hasPlmId: an object of kind \"treeNode\" has no PLM identifier",
+     "\"hasPlmId\""},
     {"IntegerOutOfRange",
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4294967296}",
                       ONE_STEP),
@@ -171,13 +188,16 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
       {"id": "Wheel.1", "kind": "instance", "reference": "Wheel", "loaded": false,
        "searchResult": "0x00000001", "offers": ["Instance"], "withdraws": ["BuildPath"]},
       {"id": "O", "kind": "occurrence"},
-      {"id": "Root", "kind": "treeNode", "nodeType": 4, "children": ["Root"]},
+      {"id": "Root", "kind": "treeNode", "nodeType": -2147483648, "children": ["Root"]},
+      {"id": "T", "kind": "adpType", "package": "PRODUCT"},
+      {"id": "I", "kind": "instance", "instanceType": "T.type"},
       {"id": "E", "kind": "editor", "rootChain": ["Root"], "highlightSet": null},
       {"id": "W", "kind": "window", "editor": "E"},
       {"id": "L", "kind": "layout", "windows": ["W", null]}
     ],
     "currentEditor": "E", "currentLayout": null,
-    "faults": [{"op": "GetCSO", "target": "E", "kind": "returnSuccess"}],
+    "faults": [{"op": "GetCSO", "target": "E", "kind": "returnSuccess"},
+               {"op": "GetHSO", "target": null, "kind": "fail", "times": -1}],
     "steps": [
       {"call": "XHighlightSelection", "object": null, "mode": -1},
       {"call": "XHighlightInRFLPEditor", "editor": "E", "paths": [null, [], ["Wheel", null]],
@@ -188,7 +208,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   Scenario s;
   ReadError e;
   ASSERT_TRUE(ReadScenario(text, s, e)) << e.message;
-  ASSERT_EQ(s.objects.size(), 7u);
+  ASSERT_EQ(s.objects.size(), 9u);
   EXPECT_EQ(s.objects[1].kind, ObjectKind::Instance);
   EXPECT_EQ(*s.objects[1].reference, "Wheel");
   EXPECT_EQ(*s.objects[1].loaded, false);
@@ -197,12 +217,18 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_THAT(s.objects[1].withdraws, ::testing::ElementsAre(14));
   ASSERT_TRUE(s.objects[0].occurrences.has_value());
   EXPECT_EQ((*s.objects[0].occurrences)[0].first, "");  // "*": every root
-  EXPECT_EQ(*s.objects[4].highlightSet, "");
-  EXPECT_THAT(*s.objects[6].windows, ::testing::ElementsAre("W", ""));
+  EXPECT_EQ(s.objects[3].nodeType, std::optional<int>(std::numeric_limits<int>::min()));
+  EXPECT_EQ(s.objects[5].instanceType, std::optional<std::string>("T.type"));
+  EXPECT_EQ(s.objects[6].highlightSet, std::optional<std::string>(""));
+  ASSERT_TRUE(s.objects[8].windows.has_value());
+  EXPECT_THAT(*s.objects[8].windows, ::testing::ElementsAre("W", ""));
   EXPECT_EQ(*s.currentLayout, "");
-  ASSERT_EQ(s.faults.size(), 1u);
+  ASSERT_EQ(s.faults.size(), 2u);
   EXPECT_EQ(s.faults[0].result, 1);  // returnSuccess defaults to S_FALSE
-  EXPECT_EQ(s.faults[0].times, -1);
+  EXPECT_EQ(s.faults[0].target, "E");
+  EXPECT_EQ(s.faults[1].result, static_cast<std::int32_t>(0x80004005u));
+  EXPECT_EQ(s.faults[1].target, "");
+  EXPECT_EQ(s.faults[1].times, -1);
   ASSERT_EQ(s.steps.size(), 2u);
   EXPECT_EQ(s.steps[0].member, qorksrx::sim::Member::SelectionObject);
   EXPECT_EQ(*s.steps[0].mode, -1);
@@ -211,7 +237,9 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_TRUE(paths[0].null);
   EXPECT_TRUE(!paths[1].null && paths[1].ids.empty());
   EXPECT_THAT(paths[2].ids, ::testing::ElementsAre("Wheel", ""));
+  ASSERT_TRUE(s.steps[1].failCall.has_value());
   EXPECT_EQ(s.steps[1].failCall->result, static_cast<std::int32_t>(0x80004005u));
+  EXPECT_TRUE(s.steps[1].failCall->andAfter);
   ASSERT_TRUE(s.steps[1].expect.has_value());
   EXPECT_TRUE(s.steps[1].expect->exception);
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);
@@ -226,6 +254,10 @@ TEST(Reader, ResultsByNameAndValue) {
   EXPECT_FALSE(qorksrx::sim::ResultByName("0x8004abc", hr));
   EXPECT_FALSE(qorksrx::sim::ResultByName("0x8004abcg", hr));
   EXPECT_EQ(qorksrx::sim::ResultName(0), "S_OK");
+  // A message without a place or a pointer.
+  ReadError e;
+  e.message = "m";
+  EXPECT_EQ(qorksrx::sim::FormatError("p", "f", e), "p:f: m");
 }
 
 }  // namespace
