@@ -27,6 +27,8 @@ Flow::Flow(Use use) {
     m_world->SetJournaling(false);
     m_world->SetRecordingSets(false);
     m_world->SetKeepReleasedPaths(false);
+    // The per-item check walks the whole world at every item.
+    m_world->SetItemCheck(false);
   }
 }
 

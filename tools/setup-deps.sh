@@ -16,7 +16,9 @@ native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
         clang-tidy valgrind gcovr)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
-cross=(mingw-w64 wine wine64)
+# lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
+# link and read the DLL built for the host compiler's ABI with clang.
+cross=(mingw-w64 wine wine64 lld llvm)
 bench=(valgrind python3)
 
 packages=("${native[@]}")
