@@ -32,10 +32,11 @@ DESCRIPTIONS = {
     "Selection_InstancesMode3_16Win": "the same over 16 windows",
     "RFLPEditor_HalfLoaded": "`XHighlightInRFLPEditor`: N paths, every second leaf not loaded; "
                              "the loaded half goes on to the driver in mode 1",
-    "RFLPEntity_10Cx10Ix": "`HighlightRFLPEntity`: a reference with 10 instances under a node of "
-                           "10 components, k occurrences per instance and component (N = 100 k "
-                           "path elements); both sides empty the selection set first, as the "
-                           "member's caller does",
+    "RFLPEntity_10Comp_10Occ": "`HighlightRFLPEntity`: a reference with N/100 instances "
+                               "under a node of 10 components, 10 occurrences per instance "
+                               "and component (N path elements; the size in the name is the "
+                               "number of instances); both sides empty the selection set "
+                               "first, as the member's caller does",
 }
 
 # The library's own heap allocations each flow may make per item.
