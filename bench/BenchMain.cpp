@@ -8,19 +8,26 @@
 // allocations in the same order without the library, so the ratio of a flow
 // to its floor is the library's share; the absolute figures are the host's.
 //
-//   qorksrx_bench [Google Benchmark flags]   time, allocations per item
+//   qorksrx_bench [--rounds=R] [Google Benchmark flags]
+//                                            time, allocations per item; each
+//                                            size R times, flow and floor
+//                                            taking turns
 //   qorksrx_bench --count[=REGEX]            one call of each flow and floor
 //                                            at each size, framed for
 //                                            callgrind (instructions)
-//   qorksrx_bench --count-warm[=REGEX]       the same, the call before also
+//   qorksrx_bench --count-warm[=REGEX]       the same for the library's side,
+//                                            the call before also
 //                                            instrumented (cache simulation)
 //   qorksrx_bench --heap                     peak heap of one selection of
 //                                            10^6 picked objects
 //
 // tools/bench runs all three and writes docs/performance.md.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -83,24 +90,48 @@ void Measure(benchmark::State& state, const FlowSpec* spec, bool floor) {
   if (!problem.empty()) state.SkipWithError(problem.c_str());
 }
 
-void RegisterAll() {
+// Each size runs `rounds` times, the flow and its floor taking turns, so
+// that a change in the machine's load between two runs touches both sides.
+void RegisterAll(int rounds) {
   for (const FlowSpec& spec : Flows()) {
     for (long size : spec.sizes) {
-      benchmark::RegisterBenchmark(spec.name.c_str(), Measure, &spec, false)
-          ->Arg(size)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((spec.name + "_Floor").c_str(), Measure, &spec, true)
-          ->Arg(size)
-          ->Unit(benchmark::kMillisecond);
+      for (int round = 0; round < rounds; ++round) {
+        benchmark::RegisterBenchmark(spec.name.c_str(), Measure, &spec, false)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((spec.name + "_Floor").c_str(), Measure, &spec, true)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   }
 }
 
 // One warmed-up call of each side, framed by callgrind requests: each dump
 // is named "<flow>/<size>" or "<flow>_Floor/<size>" and holds exactly that
-// call's instructions.
+// call's instructions. Each side runs in a child process forked from the
+// same freshly built world, so that both start from the same heap: the C
+// library's allocator then takes the same steps for the two (its count
+// depends on the heap's history), and the difference is the library's.
 // With `warm`, the call before the counted one also runs instrumented, so
-// that a cache simulation starts from the caches that call left behind.
+// that a cache simulation starts from the caches that call left behind; the
+// library's side only (the cache figures describe the host's world, which
+// both sides share).
+int CountSide(Flow& flow, const std::string& name, bool floor, bool warm) {
+  auto call = [&] { return floor ? flow.Floor() : flow.Library(); };
+  if (!warm) call();
+  CALLGRIND_START_INSTRUMENTATION;
+  if (warm) call();
+  CALLGRIND_ZERO_STATS;
+  call();
+  CALLGRIND_DUMP_STATS_AT(name.c_str());
+  CALLGRIND_STOP_INSTRUMENTATION;
+  const std::string problem = flow.Check();
+  std::printf("%s items=%ld%s%s\n", name.c_str(), flow.Items(), problem.empty() ? "" : " ",
+              problem.c_str());
+  return problem.empty() ? 0 : 1;
+}
+
 int Count(const std::string& pattern, bool warm) {
   const std::regex filter(pattern);
   for (const FlowSpec& spec : Flows()) {
@@ -109,21 +140,23 @@ int Count(const std::string& pattern, bool warm) {
       if (!std::regex_search(spec.name + suffix, filter)) continue;
       std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
       for (bool floor : {false, true}) {
-        const std::string name = spec.name + (floor ? "_Floor" : "") + suffix;
-        auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-        if (!warm) call();
-        CALLGRIND_START_INSTRUMENTATION;
-        if (warm) call();
-        CALLGRIND_ZERO_STATS;
-        call();
-        CALLGRIND_DUMP_STATS_AT(name.c_str());
-        CALLGRIND_STOP_INSTRUMENTATION;
-        const std::string problem = flow->Check();
-        std::printf("%s items=%ld%s%s\n", name.c_str(), flow->Items(), problem.empty() ? "" : " ",
-                    problem.c_str());
-        if (!problem.empty()) return 1;
+        if (floor && warm) continue;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+          const int status =
+              CountSide(*flow, spec.name + (floor ? "_Floor" : "") + suffix, floor, warm);
+          std::fflush(stdout);
+          // The world stays: taking a large one down costs more than it is
+          // worth in a process that ends here.
+          std::_Exit(status);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          return 1;
+        }
       }
-      std::fflush(stdout);
     }
   }
   return 0;
@@ -170,9 +203,18 @@ int main(int argc, char** argv) {
     return qorbench::Count(eq ? eq + 1 : ".", warm);
   }
   if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return qorbench::Heap();
+  // --rounds=R (first): the flow and its floor take turns R times.
+  int rounds = 1;
+  if (argc > 1 && std::strncmp(argv[1], "--rounds=", 9) == 0) {
+    rounds = std::atoi(argv[1] + 9);
+    if (rounds < 1) rounds = 1;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  qorbench::RegisterAll();
+  qorbench::RegisterAll(rounds);
   benchmark::RunSpecifiedBenchmarks();
   qorbench::g_cache.flow.reset();
   benchmark::Shutdown();

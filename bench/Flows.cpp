@@ -27,6 +27,8 @@ Flow::Flow(Use use) {
     m_world->SetJournaling(false);
     m_world->SetRecordingSets(false);
     m_world->SetKeepReleasedPaths(false);
+    // The per-item check walks the whole world at every item.
+    m_world->SetItemCheck(false);
   }
 }
 
@@ -172,7 +174,7 @@ class RFLPEditorFlow final : public Flow {
 // set (its caller does), so both sides empty the selection set first.
 class RFLPEntityFlow final : public Flow {
  public:
-  RFLPEntityFlow(long occurrences, Use use, int components, int instances) : Flow(use) {
+  RFLPEntityFlow(long instances, Use use, int components, int occurrences) : Flow(use) {
     qorsim::World& w = World();
     m_editor = &w.AddEditor("editor");
     m_editors = {m_editor};
@@ -181,17 +183,17 @@ class RFLPEntityFlow final : public Flow {
       m_node->components.push_back(&w.AddComponent("comp" + std::to_string(j)));
     }
     m_reference = &w.AddReference("ref");
-    for (int i = 0; i < instances; ++i) {
+    for (long i = 0; i < instances; ++i) {
       Object& instance = w.AddInstance("inst" + std::to_string(i), m_reference);
       for (Object* component : m_node->components) {
         std::vector<Object*>& under = instance.occurrences[component];
-        for (long k = 0; k < occurrences; ++k) {
+        for (int k = 0; k < occurrences; ++k) {
           under.push_back(&w.AddOccurrence(instance.Name() + "/" + component->Name() + "/o" +
                                            std::to_string(k)));
         }
       }
     }
-    m_items = static_cast<long>(components) * instances * occurrences;
+    m_items = instances * components * occurrences;
   }
   HRESULT Library() override {
     auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
@@ -319,8 +321,8 @@ std::vector<FlowSpec> MakeFlows() {
       {"RFLPEditor_HalfLoaded", kUpToMillion, 40, [](long size, Use use) -> std::unique_ptr<Flow> {
          return std::make_unique<RFLPEditorFlow>(size, use);
        }});
-  // 10 components x 10 instances x k occurrences; the size is k.
-  flows.push_back({"RFLPEntity_10Cx10Ix",
+  // 10 components x I instances x 10 occurrences; the size is I.
+  flows.push_back({"RFLPEntity_10Comp_10Occ",
                    {10, 100, 1000, 10000},
                    2,
                    [](long size, Use use) -> std::unique_ptr<Flow> {

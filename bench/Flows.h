@@ -19,8 +19,9 @@ namespace qorbench {
 enum class Use {
   // Journal on, sets recording: the floor test compares what both sides did.
   Observe,
-  // Journal off, sets not recording, released path elements freed at once:
-  // the world does not grow from call to call.
+  // Journal off, sets not recording, released path elements freed at once,
+  // no per-item check: the world does not grow from call to call, and no
+  // call costs in proportion to the world's size.
   Measure,
 };
 

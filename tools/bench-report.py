@@ -32,10 +32,11 @@ DESCRIPTIONS = {
     "Selection_InstancesMode3_16Win": "the same over 16 windows",
     "RFLPEditor_HalfLoaded": "`XHighlightInRFLPEditor`: N paths, every second leaf not loaded; "
                              "the loaded half goes on to the driver in mode 1",
-    "RFLPEntity_10Cx10Ix": "`HighlightRFLPEntity`: a reference with 10 instances under a node of "
-                           "10 components, k occurrences per instance and component (N = 100 k "
-                           "path elements); both sides empty the selection set first, as the "
-                           "member's caller does",
+    "RFLPEntity_10Comp_10Occ": "`HighlightRFLPEntity`: a reference with N/100 instances "
+                               "under a node of 10 components, 10 occurrences per instance "
+                               "and component (N path elements; the size in the name is the "
+                               "number of instances); both sides empty the selection set "
+                               "first, as the member's caller does",
 }
 
 # The library's own heap allocations each flow may make per item.
@@ -58,29 +59,64 @@ def split(name):
     return base, floor, int(size)
 
 
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
 def read_timings(path):
+    """The median over the rounds of each flow, floor and size."""
     with open(path) as f:
         data = json.load(f)
-    runs = {}
+    rounds = {}
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             raise SystemExit("benchmark %s failed: %s" % (b["name"], b.get("error_message")))
-        aggregate = b.get("aggregate_name")
-        if aggregate not in (None, "median"):
+        if b.get("run_type", "iteration") != "iteration":
             continue
-        if aggregate is None and b.get("run_type") != "iteration":
-            continue
-        name = b.get("run_name", b["name"])
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         items = b["items"]
-        runs[split(name)] = {
+        rounds.setdefault(split(b.get("run_name", b["name"])), []).append({
             "seconds_per_item": b["real_time"] * unit / items,
             "items": items,
             "allocs": b["allocs_per_item"],
             "own_allocs": b["own_allocs_per_item"],
-            "hw_instructions": b.get("INSTRUCTIONS", 0) / items if "INSTRUCTIONS" in b else None,
-        }
+            "hw_instructions": b["INSTRUCTIONS"] / items if "INSTRUCTIONS" in b else None,
+        })
+    runs = {}
+    for key, entries in rounds.items():
+        run = dict(entries[0])
+        run["seconds_per_item"] = median([e["seconds_per_item"] for e in entries])
+        run["allocs"] = max(e["allocs"] for e in entries)
+        run["own_allocs"] = max(e["own_allocs"] for e in entries)
+        run["rounds"] = len(entries)
+        runs[key] = run
     return data["context"], runs
+
+
+def instructions_by_object(path):
+    """{object file: self instructions} of one callgrind dump."""
+    names, current, skip, totals = {}, None, False, {}
+    for line in open(path, errors="replace"):
+        if skip:
+            skip = False
+            continue
+        m = re.match(r"^(c?ob)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        if m:
+            if m.group(3):
+                names[m.group(2)] = m.group(3)
+            if m.group(1) == "ob":
+                current = m.group(2)
+            continue
+        if line.startswith("calls="):
+            skip = True  # the next line is the call's inclusive cost
+            continue
+        if line[:1] in "0123456789+-*" and current is not None:
+            parts = line.split()
+            if len(parts) >= 2:
+                totals[current] = totals.get(current, 0) + int(parts[1])
+    return {os.path.basename(names.get(k, k)): v for k, v in totals.items()}
 
 
 def read_callgrind(directory):
@@ -102,9 +138,11 @@ def read_callgrind(directory):
                 events = line.split()[1:]
             elif line.startswith("summary: ") and trigger and events:
                 values = [int(v) for v in line.split()[1:]]
-                counts.setdefault(split(trigger), {}).update(
-                    {("cache:" if "cache" in os.path.basename(out) else "") + e: v
-                     for e, v in zip(events, values)})
+                cache = os.path.basename(out).startswith("cache.")
+                entry = counts.setdefault(split(trigger), {})
+                entry.update({("cache:" if cache else "") + e: v for e, v in zip(events, values)})
+                if not cache:
+                    entry["objects"] = instructions_by_object(out)
                 break
     return counts, items
 
@@ -174,11 +212,19 @@ def main():
         n = count_items.get((flow, floor, size))
         return c["Ir"] / n if c and n and "Ir" in c else None
 
+    def library_share(flow, size):
+        objects = counts.get((flow, False, size), {}).get("objects")
+        if not objects:
+            return "-"
+        own = sum(v for k, v in objects.items() if k.startswith("QORKSRXHighlightServices"))
+        return "%.1f %%" % (100.0 * own / sum(objects.values()))
+
     def goal_size(flow):
         # The size whose items are closest to 10^5.
         sizes = sorted({s for (f, _, s) in timings if f == flow})
         return min(sizes, key=lambda s: abs(timings[(flow, False, s)]["items"] - 1e5))
 
+    rounds = max(r["rounds"] for r in timings.values())
     out = []
     w = out.append
     w("# Performance")
@@ -204,9 +250,10 @@ def main():
     w("")
     w("## How it is measured")
     w("")
-    w("- Time: Google Benchmark, wall-clock median of the repetitions, per item (path, picked "
-      "object or path element). A flow and its floor share one world per size and run one after "
-      "the other; one untimed call first, so that every timed call empties a set that the call "
+    w("- Time: Google Benchmark, wall-clock time per item (path, picked object or path "
+      "element), the median of %d rounds in which the flow and its floor take turns. A flow and "
+      "its floor share one world per size; one untimed call first," % rounds +
+      " so that every timed call empties a set that the call "
       "before filled. The worlds journal nothing, their sets keep no record "
       "(`SetRecordingSets(false)`) and released path elements are freed at once, so that a world "
       "does not grow from call to call.")
@@ -224,8 +271,9 @@ def main():
     w("## Goals")
     w("")
     w("| Flow | instructions/item, spread over sizes | instructions flow/floor at ~10^5 items "
-      "| time flow/floor at ~10^5 items | library allocations/item (allowed) |")
-    w("| --- | --- | --- | --- | --- |")
+      "| time flow/floor at ~10^5 items | library allocations/item (allowed) "
+      "| instructions in the library's code |")
+    w("| --- | --- | --- | --- | --- | --- |")
     failures = []
     for flow in flows:
         sizes = sorted({s for (f, fl, s) in timings if f == flow and not fl})
@@ -241,10 +289,14 @@ def main():
         ok = spread <= 5 and iratio <= 1.02 and tratio <= 1.10 and own <= allowed_own(flow) + 1e-9
         if not ok:
             failures.append(flow)
-        w("| %s | %.1f %% (%s..%s items) | %.4f | %.3f | %.3f (%d) |" %
+        w("| %s | %.1f %% (%s..%s items) | %.4f | %.3f | %.3f (%d) | %s |" %
           (flow, spread, "{:,}".format(int(timings[(flow, False, sizes[0])]["items"])),
            "{:,}".format(int(timings[(flow, False, sizes[-1])]["items"])), iratio, tratio, own,
-           allowed_own(flow)))
+           allowed_own(flow), library_share(flow, g)))
+    w("")
+    w("The last column is the share of the flow's instructions that run in the library's own "
+      "code (callgrind, by object file); the rest run in the simulated host, the C and C++ "
+      "runtimes it calls (strings, allocation) and the benchmark's counting allocator.")
     w("")
     w("Goals: instructions per item flat within 5 %%; flow/floor at most 1.02 in instructions and "
       "1.10 in time at 10^5 items; no allocation of the library per path in the driver and its "
@@ -335,6 +387,18 @@ def main():
           "the counted one also runs under the simulation). They count the data misses of the "
           "whole call, the host's and the library's; the library itself touches little memory of "
           "its own (a few locals per path and the path list it reads).")
+        objects = counts.get(("Driver_Mode1", False, sizes[-1]), {}).get("objects")
+        if objects:
+            total = float(sum(objects.values()))
+            parts = sorted(objects.items(), key=lambda kv: -kv[1])
+            w("")
+            w("Where the instructions of one `Driver_Mode1` call over %s paths run, by object "
+              "file: %s. The simulated host's journal builds its detail strings (`Kv`, "
+              "`PathIdText`, `Internals::Note`) also when journaling is off; they are most of "
+              "the C and C++ runtime's share." % (
+                  "{:,}".format(sizes[-1]),
+                  ", ".join("%s %.1f %%" % (name if name != "1" else "the benchmark program",
+                                            100 * v / total) for name, v in parts)))
         if i0:
             w("")
             w("At %s paths one path costs %s and %.0f instructions; almost all of them are the "
