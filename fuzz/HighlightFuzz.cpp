@@ -63,8 +63,6 @@ class Input {
   std::abort();
 }
 
-constexpr bool kItemCheck = false;
-
 void Check(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
@@ -548,7 +546,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each object of a selection, each path and each window is an item:
     // what one takes must be given back before the next begins.
     for (Object* o : b.entities) o->selectionItem = member == 1 || member == 2;
-    if (kItemCheck) world.SetItemCheck(true);
+    world.SetItemCheck(true);
     const bool faulted = ScriptFault(world, in);
     bool threw = false;
     try {

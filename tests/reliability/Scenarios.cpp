@@ -308,6 +308,9 @@ SelectionWorld AddSelectionWorld(World& w) {
   Object& nothing = w.Add("nothing");
   s.picked = {&withRef,           nullptr, &throughProduct, &rep,
               &repThroughProduct, &both,   &component,      &nothing};
+  for (Object* o : s.picked) {
+    if (o) o->selectionItem = true;
+  }
   return s;
 }
 
@@ -442,6 +445,9 @@ Outcome Run(const Scenario& scenario, const Fault* fault, bool journal) {
     Prepared prepared = scenario.prepare(world);
     world.ClearJournal();
     const long before = world.CallCount();
+    // Each path, window and picked object is an item: what one takes must
+    // be given back before the next begins.
+    world.SetItemCheck(true);
     if (fault) world.FailCall(fault->k, fault->kind, fault->hr, fault->andAfter);
     try {
       o.hr = prepared.call();
