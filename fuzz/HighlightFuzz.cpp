@@ -6,8 +6,8 @@
 // under a tree of typed view nodes, or the fallback under the root object),
 // ports (under the root path, under the owner's path, owner and port).
 // Whatever the input, the library must give back every reference and free
-// everything it made, a fault raised by the host must reach the caller, and
-// the editor's sets must show what the mode asks for.
+// everything it made (what an item took, before the next item begins), a fault raised by the host
+// must reach the caller, and the editor's sets must show what the mode asks for.
 //
 // The input is read byte by byte; every byte string is a valid input, and a
 // short one already builds a world (missing bytes read as 0).
@@ -466,9 +466,19 @@ void CheckSets(const Object& editor, int mode, bool delegated) {
   Check(target->dispatched == (silent ? 1 : 0), "wrong number of DispatchChange calls");
 }
 
-void Audit(World& world, const char* after) {
+// QORKSRX_FUZZ_JOURNAL=1 journals the calls and prints them with a finding.
+bool Journaling() {
+  const char* v = std::getenv("QORKSRX_FUZZ_JOURNAL");
+  return v != nullptr && *v == '1';
+}
+
+void Audit(World& world, const std::string& after) {
   std::vector<std::string> report = world.TakeAuditReport();
-  if (!report.empty()) Fail(std::string("the audit is not clean after ") + after, report);
+  if (report.empty()) return;
+  if (Journaling()) {
+    for (const std::string& call : world.JournalText()) std::fprintf(stderr, "%s\n", call.c_str());
+  }
+  Fail("the audit is not clean after " + after, report);
 }
 
 void ForgetRecords(Object& editor) {
@@ -483,7 +493,7 @@ void ForgetRecords(Object& editor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   World world;
-  world.SetJournaling(false);
+  world.SetJournaling(Journaling());
   Builder b(world, in);
 
   Object& editor = b.Editor();
@@ -533,6 +543,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int member = in.Below(6);
     const int mode = in.Below(6) - 1;
     ForgetRecords(editor);
+    // Each object of a selection, each path and each window is an item:
+    // what one takes must be given back before the next begins.
+    for (Object* o : b.entities) o->selectionItem = member == 1 || member == 2;
+    world.SetItemCheck(true);
     const bool faulted = ScriptFault(world, in);
     bool threw = false;
     try {
@@ -586,7 +600,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       threw = true;
     }
     world.ClearFaults();
-    Audit(world, threw ? "a raised fault" : "a call");
+    const char* const members[] = {"XHighlightInKSREditor",
+                                   "XHighlightSelection(list)",
+                                   "XHighlightSelection(object)",
+                                   "XHighlightInRFLPEditor",
+                                   "FindRFLPUINode",
+                                   "HighlightRFLPEntity"};
+    Audit(world, (std::string(members[member]) + " in mode " + std::to_string(mode) +
+                  (faulted ? ", with a fault" : "") + (threw ? ", which raised" : "")));
     if (!faulted && !threw && member == 0 && !b.rootWritesBack) {
       CheckSets(editor, mode, b.delegated);
     }
