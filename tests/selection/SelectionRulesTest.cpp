@@ -2,6 +2,7 @@
 // answers count as a success, the result that a failed question leaves, the
 // windows that routing passes over, and what unwinding gives back.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,124 @@ INSTANTIATE_TEST_SUITE_P(
             {"tree"}}),
     [](const ::testing::TestParamInfo<PassOverCase>& info) { return info.param.name; });
 
+// ---- the order of releases
+
+struct ReleaseCase {
+  const char* name;
+  std::function<Object*(World&)> make;
+  int mode;
+  // Each reference given back, as "object via interface", in order.
+  std::vector<std::string> releases;
+};
+
+class ReleaseOrderTest : public SelectionRulesTest,
+                         public ::testing::WithParamInterface<ReleaseCase> {};
+
+// The reference from GetReference and the reference object go as soon as they
+// have answered; then the instance before the second component, the first
+// component before the second, and the representation-instance pointer last.
+TEST_P(ReleaseOrderTest, ReferencesAreGivenBackInTheirOrder) {
+  Object* picked = GetParam().make(world);
+  world.SetJournalReferences(true);
+
+  Select({picked}, GetParam().mode);
+
+  std::vector<std::string> releases;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "Release") releases.push_back(call.target + " via " + call.iface);
+  }
+  EXPECT_THAT(releases, ElementsAreArray(GetParam().releases));
+}
+
+Object* WithProductReference(World& w, Object& o) {
+  o.Offer(Iface::PrdObject);
+  o.productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
+  return &o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReleaseOrderTest,
+    ::testing::Values(
+        ReleaseCase{"InstanceWithReference",
+                    [](World& w) { return &w.AddInstance("inst", &w.AddReference("ref")); },
+                    1,
+                    {"ref via QORIPLMNavReference", "inst via QORIPLMNavInstance",
+                     "ref via QORIPLMComponent"}},
+        ReleaseCase{"InstanceWithReferenceInMode3",
+                    [](World& w) { return &w.AddInstance("inst", &w.AddReference("ref")); },
+                    3,
+                    {"ref via QORIPLMNavReference", "inst via QORIPLMNavInstance",
+                     "inst via QORIPLMComponent"}},
+        ReleaseCase{"InstanceThroughProductObject",
+                    [](World& w) { return WithProductReference(w, w.AddInstance("inst")); },
+                    1,
+                    {"prodRef via QORIPrdObject", "inst via QORIPrdObject",
+                     "inst via QORIPLMNavInstance", "prodRef via QORIPLMComponent"}},
+        ReleaseCase{"RepInstanceWithReference",
+                    [](World& w) { return &w.AddRepInstance("rep", &w.AddRepReference("repRef")); },
+                    1,
+                    {"repRef via QORIPLMNavRepReference", "rep via QORIPLMComponent",
+                     "repRef via QORIPLMComponent", "rep via QORIPLMNavRepInstance"}},
+        ReleaseCase{
+            "RepInstanceThroughProductObject",
+            [](World& w) { return WithProductReference(w, w.AddRepInstance("rep")); },
+            1,
+            {"prodRef via QORIPrdObject", "rep via QORIPrdObject", "rep via QORIPLMComponent",
+             "prodRef via QORIPLMComponent", "rep via QORIPLMNavRepInstance"}},
+        ReleaseCase{
+            "InstanceThatIsAlsoARepInstance",
+            [](World& w) {
+              return &w.AddInstance("inst", &w.AddReference("ref")).Offer(Iface::PLMNavRepInstance);
+            },
+            1,
+            {"ref via QORIPLMNavReference", "inst via QORIPLMNavInstance",
+             "ref via QORIPLMComponent", "inst via QORIPLMNavRepInstance"}},
+        ReleaseCase{"PlainComponent",
+                    [](World& w) { return &w.AddComponent("comp"); },
+                    1,
+                    {"comp via QORIPLMComponent"}}),
+    [](const ::testing::TestParamInfo<ReleaseCase>& info) { return info.param.name; });
+
+// ---- freeing the paths
+
+// Each path is emptied with memory-handling value 1 and then destroyed, in
+// list order, and the list last in the same way; the copy of the window list
+// goes before them.
+TEST_F(SelectionRulesTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
+  Object& doc = AddXManagerLayout();
+  const std::vector<Object*> picked = {&world.AddComponent("a"), &world.AddComponent("b")};
+  world.SetJournalLifetimes(true);
+
+  Select(picked, 1);
+
+  // Lists by their order of appearance: L1 is the list the edited object
+  // received.
+  std::vector<std::string> lifetimes;
+  std::map<std::string, int> lists;
+  for (const qorsim::Call& call : world.Journal()) {
+    std::string text = call.Text() + " " + call.detail;
+    const std::size_t at = text.find("list=L");
+    if (at == std::string::npos) continue;
+    const std::size_t end = text.find_first_of(",}) ", at);
+    const std::string id = text.substr(at, end - at);
+    const int n = lists.emplace(id, static_cast<int>(lists.size()) + 1).first->second;
+    if (call.op == "HighlightPLMIDPaths") continue;
+    text = call.Text();
+    text.replace(text.find(id), id.size(), "list=" + std::to_string(n));
+    lifetimes.push_back(text);
+  }
+  ASSERT_EQ(doc.xManagerCalls.size(), 1u);
+  EXPECT_THAT(lifetimes, ElementsAre("QORRawCollPV.~QORRawCollPV(list=2, size=1)",
+                                     "QORRawCollPV.RemoveAll(list=3, memoryHandling=1, size=1)",
+                                     "QORRawCollPV.~QORRawCollPV(list=3, size=0)",
+                                     "QORRawCollPV.RemoveAll(list=4, memoryHandling=1, size=1)",
+                                     "QORRawCollPV.~QORRawCollPV(list=4, size=0)",
+                                     "QORRawCollPV.RemoveAll(list=1, memoryHandling=1, size=2)",
+                                     "QORRawCollPV.~QORRawCollPV(list=1, size=0)",
+                                     // The test's own list of picked objects.
+                                     "QORRawCollPV.~QORRawCollPV(list=5, size=2)"));
+}
+
 // ---- references are given back item by item
 
 // Whatever the conversion took for one picked object (its kind, its
@@ -314,6 +433,9 @@ TEST_F(SelectionRulesTest, EveryReferenceOfAnItemIsGivenBackBeforeTheNextItem) {
                                                      {picked[1], world.Find("repRef")},
                                                      {picked[2], world.Find("prodRef")},
                                                      {picked[3]}};
+  // The host's own check as well: each picked object is an item.
+  for (Object* o : picked) o->selectionItem = true;
+  world.SetItemCheck(true);
   int checks = 0;
   auto expectNoneHeld = [&](const std::vector<Object*>& objects) {
     ++checks;

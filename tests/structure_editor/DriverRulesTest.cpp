@@ -123,6 +123,49 @@ INSTANTIATE_TEST_SUITE_P(Answers, DriverAnySuccessTest,
                                   (info.param.delegated ? "Delegated" : "");
                          });
 
+// ---- the order of releases
+
+std::vector<std::string> Releases(const qorsim::World& world) {
+  std::vector<std::string> releases;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "Release") releases.push_back(call.target + " via " + call.iface);
+  }
+  return releases;
+}
+
+// After the branch has run, the five pointers of a path go in this order:
+// representation reference, representation instance, reference, instance,
+// port.
+TEST_F(DriverRulesTest, TheFiveKindsOfAPathAreGivenBackInTheirOrder) {
+  Object& all = world.AddComponent("all");
+  for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
+                      Iface::PLMNavReference, Iface::PLMPort}) {
+    all.Offer(iface);
+  }
+  world.SetJournalReferences(true);
+
+  Highlight(Paths({&all}), 1);
+
+  std::vector<std::string> releases = Releases(world);
+  ASSERT_GE(releases.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(releases.end() - 5, releases.end()),
+              ElementsAre("all via QORIPLMNavRepReference", "all via QORIPLMNavRepInstance",
+                          "all via QORIPLMNavReference", "all via QORIPLMNavInstance",
+                          "all via QORIPLMPort"));
+}
+
+// The component step gives back the element it published, then the path
+// builder, then the root tree node.
+TEST_F(DriverRulesTest, TheComponentStepGivesBackTheElementThenTheBuilderThenTheNode) {
+  Object& a = world.AddComponent("a");
+  world.SetJournalReferences(true);
+
+  Highlight(Paths({&a}), 1);
+
+  EXPECT_THAT(Releases(world), ElementsAre("QORPathElement via QORPathElement",
+                                           "a via QORIBuildPath", "root via QORIImmUITreeNode"));
+}
+
 // ---- references are given back path by path
 
 // Whatever the driver took for one path (the five kinds, the path builder, the
@@ -140,6 +183,8 @@ TEST_F(DriverRulesTest, EveryReferenceOfAPathIsGivenBackBeforeTheNextPath) {
   std::vector<std::vector<const Object*>> paths;
   for (const Object* leaf : leaves) paths.push_back({leaf});
   const QORRawCollPV& list = world.MakePathList(paths);
+  // The host's own check as well: each path is an item.
+  world.SetItemCheck(true);
 
   for (int mode : {1, 2, 3}) {
     SCOPED_TRACE(mode);
