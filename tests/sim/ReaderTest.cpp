@@ -160,6 +160,33 @@ const BadCase kBadCases[] = {
      "{\"objects\": [], \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\", \"through\": "
      "\"Nope\"}], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
      "p:f:1:61: /faults/0/through: unknown interface \"Nope\"", "\"through\""},
+    {"AnUnknownFieldWithEscapedCharacters", "{\"objects\": [], \"x~/y\": 1}",
+     "p:f:1:17: /x~0~1y: unknown field \"x~/y\"", "\"x~/y\""},
+    {"AHighlightSetOfTheWrongKind",
+     OBJECTS_AND_STEP("{\"id\": \"E\", \"kind\": \"editor\", \"highlightSet\": \"E.cso\"}",
+                      ONE_STEP),
+     "p:f:1:44: /objects/0/highlightSet: object \"E.cso\" is not a highlight set",
+     "\"highlightSet\""},
+    {"AReceivedEntryThatIsNoObject",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+         "\"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": [\"A\"]}}}}"),
+     "p:f:2:127: /steps/0/expect/sets/E.cso/received/0: expected an object, got a string",
+     "\"A\"]"},
+    {"AnUnknownNameInAnXManagerPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+         "\"mode\": 1, \"expect\": {\"xManagerCalls\": {\"A\": [{\"paths\": [[\"<null>\", "
+         "\"<null path>\", \"B\"]]}]}}}"),
+     "p:f:2:156: /steps/0/expect/xManagerCalls/A/0/paths/0/2: unknown object id \"B\"", "\"B\"]"},
+    {"AFailedCallBeforeTheFirst",
+     OBJECTS_AND_STEP("",
+                      "{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1, "
+                      "\"failCall\": {\"call\": 0}}"),
+     "p:f:2:82: /steps/0/failCall/call: expected an integer from 1 to 2147483647, got 0",
+     "\"call\": 0"},
     {"IntegerOutOfRange",
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4294967296}",
                       ONE_STEP),
@@ -190,7 +217,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
     "objects": [
       {"id": "Wheel", "kind": "reference", "occurrences": {"*": ["O"], "Root": []}},
       {"id": "Wheel.1", "kind": "instance", "reference": "Wheel", "loaded": false,
-       "searchResult": "0x00000001", "offers": ["Instance"], "withdraws": ["BuildPath"]},
+       "searchResult": "0x00000001", "offers": ["PLMComponent", "Instance"], "withdraws": ["BuildPath"]},
       {"id": "O", "kind": "occurrence"},
       {"id": "Root", "kind": "treeNode", "nodeType": -2147483648, "children": ["Root"]},
       {"id": "T", "kind": "adpType", "package": "PRODUCT"},
@@ -206,7 +233,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
     "steps": [
       {"call": "XHighlightSelection", "object": null, "mode": -1},
       {"call": "XHighlightInRFLPEditor", "editor": "E", "paths": [null, [], ["Wheel", null]],
-       "failCall": {"call": 3, "andAfter": true, "kind": "throw"},
+       "failCall": {"call": 1, "andAfter": true, "kind": "throw"},
        "expect": {"result": "exception", "sets": {"E.cso": {"received": [{"path": "Root/O", "flag": 0}]}}}}
     ]
   })";
@@ -218,7 +245,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_EQ(*s.objects[1].reference, "Wheel");
   EXPECT_EQ(*s.objects[1].loaded, false);
   EXPECT_EQ(*s.objects[1].searchResult, 1);
-  EXPECT_THAT(s.objects[1].offers, ::testing::ElementsAre(11));
+  EXPECT_THAT(s.objects[1].offers, ::testing::ElementsAre(0, 11));
   EXPECT_THAT(s.objects[1].withdraws, ::testing::ElementsAre(14));
   ASSERT_TRUE(s.objects[0].occurrences.has_value());
   EXPECT_EQ((*s.objects[0].occurrences)[0].first, "");  // "*": every root
@@ -248,6 +275,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   ASSERT_TRUE(s.steps[1].failCall.has_value());
   EXPECT_EQ(s.steps[1].failCall->result, 0);  // a throw's default
   EXPECT_TRUE(s.steps[1].failCall->andAfter);
+  EXPECT_EQ(s.steps[1].failCall->call, 1);
   EXPECT_EQ(s.steps[1].failCall->kind, qorksrx::sim::FaultKind::Throw);
   ASSERT_TRUE(s.steps[1].expect.has_value());
   EXPECT_TRUE(s.steps[1].expect->exception);
