@@ -131,11 +131,9 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   }
 
   // The reference's own element comes last, whatever the search did.
-  if (reference) {
-    BuildAndPublish(reference.Get(), target, result);
-    reference.Reset();
-  }
-  // Going out of scope releases the instances, then the components.
+  if (reference) BuildAndPublish(reference.Get(), target, result);
+  // Going out of scope releases the reference, then the instances, then the
+  // components.
   return result;
 }
 

@@ -296,6 +296,47 @@ INSTANTIATE_TEST_SUITE_P(
             {"tree"}}),
     [](const ::testing::TestParamInfo<PassOverCase>& info) { return info.param.name; });
 
+// ---- references are given back item by item
+
+// Whatever the conversion took for one picked object (its kind, its
+// reference, its product object and the components) is given back before the
+// next object is asked anything; an X manager before the next window.
+TEST_F(SelectionRulesTest, EveryReferenceOfAnItemIsGivenBackBeforeTheNextItem) {
+  Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
+  Object& tree = world.AddEditor("tree");
+  tree.rootChain = {&world.AddTreeNode("tree.root", 4)};
+  Object& treeWindow = world.AddWindow("w2", &tree);
+  world.SetCurrentLayout(&world.AddLayout(
+      "layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)), &treeWindow}));
+  const std::vector<Object*> picked = OneOfEachKind();
+  // Each picked object with what the conversion reaches from it.
+  const std::vector<std::vector<Object*>> reached = {{picked[0], world.Find("ref")},
+                                                     {picked[1], world.Find("repRef")},
+                                                     {picked[2], world.Find("prodRef")},
+                                                     {picked[3]}};
+  int checks = 0;
+  auto expectNoneHeld = [&](const std::vector<Object*>& objects) {
+    ++checks;
+    for (Object* o : objects) EXPECT_EQ(world.ExternalRefs(*o), 0) << o->Name();
+  };
+
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    checks = 0;
+    // The first question of each next object, the routing's first call, and
+    // the window after the X manager's.
+    for (std::size_t i = 0; i + 1 < picked.size(); ++i) {
+      world.OnCall("QueryInterface", picked[i + 1], [&, i] { expectNoneHeld(reached[i]); });
+    }
+    world.OnCall("GetCurrentLayout", nullptr, [&] { expectNoneHeld(reached.back()); });
+    world.OnCall("GetEditor", &treeWindow, [&] { expectNoneHeld({&doc}); });
+
+    Select(picked, mode);
+
+    EXPECT_EQ(checks, 5);
+  }
+}
+
 // ---- unwinding
 
 // A host call that throws after an earlier call of the same object handed out

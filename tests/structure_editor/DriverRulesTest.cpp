@@ -123,6 +123,40 @@ INSTANTIATE_TEST_SUITE_P(Answers, DriverAnySuccessTest,
                                   (info.param.delegated ? "Delegated" : "");
                          });
 
+// ---- references are given back path by path
+
+// Whatever the driver took for one path (the five kinds, the path builder, the
+// element) is given back before the next path is looked up.
+TEST_F(DriverRulesTest, EveryReferenceOfAPathIsGivenBackBeforeTheNextPath) {
+  Object& all = world.AddComponent("all");
+  for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
+                      Iface::PLMNavReference, Iface::PLMPort}) {
+    all.Offer(iface);
+  }
+  Object& ref = world.AddReference("ref");
+  const std::vector<Object*> leaves = {
+      &all, &world.AddComponent("a"), &world.AddInstance("inst", &ref),
+      &ref, &world.AddPort("port"),   &world.AddComponent("last")};
+  std::vector<std::vector<const Object*>> paths;
+  for (const Object* leaf : leaves) paths.push_back({leaf});
+  const QORRawCollPV& list = world.MakePathList(paths);
+
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    int checks = 0;
+    for (std::size_t i = 0; i + 1 < leaves.size(); ++i) {
+      world.OnCall("GetProxySpaceByPLMID", leaves[i + 1], [&, i] {
+        ++checks;
+        EXPECT_EQ(world.ExternalRefs(*leaves[i]), 0) << leaves[i]->Name();
+      });
+    }
+
+    Highlight(list, mode);
+
+    EXPECT_EQ(checks, static_cast<int>(leaves.size()) - 1);
+  }
+}
+
 // ---- unwinding
 
 // A host call that throws after an earlier call of the same path handed out
