@@ -198,6 +198,27 @@ TEST(Command, ScriptedFaultsAndARaisedFault) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.out << r.err;
 }
 
+TEST(Command, AFaultThroughOneInterfaceAndAFailedCallOfAnyKind) {
+  const std::string steps = std::string(kSelectBoth) + R"(,
+        "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "through": "PathAccess"}],
+        "expect": {"sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 0}, {"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}},
+      )" + kSelectBoth + R"(, "clearFaults": true,
+        "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "through": "BuildPath"}],
+        "expect": {"sets": {"Structure.cso": {"received": [{"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}},
+      )" + kSelectBoth + R"(, "clearFaults": true, "failCall": {"call": 2, "kind": "throw"},
+        "expect": {"result": "exception", "sets": {}}})";
+  const Ran r = Command({"test", File("through.json", Scenario(steps))});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.out << r.err;
+}
+
+TEST(Command, TheHostsPerItemCheckOnEveryExample) {
+  for (const char* name : {"bike", "object-editor", "ports", "representations"}) {
+    const Ran r =
+        Command({"test", "--item-check", std::string(QORKSRX_EXAMPLES_DIR) + "/" + name + ".json"});
+    EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << name << ": " << r.out << r.err;
+  }
+}
+
 TEST(Command, TreePicturesGrowTheDeclaredTreeAndThePublishedPaths) {
   // A chain of nodes that each list the next one twice: a tree far larger
   // than the world, which the picture cuts.

@@ -156,6 +156,10 @@ const BadCase kBadCases[] = {
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"hasPlmId\": true}", ONE_STEP),
      "p:f:1:46: /objects/0/hasPlmId: an object of kind \"treeNode\" has no PLM identifier",
      "\"hasPlmId\""},
+    {"AFaultThroughAnUnknownInterface",
+     "{\"objects\": [], \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\", \"through\": "
+     "\"Nope\"}], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:61: /faults/0/through: unknown interface \"Nope\"", "\"through\""},
     {"IntegerOutOfRange",
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4294967296}",
                       ONE_STEP),
@@ -197,11 +201,12 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
     ],
     "currentEditor": "E", "currentLayout": null,
     "faults": [{"op": "GetCSO", "target": "E", "kind": "returnSuccess"},
-               {"op": "GetHSO", "target": null, "kind": "fail", "times": -1}],
+               {"op": "GetHSO", "target": null, "kind": "fail", "times": -1},
+               {"op": "ListOccurrences", "kind": "succeedEmpty", "through": "PLMNavInstance"}],
     "steps": [
       {"call": "XHighlightSelection", "object": null, "mode": -1},
       {"call": "XHighlightInRFLPEditor", "editor": "E", "paths": [null, [], ["Wheel", null]],
-       "failCall": {"call": 3, "andAfter": true},
+       "failCall": {"call": 3, "andAfter": true, "kind": "throw"},
        "expect": {"result": "exception", "sets": {"E.cso": {"received": [{"path": "Root/O", "flag": 0}]}}}}
     ]
   })";
@@ -223,7 +228,10 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   ASSERT_TRUE(s.objects[8].windows.has_value());
   EXPECT_THAT(*s.objects[8].windows, ::testing::ElementsAre("W", ""));
   EXPECT_EQ(*s.currentLayout, "");
-  ASSERT_EQ(s.faults.size(), 2u);
+  ASSERT_EQ(s.faults.size(), 3u);
+  EXPECT_EQ(s.faults[0].through, -1);
+  EXPECT_EQ(s.faults[2].through, 3);
+  EXPECT_EQ(s.faults[2].result, 0);
   EXPECT_EQ(s.faults[0].result, 1);  // returnSuccess defaults to S_FALSE
   EXPECT_EQ(s.faults[0].target, "E");
   EXPECT_EQ(s.faults[1].result, static_cast<std::int32_t>(0x80004005u));
@@ -238,8 +246,9 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_TRUE(!paths[1].null && paths[1].ids.empty());
   EXPECT_THAT(paths[2].ids, ::testing::ElementsAre("Wheel", ""));
   ASSERT_TRUE(s.steps[1].failCall.has_value());
-  EXPECT_EQ(s.steps[1].failCall->result, static_cast<std::int32_t>(0x80004005u));
+  EXPECT_EQ(s.steps[1].failCall->result, 0);  // a throw's default
   EXPECT_TRUE(s.steps[1].failCall->andAfter);
+  EXPECT_EQ(s.steps[1].failCall->kind, qorksrx::sim::FaultKind::Throw);
   ASSERT_TRUE(s.steps[1].expect.has_value());
   EXPECT_TRUE(s.steps[1].expect->exception);
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);

@@ -14,8 +14,8 @@ namespace {
 const char kProgram[] = "qorksrx-sim";
 
 const char kUsage[] =
-    "usage: qorksrx-sim run [--trace] [--json] FILE\n"
-    "       qorksrx-sim test [--trace] FILE...\n"
+    "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
+    "       qorksrx-sim test [--trace] [--item-check] FILE...\n"
     "run prints what each step of the scenario did; test compares it with the\n"
     "steps' expectations. Exit status: 0 done, 1 an expectation not met, 2 bad\n"
     "input (nothing ran), 3 the host's audit found a problem.\n";
@@ -235,6 +235,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--trace") {
       options.trace = true;
+    } else if (args[i] == "--item-check") {
+      options.itemCheck = true;
     } else if (args[i] == "--json" && command == "run") {
       json = true;
     } else if (args[i].rfind("--", 0) == 0) {

@@ -95,7 +95,8 @@ class WorldRun {
     if (step.clearFaults) m_world.ClearFaults();
     for (const FaultSpec& f : step.faults) Script(f);
     if (step.failCall) {
-      m_world.FailCall(step.failCall->call, step.failCall->result, step.failCall->andAfter);
+      m_world.FailCall(step.failCall->call, ToHost(step.failCall->kind), step.failCall->result,
+                       step.failCall->andAfter);
     }
     m_world.ClearJournal();
     m_world.SetJournaling(trace);
@@ -271,7 +272,9 @@ class WorldRun {
   }
 
   void Script(const FaultSpec& f) {
-    m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times);
+    std::optional<qorsim::Iface> through;
+    if (f.through >= 0) through = static_cast<qorsim::Iface>(f.through);
+    m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times, through);
   }
 
   HRESULT Call(const StepSpec& step) {
@@ -280,12 +283,15 @@ class WorldRun {
         QORListPtrQORBaseUnknown picked(0);
         for (const Ref& id : step.objects) {
           qorsim::Object* o = Find(id);
+          // Each picked object is an item of the host's per-item check.
+          if (o != nullptr) o->selectionItem = true;
           picked.Append(o ? o->Identity() : nullptr);
         }
         return QORKSRXManagerServices::XHighlightSelection(picked, *step.mode);
       }
       case Member::SelectionObject: {
         qorsim::Object* o = Find(step.object);
+        if (o != nullptr) o->selectionItem = true;
         return QORKSRXManagerServices::XHighlightSelection(o ? o->Identity() : nullptr, *step.mode);
       }
       case Member::InKSREditor:
@@ -537,6 +543,7 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   RunOutcome out;
   WorldRun run(scenario);
   run.Build();
+  if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
   for (const StepSpec& step : scenario.steps) out.steps.push_back(run.Run(step, options.trace));
   return out;

@@ -74,6 +74,9 @@ struct RunOutcome {
 
 struct RunOptions {
   bool trace = false;
+  // The host's per-item check: a reference taken for one item (a path, a
+  // window, a picked object) and still held when the next begins.
+  bool itemCheck = false;
   // Called once the world is built, before the first step (tests use it to
   // plant a problem the audit must find).
   std::function<void(qorsim::World&)> afterBuild;

@@ -84,10 +84,12 @@ struct FaultSpec {
   FaultKind kind = FaultKind::Fail;
   std::int32_t result = 0;
   int times = -1;
+  int through = -1;  // index into InterfaceNames(); -1: any interface
 };
 
 struct FailCallSpec {
   long call = 1;
+  FaultKind kind = FaultKind::Fail;
   std::int32_t result = 0;
   bool andAfter = false;
 };

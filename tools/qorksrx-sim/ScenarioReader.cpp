@@ -319,12 +319,13 @@ class Reader {
 
   // ---- objects
 
-  std::vector<int> Interfaces(const Json& v, const std::string& pointer) {
+  // Interface names; `indexed` false: one name at `pointer` itself.
+  std::vector<int> Interfaces(const Json& v, const std::string& pointer, bool indexed = true) {
     if (!v.is_array()) WrongType(v, pointer, "an array of interface names");
     std::vector<int> out;
     const std::vector<std::string>& names = InterfaceNames();
     for (std::size_t i = 0; i < v.size(); ++i) {
-      const std::string p = PointerAppend(pointer, i);
+      const std::string p = indexed ? PointerAppend(pointer, i) : pointer;
       const std::string name = String(v[i], p);
       int found = -1;
       for (std::size_t n = 0; n < names.size(); ++n) {
@@ -471,27 +472,37 @@ class Reader {
 
   FaultSpec Fault(const Json& f, const std::string& pointer) {
     if (!f.is_object()) WrongType(f, pointer, "an object");
-    CheckFields(f, pointer, {"op", "target", "kind", "result", "times"});
+    CheckFields(f, pointer, {"op", "target", "kind", "result", "times", "through"});
     FaultSpec s;
     s.op = String(Required(f, pointer, "op"), pointer + "/op");
     if (s.op.empty()) Fail(pointer + "/op", "empty operation name");
     if (f.contains("target")) s.target = RefTo(f["target"], pointer + "/target", true);
-    const std::string kind = String(Required(f, pointer, "kind"), pointer + "/kind");
-    bool known = false;
-    for (const FaultEntry& e : kFaults) {
-      if (kind == e.name) {
-        s.kind = e.kind;
-        s.result = e.defaultResult;
-        known = true;
-      }
-    }
-    if (!known) Fail(pointer + "/kind", "unknown fault kind \"" + kind + "\"");
+    FaultKindOf(Required(f, pointer, "kind"), pointer + "/kind", s.kind, s.result);
     if (f.contains("result")) s.result = Result(f["result"], pointer + "/result");
+    if (f.contains("through")) {
+      const Json& through = f["through"];
+      if (!through.is_string()) WrongType(through, pointer + "/through", "an interface name");
+      s.through = Interfaces(Json::array({through}), pointer + "/through", false).front();
+    }
     if (f.contains("times")) {
       s.times = static_cast<int>(
           Integer(f["times"], pointer + "/times", -1, std::numeric_limits<int>::max()));
     }
     return s;
+  }
+
+  // A fault kind and its default result.
+  static void FaultKindOf(const Json& v, const std::string& pointer, FaultKind& kind,
+                          std::int32_t& result) {
+    const std::string name = String(v, pointer);
+    for (const FaultEntry& e : kFaults) {
+      if (name == e.name) {
+        kind = e.kind;
+        result = e.defaultResult;
+        return;
+      }
+    }
+    Fail(pointer, "unknown fault kind \"" + name + "\"");
   }
 
   std::vector<FaultSpec> Faults(const Json& v, const std::string& pointer) {
@@ -581,12 +592,13 @@ class Reader {
       const Json& fc = st["failCall"];
       const std::string p = pointer + "/failCall";
       if (!fc.is_object()) WrongType(fc, p, "an object");
-      CheckFields(fc, p, {"call", "result", "andAfter"});
+      CheckFields(fc, p, {"call", "kind", "result", "andAfter"});
       FailCallSpec f;
       f.call = static_cast<long>(
           Integer(Required(fc, p, "call"), p + "/call", 1, std::numeric_limits<int>::max()));
-      f.result = fc.contains("result") ? Result(fc["result"], p + "/result")
-                                       : static_cast<std::int32_t>(0x80004005u);
+      f.result = static_cast<std::int32_t>(0x80004005u);
+      if (fc.contains("kind")) FaultKindOf(fc["kind"], p + "/kind", f.kind, f.result);
+      if (fc.contains("result")) f.result = Result(fc["result"], p + "/result");
       if (fc.contains("andAfter")) f.andAfter = Bool(fc["andAfter"], p + "/andAfter");
       s.failCall = f;
     }
