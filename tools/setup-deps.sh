@@ -4,6 +4,9 @@
 #   tools/setup-deps.sh            everything, including the Windows cross
 #                                  build (mingw-w64) and wine to run it
 #   tools/setup-deps.sh --native   the native build only
+#   tools/setup-deps.sh --bench    the native build, and what tools/bench
+#                                  runs: valgrind (callgrind counts the
+#                                  instructions) and python3 (the report)
 #
 # As root, missing packages are installed with apt-get. Otherwise the exact
 # apt-get line is printed and the script fails, so that nothing half-works.
@@ -16,12 +19,14 @@ native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
 # lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
 # link and read the DLL built for the host compiler's ABI with clang.
 cross=(mingw-w64 wine wine64 lld llvm)
+bench=(valgrind python3)
 
 packages=("${native[@]}")
 case ${1:-} in
   --native) ;;
+  --bench) packages+=("${bench[@]}") ;;
   "") packages+=("${cross[@]}") ;;
-  *) echo "usage: tools/setup-deps.sh [--native]" >&2; exit 2 ;;
+  *) echo "usage: tools/setup-deps.sh [--native|--bench]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -19,7 +19,7 @@ class Facet : public T, public FacetBase {
   void* Interface() override { return static_cast<void*>(static_cast<T*>(this)); }
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
-    Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
+    Outcome o = EnterQuery(iid);
     if (out == nullptr) return E_POINTER;
     Internals::Note(o, Kv("out", OutText(*out)));
     InHostCall serving;
@@ -50,6 +50,14 @@ class Facet : public T, public FacetBase {
     return Internals::Enter(this, nullptr, op, [] { return std::string(); });
   }
   HRESULT Reserved() { return E_NOTIMPL; }
+  // The per-item check sees which interface a query asks for.
+  Outcome EnterQuery(const IID& iid) {
+    World::State* s = Internals::CurrentState();
+    if (s) s->queriedIid = &iid;
+    Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
+    if (s) s->queriedIid = nullptr;
+    return o;
+  }
   Object& Self() const { return *this->owner; }
 };
 
@@ -59,7 +67,14 @@ HRESULT AppendAll(const Outcome& o, List& list, const std::vector<Object*>& obje
   if (o.Skip()) return o.hr;
   for (Object* obj : objects) {
     using T = std::remove_pointer_t<decltype(std::as_const(list)[1])>;
-    list.Append(static_cast<T*>(Internals::HandOut(obj, iface)));
+    T* handed = static_cast<T*>(Internals::HandOut(obj, iface));
+    // A list that cannot grow does not get the reference: it is given back.
+    try {
+      list.Append(handed);
+    } catch (...) {
+      if (handed) handed->Release();
+      throw;
+    }
   }
   return o.Result(S_OK);
 }
@@ -161,8 +176,10 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(
-        Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }
@@ -181,8 +198,10 @@ class HighlightSetIdentity final : public Facet<QORHSO> {
     Internals::Note(o, Kv("element", Internals::PathIdText(element)));
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
-    Self().record.received.push_back(
-        Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+    if (Self().GetWorld().RecordingSets()) {
+      Self().record.received.push_back(
+          Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+    }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
   }

@@ -146,6 +146,9 @@ struct World::State {
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
   std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
+  // The entries of every live list of smart pointers (whole-call holders,
+  // left out of the per-item check).
+  std::unordered_set<const QORRawCollPV*> varLists;
   // The per-item check: for each kind of item, the references held when
   // the current item started, and what started it.
   struct ItemBaseline {
@@ -155,8 +158,8 @@ struct World::State {
     std::unordered_map<const PathImpl*, long> paths;
   };
   bool itemCheck = false;
-  bool selectionPhase = false;  // picked objects start items until another kind does
   const Object* currentPicked = nullptr;
+  const IID* queriedIid = nullptr;  // the identifier of the query being entered
   std::array<ItemBaseline, 3> items;
 };
 

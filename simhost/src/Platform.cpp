@@ -1,5 +1,6 @@
 // The platform's classes and static services, served by the world bound to
 // the calling thread.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -763,10 +764,12 @@ void QORRawCollPV::RemoveAll(int memoryHandling) {
   }
 }
 
-QORListValQORBaseUnknown_var::QORListValQORBaseUnknown_var(int initialSize)
-    : m_items(initialSize) {}
+QORListValQORBaseUnknown_var::QORListValQORBaseUnknown_var(int initialSize) : m_items(initialSize) {
+  if (World::State* s = Internals::CurrentState()) s->varLists.insert(&m_items);
+}
 
 QORListValQORBaseUnknown_var::~QORListValQORBaseUnknown_var() {
+  if (World::State* s = Internals::CurrentState()) s->varLists.erase(&m_items);
   for (int i = 1; i <= m_items.Size(); ++i) {
     if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) p->Release();
   }

@@ -240,6 +240,15 @@ void Internals::EndLends(PathImpl& d) {
 
 void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject) {
   World::State& s = *w.m_state;
+  // Where a sequence of items of one call begins, the previous call's last
+  // item is over: the driver asks its editor for content highlighting
+  // first, the routing takes the layout's windows first.
+  if (self && std::strcmp(op, "QueryInterface") == 0 && s.queriedIid != nullptr &&
+      *s.queriedIid == IID_QORIContentHighlight) {
+    s.items[0].started = false;
+  } else if (self && std::strcmp(op, "GetWindowList") == 0) {
+    s.items[1].started = false;
+  }
   int kind = -1;
   std::string start;
   if (std::strcmp(op, "GetProxySpaceByPLMID") == 0) {
@@ -248,15 +257,27 @@ void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Ob
   } else if (self && std::strcmp(op, "GetEditor") == 0 && self->owner->GetKind() == Kind::Window) {
     kind = 1;
     start = "GetEditor of '" + self->owner->Name() + "'";
-  } else if (self && s.selectionPhase && self->owner->selectionItem &&
-             self->owner != s.currentPicked && std::strcmp(op, "QueryInterface") == 0) {
+  } else if (self && self->lent && self->owner->selectionItem && self->owner != s.currentPicked &&
+             std::strcmp(op, "QueryInterface") == 0) {
     kind = 2;
     s.currentPicked = self->owner;
     start = "the first query of '" + self->owner->Name() + "'";
   }
   if (kind < 0) return;
-  if (kind != 2) s.selectionPhase = false;
-  World::State::ItemBaseline& b = s.items[static_cast<std::size_t>(kind)];
+  // References held by lists of smart pointers belong to the list, whose
+  // lifetime the audit checks at the end.
+  std::unordered_map<const FacetBase*, long> inLists;
+  for (const QORRawCollPV* list : s.varLists) {
+    for (int i = 1; i <= list->Size(); ++i) {
+      if (const FacetBase* f = Resolve(static_cast<const QORBaseUnknown*>((*list)[i]))) {
+        ++inLists[f];
+      }
+    }
+  }
+  auto held = [&](const FacetBase& f) {
+    auto it = inLists.find(&f);
+    return f.external - (it == inLists.end() ? 0 : it->second);
+  };
   auto facets = [&](const std::function<void(const FacetBase&)>& each) {
     for (const auto& o : w.m_objects) {
       each(*o->m_facets->identity);
@@ -265,14 +286,15 @@ void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Ob
       }
     }
   };
+  World::State::ItemBaseline& b = s.items[static_cast<std::size_t>(kind)];
   if (b.started) {
     facets([&](const FacetBase& f) {
       auto it = b.facets.find(&f);
       const long before = it == b.facets.end() ? 0 : it->second;
-      if (f.external > before) {
+      if (held(f) > before) {
         Violation(s, "item check: '" + f.owner->Name() + "' kept " +
-                         std::to_string(f.external - before) + " reference(s) through " +
-                         f.ifaceName + " from the item started by " + b.start + " into " + start);
+                         std::to_string(held(f) - before) + " reference(s) through " + f.ifaceName +
+                         " from the item started by " + b.start + " into " + start);
       }
     });
     for (const PathImpl* p : s.heapPaths) {
@@ -292,7 +314,7 @@ void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Ob
   b.facets.clear();
   b.paths.clear();
   facets([&](const FacetBase& f) {
-    if (f.external > 0) b.facets[&f] = f.external;
+    if (held(f) > 0) b.facets[&f] = held(f);
   });
   for (const PathImpl* p : s.heapPaths) {
     if (!p->zombie && p->external > 0) b.paths[p] = p->external;
@@ -366,6 +388,10 @@ World::World() : m_state(new State) {
   m_state->world = this;
   m_previous = t_current;
   t_current = this;
+  // Whole suites and the fuzz target can run with the per-item check on
+  // without a change of their own.
+  const char* itemCheck = std::getenv("QORSIM_ITEM_CHECK");
+  if (itemCheck != nullptr && std::strcmp(itemCheck, "1") == 0) SetItemCheck(true);
 }
 
 World::~World() {
@@ -590,7 +616,6 @@ long World::PathId(const QORPathElement& element) const { return Internals::Path
 void World::SetItemCheck(bool on) {
   State& s = *m_state;
   s.itemCheck = on;
-  s.selectionPhase = on;
   s.currentPicked = nullptr;
   for (auto& b : s.items) b = State::ItemBaseline{};
 }

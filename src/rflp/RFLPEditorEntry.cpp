@@ -3,23 +3,11 @@
 // kept in their order and handed to the product-structure driver in select
 // mode.
 #include "PLMIDPaths.h"
+#include "QORKSRXSession.h"
 #include "QORPLMIdentification.h"
 #include "RFLPServices.h"
 
 namespace qorksrx {
-namespace {
-
-// True when `leaf` is loaded in the session: a search that answers exactly
-// 0 and names a component. The id is cleared first, so that a search that
-// answers without writing cannot borrow an earlier path's component.
-bool IsLoaded(const QORPLMID& leaf, QORComponentId& id, QORTosQuery_Filter& searchFilter) {
-  QORProxySpace space;
-  if (FAILED(QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false))) return false;
-  id = QORComponentId();
-  return space.Search_ByPhysicalIdentity(leaf, id, searchFilter, false) == S_OK && !id.IsNull();
-}
-
-}  // namespace
 
 HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, QORCSO& selection, const QORRawCollPV& paths,
                               int pathCount) {
@@ -31,7 +19,9 @@ HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, QORCSO& selection, const Q
   // them and touches none of them when it goes.
   PLMIDPathList loaded(0);
   ForEachPLMIDLeaf(paths, pathCount, [&](int, const PLMIDPath* path, const QORPLMID& leaf) {
-    if (IsLoaded(leaf, id, searchFilter)) loaded.Append(const_cast<PLMIDPath*>(path));
+    // Each path is judged by its own search; its proxy space goes with it.
+    QORProxySpace space;
+    if (FindInSession(leaf, space, id, searchFilter)) loaded.Append(const_cast<PLMIDPath*>(path));
   });
   return QORKSRXManagerServices::XHighlightInKSREditor(editor, loaded, XHighlightSelect);
 }

@@ -1,47 +1,18 @@
 // Highlighting a PLM reference or instance under an RFLP tree node: each
 // instance's occurrences under each component of the node's set (or the
 // instance itself where it has none there), then the reference itself.
-#include <type_traits>
 #include <utility>
 
 #include "QORCollections.h"
 #include "QORKSRXModes.h"
 #include "QORKSRXOwned.h"
+#include "QORKSRXOwnedEntries.h"
 #include "QORPLMNavigation.h"
 #include "QORVisualizationPaths.h"
 #include "RFLPServices.h"
 
 namespace qorksrx {
 namespace {
-
-// A typed pointer list whose entries hold one reference each: when it goes,
-// every entry is released and cleared, the list emptied and destroyed.
-template <class ListType>
-class ReferencedList {
-  using T = std::remove_pointer_t<decltype(std::declval<const ListType&>()[1])>;
-
- public:
-  ReferencedList() : m_list(0) {}
-  ReferencedList(const ReferencedList&) = delete;
-  ReferencedList& operator=(const ReferencedList&) = delete;
-  ~ReferencedList() {
-    const int size = m_list.Size();
-    for (int i = 1; i <= size; ++i) {
-      if (T* entry = m_list[i]) {
-        entry->Release();
-        m_list[i] = nullptr;
-      }
-    }
-    m_list.RemoveAll(1);
-  }
-
-  ListType& List() noexcept { return m_list; }
-  int Size() const { return m_list.Size(); }
-  T* operator[](int index) const { return std::as_const(m_list)[index]; }
-
- private:
-  ListType m_list;
-};
 
 // The target set taken by mode. Additions always notify at once: the
 // caller neither empties the set nor dispatches a change for them.
@@ -84,23 +55,29 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   HRESULT result = E_FAIL;
   const RFLPTarget target(*editor, mode);
 
-  ReferencedList<QORListPtrQORIPLMComponent> components;
+  // Each list holds one reference per entry; its holder gives them back
+  // (the instances' before the components') and empties it.
+  QORListPtrQORIPLMComponent components(0);
+  OwnedEntries<QORListPtrQORIPLMComponent> heldComponents(
+      components, OwnedEntries<QORListPtrQORIPLMComponent>::Entries::Cleared);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
-      result = componentsSet->GetComponents(components.List());
+      result = componentsSet->GetComponents(components);
     }
   }
 
   // An entity that is both a reference and an instance counts as a reference.
-  ReferencedList<QORListPtrQORIPLMNavInstance> instances;
+  QORListPtrQORIPLMNavInstance instances(0);
+  OwnedEntries<QORListPtrQORIPLMNavInstance> heldInstances(
+      instances, OwnedEntries<QORListPtrQORIPLMNavInstance>::Entries::Cleared);
   Owned<QORIPLMNavReference> reference;
   if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
-    result = reference->ListInstances(instances.List());
+    result = reference->ListInstances(instances);
   } else {
     Owned<QORIPLMNavInstance> instance;
     if (QueryInto(entity, IID_QORIPLMNavInstance, instance)) {
-      instances.List().Append(instance.Detach());
+      instances.Append(instance.Detach());
     }
   }
 
@@ -108,13 +85,15 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   const int instanceCount = instances.Size();
   if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
     for (int i = 1; i <= instanceCount; ++i) {
-      QORIPLMNavInstance* instance = instances[i];
+      QORIPLMNavInstance* instance = std::as_const(instances)[i];
       if (instance == nullptr) continue;
       for (int j = 1; j <= componentCount; ++j) {
-        ReferencedList<QORListPtrQORIPLMNavOccurrence> occurrences;
+        QORListPtrQORIPLMNavOccurrence occurrences(0);
+        OwnedEntries<QORListPtrQORIPLMNavOccurrence> heldOccurrences(
+            occurrences, OwnedEntries<QORListPtrQORIPLMNavOccurrence>::Entries::Cleared);
         // A null component is not searched: the instance stands for itself.
-        if (QORIPLMComponent* component = components[j]) {
-          result = instance->ListOccurrences(component, occurrences.List());
+        if (QORIPLMComponent* component = std::as_const(components)[j]) {
+          result = instance->ListOccurrences(component, occurrences);
         }
         const int occurrenceCount = occurrences.Size();
         if (FAILED(result) || occurrenceCount == 0) {
@@ -122,7 +101,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
           continue;
         }
         for (int k = 1; k <= occurrenceCount; ++k) {
-          if (QORIPLMNavOccurrence* occurrence = occurrences[k]) {
+          if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
             BuildAndPublish(occurrence, target, result);
           }
         }
@@ -131,11 +110,9 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   }
 
   // The reference's own element comes last, whatever the search did.
-  if (reference) {
-    BuildAndPublish(reference.Get(), target, result);
-    reference.Reset();
-  }
-  // Going out of scope releases the instances, then the components.
+  if (reference) BuildAndPublish(reference.Get(), target, result);
+  // Going out of scope releases the reference, then the instances, then the
+  // components, and destroys the lists.
   return result;
 }
 

@@ -53,8 +53,9 @@ int NodeTypeOfPackage(const QORUnicodeString& package) {
 // through its adapter type. Empty when it cannot be obtained.
 Owned<QORIType> TypeOf(QORIPLMComponent& component) {
   Owned<QORIInstance> instance;
-  if (QueryInto(&component, IID_QORIInstance, instance))
+  if (QueryInto(&component, IID_QORIInstance, instance)) {
     return Owned<QORIType>(instance->GetType());
+  }
   Owned<QORIType> type;
   Owned<QORIAdpType> adpType;
   HRESULT hr = component.GetAdpType(adpType.Out());

@@ -5,22 +5,12 @@
 #include "QOREditorInterfaces.h"
 #include "QORKSRXModes.h"
 #include "QORKSRXOwned.h"
+#include "QORKSRXSession.h"
 #include "QORPLMNavigation.h"
 #include "QORTreeEditors.h"
 
 namespace qorksrx {
 namespace {
-
-// Finds the session's component for `leaf`. Only a search that answers
-// exactly 0 and names a component counts as found. The id is cleared first,
-// so that a search that answers without writing cannot leave an earlier
-// path's component behind.
-bool FindInSession(const QORPLMID& leaf, QORProxySpace& space, QORComponentId& id,
-                   QORTosQuery_Filter& searchFilter) {
-  if (FAILED(QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false))) return false;
-  id = QORComponentId();
-  return space.Search_ByPhysicalIdentity(leaf, id, searchFilter, false) == S_OK && !id.IsNull();
-}
 
 // Asks the session's object named by `id` for `iid`; only the pointer tells.
 template <class T>

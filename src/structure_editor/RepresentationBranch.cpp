@@ -72,7 +72,11 @@ void HighlightRepresentation(EditorCall& call, const ResolvedEntity& entity) {
   if (entity.repReference) entity.repReference->ListRepInstances(repInstances);
   if (entity.repInstance) {
     entity.repInstance->AddRef();
-    repInstances.Append(entity.repInstance);
+    // Held until the list has it, so that a list that cannot grow does not
+    // keep the reference.
+    Owned<QORIPLMNavRepInstance> taken(entity.repInstance);
+    repInstances.Append(taken.Get());
+    taken.Detach();
   }
   const int n = repInstances.Size();
   for (int i = 1; i <= n; ++i) {

@@ -59,7 +59,7 @@ class Sweep {
     if (!qorksrx_reliability::CanReturn(s, clean.hr, kInjected)) {
       problems.push_back("returned " + Hex(clean.hr));
     }
-    if (s.mustReach && !clean.reached) problems.push_back("did not reach what it is built for");
+    if (!clean.reached) problems.push_back("did not reach what it is built for");
     if (clean.journal.size() != static_cast<std::size_t>(clean.calls)) {
       problems.push_back("the journal does not hold every call counted");
     }

@@ -21,6 +21,19 @@ bool Received(const Object& editor) {
          (editor.highlightSet && !editor.highlightSet->record.received.empty());
 }
 
+// Whether one of the editor's sets received each of these paths.
+bool ReceivedAll(const Object& editor, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    bool found = false;
+    for (const Object* set : {editor.selectionSet, editor.highlightSet}) {
+      if (set == nullptr) continue;
+      for (const std::string& p : set->record.Paths()) found = found || p == path;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // An editor whose root path starts at a tree node that is not an RFLP root:
 // plain components are published below it, instances take the fallback.
 Object& TreeEditor(World& w, const std::string& name) {
@@ -168,18 +181,20 @@ Prepared Representations(World& w, int mode) {
   Object& alone = w.AddRepInstance("alone");
   alone.aggregating = &w.AddProductInstance("singlePrdInst", &single);
   const QORRawCollPV& paths = PathsWithOddOnes(w, {&repRef, &alone});
-  return InEditor(editor, paths, mode, [&editor] { return Received(editor); });
+  // The walk's last path, ending at its representation instance, and the
+  // single path of the lone one.
+  return InEditor(editor, paths, mode, [&editor] {
+    return ReceivedAll(editor, {"top/mid3/rep1", "top/alone"});
+  });
 }
 
 Prepared InstancesRflp(World& w, int mode) {
   RflpTree t = AddRflpTree(w);
   ProductEntities e = AddProductEntities(w, t, "p");
-  // Of a package with no node in this tree: its own reference has one.
-  Object& logicalRef = w.AddReference("logicalRef");
-  logicalRef.adpType = &w.AddAdpType("prdType2", "PRODUCT");
-  Object& logical = w.AddInstance("logicalInst", &logicalRef);
+  // Of a package with no node in this tree: the fallback, under the root.
+  Object& logical = w.AddInstance("logicalInst", &w.AddReference("logicalRef"));
   logical.adpType = &w.AddAdpType("logicalType", "RFLKSRLogical");
-  logicalRef.occurrences[t.productComponent2] = {&w.AddOccurrence("logicalOcc")};
+  logical.occurrences[t.root] = {&w.AddOccurrence("logicalOcc")};
   // Typed through QORIInstance, of the functional view.
   Object& functional = w.AddInstance("fnInst");
   functional.Offer(Iface::Instance);
@@ -188,7 +203,11 @@ Prepared InstancesRflp(World& w, int mode) {
   const QORRawCollPV& paths =
       PathsWithOddOnes(w, {e.instance1, e.reference, &logical, &functional});
   Object& editor = *t.editor;
-  return InEditor(editor, paths, mode, [&editor] { return Received(editor); });
+  // Occurrences under the product, the reference's and the functional view.
+  return InEditor(editor, paths, mode, [&editor] {
+    return ReceivedAll(
+        editor, {"pOcc1", "pOcc3.top/pOcc1", "pInst2", "pRef", "fnOcc", "rflpRoot/logicalOcc"});
+  });
 }
 
 Prepared InstancesFallback(World& w, int mode) {
@@ -207,7 +226,9 @@ Prepared InstancesFallback(World& w, int mode) {
   // An instance without any occurrence.
   Object& bare = w.AddInstance("bare");
   const QORRawCollPV& paths = PathsWithOddOnes(w, {&instance, &loneRef, &bare});
-  return InEditor(editor, paths, mode, [&editor] { return Received(editor); });
+  return InEditor(editor, paths, mode, [&editor] {
+    return ReceivedAll(editor, {"rootObject/occ1", "rootObject/occ3", "rootObject/refOcc"});
+  });
 }
 
 Prepared Ports(World& w, int mode) {
@@ -228,7 +249,11 @@ Prepared Ports(World& w, int mode) {
   // No owner at all: nothing is published for it.
   Object& port5 = w.AddPort("port5");
   const QORRawCollPV& paths = PathsWithOddOnes(w, {&port1, &port2, &port3, &port4, &port5});
-  return InEditor(editor, paths, mode, [&editor] { return Received(editor); });
+  // Each way once, then way 3 again.
+  return InEditor(editor, paths, mode, [&editor] {
+    return ReceivedAll(editor, {"editor.root/linkable1", "owner2.top/owner2/linkable2",
+                                "owner3/port3", "owner4/port4"});
+  });
 }
 
 // One path of every kind in one list.
@@ -283,6 +308,9 @@ SelectionWorld AddSelectionWorld(World& w) {
   Object& nothing = w.Add("nothing");
   s.picked = {&withRef,           nullptr, &throughProduct, &rep,
               &repThroughProduct, &both,   &component,      &nothing};
+  for (Object* o : s.picked) {
+    if (o) o->selectionItem = true;
+  }
   return s;
 }
 
@@ -358,50 +386,35 @@ Prepared HighlightEntity(World& w, int mode, bool reference) {
 std::vector<Scenario> MakeScenarios() {
   std::vector<Scenario> all;
   auto add = [&all](std::string name, std::string member, std::function<Prepared(World&)> prepare,
-                    bool mustReach, std::vector<HRESULT> also = {}) {
-    all.push_back(Scenario{std::move(name), std::move(member), std::move(prepare), mustReach,
-                           std::move(also)});
+                    std::vector<HRESULT> also = {}) {
+    all.push_back(
+        Scenario{std::move(name), std::move(member), std::move(prepare), std::move(also)});
   };
   const std::string ksr = "XHighlightInKSREditor";
   for (int mode : {1, 2, 3}) {
     const std::string m = ".mode" + std::to_string(mode);
-    add(
-        "ksr.components" + m, ksr, [mode](World& w) { return Components(w, mode); }, true);
-    add(
-        "ksr.representations" + m, ksr, [mode](World& w) { return Representations(w, mode); },
-        false);
-    add(
-        "ksr.instances_rflp" + m, ksr, [mode](World& w) { return InstancesRflp(w, mode); }, false);
-    add(
-        "ksr.instances_fallback" + m, ksr, [mode](World& w) { return InstancesFallback(w, mode); },
-        false);
-    add("ksr.ports" + m, ksr, [mode](World& w) { return Ports(w, mode); }, false, {kWorldFailure});
-    add(
-        "ksr.mixed" + m, ksr, [mode](World& w) { return Mixed(w, mode); }, true);
-    add(
-        "selection_list" + m, "XHighlightSelection(list)",
-        [mode](World& w) { return SelectionList(w, mode); }, true);
-    add(
-        "selection_object" + m, "XHighlightSelection(object)",
-        [mode](World& w) { return SelectionObject(w, mode); }, true);
-    add(
-        "rflp_entity.reference" + m, "HighlightRFLPEntity",
-        [mode](World& w) { return HighlightEntity(w, mode, true); }, true);
-    add(
-        "rflp_entity.instance" + m, "HighlightRFLPEntity",
-        [mode](World& w) { return HighlightEntity(w, mode, false); }, true);
+    add("ksr.components" + m, ksr, [mode](World& w) { return Components(w, mode); });
+    add("ksr.representations" + m, ksr, [mode](World& w) { return Representations(w, mode); });
+    add("ksr.instances_rflp" + m, ksr, [mode](World& w) { return InstancesRflp(w, mode); });
+    add("ksr.instances_fallback" + m, ksr, [mode](World& w) { return InstancesFallback(w, mode); });
+    add("ksr.ports" + m, ksr, [mode](World& w) { return Ports(w, mode); }, {kWorldFailure});
+    add("ksr.mixed" + m, ksr, [mode](World& w) { return Mixed(w, mode); });
+    add("selection_list" + m, "XHighlightSelection(list)",
+        [mode](World& w) { return SelectionList(w, mode); });
+    add("selection_object" + m, "XHighlightSelection(object)",
+        [mode](World& w) { return SelectionObject(w, mode); });
+    add("rflp_entity.reference" + m, "HighlightRFLPEntity",
+        [mode](World& w) { return HighlightEntity(w, mode, true); });
+    add("rflp_entity.instance" + m, "HighlightRFLPEntity",
+        [mode](World& w) { return HighlightEntity(w, mode, false); });
   }
   for (int mode : {1, 2}) {
-    add(
-        "ksr.delegation.mode" + std::to_string(mode), ksr,
-        [mode](World& w) { return Delegation(w, mode); }, true);
+    add("ksr.delegation.mode" + std::to_string(mode), ksr,
+        [mode](World& w) { return Delegation(w, mode); });
   }
-  add(
-      "rflp_editor.paths", "XHighlightInRFLPEditor", [](World& w) { return RflpEditor(w, false); },
-      true);
-  add(
-      "rflp_editor.delegation", "XHighlightInRFLPEditor",
-      [](World& w) { return RflpEditor(w, true); }, true);
+  add("rflp_editor.paths", "XHighlightInRFLPEditor", [](World& w) { return RflpEditor(w, false); });
+  add("rflp_editor.delegation", "XHighlightInRFLPEditor",
+      [](World& w) { return RflpEditor(w, true); });
   // The tree has a product and a functional view, no logical one, and no
   // node of type 4 below its root.
   const std::pair<const char*, bool> packages[] = {
@@ -409,10 +422,9 @@ std::vector<Scenario> MakeScenarios() {
   for (const auto& p : packages) {
     const std::string package = p.first;
     const bool expectFound = p.second;
-    add(
-        "find_node." + (package.empty() ? std::string("not_a_component") : package),
+    add("find_node." + (package.empty() ? std::string("not_a_component") : package),
         "FindRFLPUINode",
-        [package, expectFound](World& w) { return FindNode(w, package, expectFound); }, true);
+        [package, expectFound](World& w) { return FindNode(w, package, expectFound); });
   }
   return all;
 }
@@ -433,6 +445,9 @@ Outcome Run(const Scenario& scenario, const Fault* fault, bool journal) {
     Prepared prepared = scenario.prepare(world);
     world.ClearJournal();
     const long before = world.CallCount();
+    // Each path, window and picked object is an item: what one takes must
+    // be given back before the next begins.
+    world.SetItemCheck(true);
     if (fault) world.FailCall(fault->k, fault->kind, fault->hr, fault->andAfter);
     try {
       o.hr = prepared.call();

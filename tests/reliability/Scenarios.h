@@ -28,9 +28,6 @@ struct Scenario {
   // Builds the world's objects (no platform call is made) and returns the
   // call. Everything it needs lives in the world or in the closures.
   std::function<Prepared(qorsim::World&)> prepare;
-  // Whether a clean run must reach what the world was built for: false while
-  // the code the world is aimed at is not part of the library yet.
-  bool mustReach = true;
   // Results besides those every member can give (see CanReturn) that this
   // world's scripted answers let the member return.
   std::vector<HRESULT> alsoReturns;

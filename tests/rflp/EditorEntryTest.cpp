@@ -97,6 +97,28 @@ TEST_F(EditorEntryTest, EachPathIsJudgedByItsOwnSearch) {
   EXPECT_EQ(CallsAbout("Search_ByPhysicalIdentity", "a"), 6);
 }
 
+TEST_F(EditorEntryTest, ASinglePathIsJudgedAndSelected) {
+  EXPECT_HR(S_OK, Highlight(Paths({&b})));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("b"));
+  // The session is asked as the driver asks it.
+  std::vector<std::string> journal = world.JournalText();
+  ASSERT_GE(journal.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(journal.begin() + 2, journal.begin() + 4),
+              ElementsAre("QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=b, category=0, "
+                          "create=false)",
+                          "QORProxySpace.Search_ByPhysicalIdentity(id=b, filter=2, "
+                          "withUnloaded=false)"));
+}
+
+TEST_F(EditorEntryTest, AProxySpaceThatSucceedsOtherwiseThanSOkIsSearched) {
+  b.proxySpaceResult = kOtherSuccess;
+
+  EXPECT_HR(S_OK, Highlight(Paths({&a, &b})));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a", "b"));
+}
+
 TEST_F(EditorEntryTest, PathsWithoutALeafAreNeverFound) {
   // A null path between two good ones, an empty path, a null leaf.
   const QORRawCollPV& paths =

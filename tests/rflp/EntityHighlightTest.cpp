@@ -314,6 +314,25 @@ TEST_F(EntityHighlightTest, AFailedListingSkipsTheSearchesButNotTheReference) {
   EXPECT_HR(kHostFailure, Highlight(ref));
 }
 
+// Any success of the listings lets the searches run, and any success of a
+// search hands its occurrences on.
+TEST_F(EntityHighlightTest, SuccessesOtherThanSOkCountAsSuccesses) {
+  node.components = {&c1};
+  world.Script("GetComponents", FaultKind::ReturnSuccess, kOtherSuccess);
+  world.Script("ListInstances", FaultKind::ReturnSuccess, kOtherSuccess);
+  world.Script("ListOccurrences", FaultKind::ReturnSuccess, kOtherSuccess);
+
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  EXPECT_THAT(Selection().Paths(), ElementsAre("i1@c1", "i2@c1", "ref"));
+
+  // With nothing to build after it, the search's own success is the result.
+  world.ClearJournal();
+  for (Object* o : {world.Find("i1@c1"), world.Find("i2@c1"), &ref}) o->Withdraw(Iface::BuildPath);
+  EXPECT_HR(kOtherSuccess, Highlight(ref));
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 2);
+}
+
 TEST_F(EntityHighlightTest, AFailedComponentListingSkipsTheSearchesOfAnInstance) {
   // The components handed out with the failure are given back.
   world.Script("GetComponents", FaultKind::FailWithObject, kHostFailure);

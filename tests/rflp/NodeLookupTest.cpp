@@ -147,6 +147,14 @@ const SoughtCase kSoughtCases[] = {
        return e;
      },
      "product"},
+    // Any success hands the type on, not only S_OK.
+    {"ITypeOtherSuccess",
+     [](World& w) -> Object& {
+       Object& e = ComponentOf(w, "PRODUCT");
+       w.Script("GetIType", FaultKind::ReturnSuccess, kOtherSuccess);
+       return e;
+     },
+     "product"},
     {"PackageNameNotRetrieved",
      [](World& w) -> Object& {
        Object& e = ComponentOf(w, "PRODUCT");
@@ -189,6 +197,23 @@ TEST_F(NodeLookupTest, ATypeThatComesBackFailedIsNotAskedForItsPackage) {
   EXPECT_HR(S_OK, Find(entity.Identity()));
 
   EXPECT_EQ(FoundName(), "other");
+  EXPECT_EQ(world.CountCalls("RetrieveModelerPackageNameFromType"), 0);
+}
+
+TEST_F(NodeLookupTest, WithoutAnAdapterTypeNoTypeHandleIsAsked) {
+  Object& entity = world.AddComponent("entity");
+  world.Script("GetAdpType", &entity, FaultKind::SucceedEmpty, kOtherSuccess, 1);
+
+  EXPECT_HR(S_OK, Find(entity.Identity()));
+  EXPECT_EQ(FoundName(), "other");
+
+  // Also when the adapter type fails without one.
+  found = QORBaseUnknown_var();
+  EXPECT_HR(S_OK, Find(entity.Identity()));
+  EXPECT_EQ(FoundName(), "other");
+
+  EXPECT_EQ(world.CountCalls("GetAdpType"), 2);
+  EXPECT_EQ(world.CountCalls("GetIType"), 0);
   EXPECT_EQ(world.CountCalls("RetrieveModelerPackageNameFromType"), 0);
 }
 
@@ -241,6 +266,12 @@ const RootCase kRootCases[] = {
     {"RootPathFails",
      [](Object& e, Object&, World& w) {
        w.Script("GetCurrentRootPath", &e, FaultKind::Fail, kHostFailure);
+     },
+     kHostFailure},
+    // A root path handed out with a failure is not used.
+    {"RootPathFailsWithAPath",
+     [](Object& e, Object&, World& w) {
+       w.Script("GetCurrentRootPath", &e, FaultKind::FailWithObject, kHostFailure);
      },
      kHostFailure},
     // An empty root path passes its non-negative result on, without a node.
@@ -318,6 +349,15 @@ TEST_F(NodeLookupTest, TheRootIsCheckedBeforeTheEntityIsAsked) {
     if (journal[i].op == "RetrieveModelerPackageNameFromType") packageNamed = i;
   }
   EXPECT_LT(packageNamed, children);
+}
+
+TEST_F(NodeLookupTest, ARootPathThatSucceedsOtherwiseThanSOkIsUsed) {
+  world.Script("GetCurrentRootPath", &editor, FaultKind::ReturnSuccess, kOtherSuccess);
+  Object& entity = ComponentOf(world, "PRODUCT");
+
+  EXPECT_HR(S_OK, Find(entity.Identity()));
+
+  EXPECT_EQ(FoundName(), "product");
 }
 
 TEST_F(NodeLookupTest, AnEditorWrittenBackByTheRootPathStaysInsideTheLookup) {

@@ -148,6 +148,89 @@ std::vector<AuditCase> Cases() {
          return kNothing;
        },
        {"path element [top] destroyed while 'editor.cso' holds it"}},
+      // A root object lent by the walk of one path, then taken with a
+      // reference from another, released and used again: the lend ended with
+      // the path that made it.
+      {"a root object used after its release, once the path that lent it has gone",
+       [](World& w) {
+         Object& editor = w.AddEditor("editor");
+         Object& root = w.Add("root");
+         editor.rootChain = {&root};
+         auto* frame = static_cast<QORFrmEditor*>(editor.Identity());
+         int state = 0;
+         {
+           QORPathElement walked(nullptr);
+           QORKSRNavUtilities::GetCurrentRootPath(walked, frame, state);
+           walked.InitToTopElement();
+           walked.NextChildElement();
+         }
+         QORPathElement rootPath(nullptr);
+         QORKSRNavUtilities::GetCurrentRootPath(rootPath, frame, state);
+         QORBaseUnknown* top = rootPath.FindElement(CLSID_QORBaseUnknown);
+         top->Release();
+         void* p = nullptr;
+         top->QueryInterface(IID_QORIPLMComponent, &p);
+         return kNothing;
+       },
+       {"call to QueryInterface on 'root' through QORBaseUnknown after its last reference"}},
+      {"a released root object passed to ListOccurrences",
+       [](World& w) {
+         Object& ref = w.AddReference("r");
+         auto* root = Query<QORIType>(w.Add("root").Offer(Iface::Type), Iface::Type);
+         root->Release();
+         QORListPtrQORIPLMNavOccurrence occurrences(0);
+         ref.LendAs<QORIPLMNavReference>(Iface::PLMNavReference)
+             ->ListOccurrences(root, occurrences);
+         return kNothing;
+       },
+       {"'root' passed through QORIType as root to ListOccurrences after its last reference"}},
+      {"a released component passed to GetPLMID",
+       [](World& w) {
+         auto* component = Query<QORIPLMComponent>(w.AddComponent("c"), Iface::PLMComponent);
+         component->Release();
+         QORPLMID id;
+         QORKSRNavPLMServices::GetPLMID(component, id, 0, 0);
+         return kNothing;
+       },
+       {"'c' passed through QORIPLMComponent as component to GetPLMID after its last"}},
+      {"a released adapter type asked for its type",
+       [](World& w) {
+         auto* adp = Query<QORIAdpType>(w.AddAdpType("a", "PKG"), Iface::AdpType);
+         QORPLMTypeH handle(adp);
+         adp->Release();
+         QORIType* type = nullptr;
+         handle.GetIType(type);
+         if (type) type->Release();
+         return kNothing;
+       },
+       {"'a' passed through QORIAdpType as type to GetIType after its last"}},
+      {"a type whose references were all given back, asked for its package",
+       [](World& w) {
+         auto* type =
+             Query<QORIType>(w.AddAdpType("a", "PKG").type->Offer(Iface::Type), Iface::Type);
+         {
+           QORIType_var var(type);
+           // Two releases for one reference of its own: the var is left with none.
+           type->Release();
+           type->Release();
+           QORUnicodeString name;
+           QORDixPLMNavServices::RetrieveModelerPackageNameFromType(var, name);
+         }
+         return kNothing;
+       },
+       {"'a.type' passed through QORIType as type to RetrieveModelerPackageNameFromType",
+        "'a.type' released through QORIType once more"}},
+      {"a released clone passed as the parent of a build",
+       [](World& w) {
+         Object& c = w.AddComponent("c");
+         auto* clone = new QORPathElement(w.Add("top").Identity());
+         clone->Release();
+         QORPathElement* built = nullptr;
+         c.LendAs<QORIBuildPath>(Iface::BuildPath)->BuildPathElement(clone, built);
+         if (built) built->Release();
+         return kNothing;
+       },
+       {"path element [top] passed as parent to BuildPathElement after its last release"}},
   };
 }
 
@@ -198,6 +281,29 @@ TEST(AuditTest, ABalancedRunReportsNothing) {
   }
   EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
   EXPECT_EQ(world.LiveIds() + world.LiveCollections() + world.LivePathElements(), 0);
+}
+
+TEST(AuditTest, AnObjectLentByAPathStaysCallableWhileThePathLives) {
+  World world;
+  Object& editor = world.AddEditor("editor");
+  Object& root = world.AddTreeNode("root", 4);
+  editor.rootChain = {&root};
+  auto* frame = static_cast<QORFrmEditor*>(editor.Identity());
+  int state = 0;
+  {
+    QORPathElement rootPath(nullptr);
+    QORKSRNavUtilities::GetCurrentRootPath(rootPath, frame, state);
+    rootPath.InitToTopElement();
+    QORBaseUnknown* top = rootPath.NextChildElement();
+    // A reference of one's own, given back, leaves the borrowed pointer as
+    // good as the path that lent it.
+    QORBaseUnknown* found = rootPath.FindElement(CLSID_QORBaseUnknown);
+    ASSERT_EQ(found, top);
+    found->Release();
+    QORIImmUITreeNode_var node(top);
+    EXPECT_FALSE(!node);
+  }
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
 }
 
 TEST(AuditTest, TakingTheReportClearsWhatWasSeenButNotWhatIsStillLeaked) {

@@ -250,6 +250,32 @@ TEST_F(HostBehaviourTest, SetsRecordTheChainAndFlagOfWhatTheyReceiveAndHowOftenE
   EXPECT_EQ(highlight.dispatched, 0);
 }
 
+// Benchmarks switch the record off so that a set does not grow from call to
+// call; the set still holds what it received and still counts.
+TEST_F(HostBehaviourTest, SetsWithRecordingOffHoldAndCountButKeepNoRecord) {
+  Object& editor = world.AddEditor("editor");
+  QORCSO* cso = AsEditor(editor)->GetCSO();
+  QORHSO* hso = AsEditor(editor)->GetHSO();
+  auto* leaf = new QORPathElement(c.Identity());
+
+  world.SetRecordingSets(false);
+  EXPECT_HR(S_OK, cso->AddElement(leaf, 1));
+  EXPECT_HR(S_OK, hso->AddToHighlight(leaf));
+  EXPECT_HR(S_OK, cso->DispatchChange());
+  EXPECT_EQ(leaf->Release(), 2u);  // both sets still hold it
+  EXPECT_HR(S_OK, cso->Empty(1));
+  EXPECT_THAT(editor.selectionSet->record.received, IsEmpty());
+  EXPECT_THAT(editor.highlightSet->record.received, IsEmpty());
+  EXPECT_EQ(editor.selectionSet->record.emptied, 1);
+  EXPECT_EQ(editor.selectionSet->record.dispatched, 1);
+
+  world.SetRecordingSets(true);
+  auto* other = new QORPathElement(mid.Identity());
+  EXPECT_HR(S_OK, hso->AddToHighlight(other));
+  other->Release();
+  EXPECT_THAT(editor.highlightSet->record.Paths(), ElementsAre("mid"));
+  EXPECT_HR(S_OK, hso->EmptyHighlight());
+}
 TEST_F(HostBehaviourTest, JournalKeepsCallsInOrderWithTheirArguments) {
   Object& editor = world.AddEditor("editor");
   Object& port = world.AddPort("port", &mid, &c);

@@ -2,12 +2,14 @@
 // the instance before the reference, and otherwise the occurrences under the
 // top object of the editor's root path, published by the driver's rule. The
 // call's result is never written here.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ReferenceJournal.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -328,6 +330,7 @@ struct OccurrenceFaultCase {
   HRESULT hr;
   int times;
   std::vector<std::string> published;
+  int searches = 1;  // ListOccurrences
 };
 
 class FallbackFaultTest : public FallbackTest,
@@ -344,13 +347,20 @@ TEST_P(FallbackFaultTest, AFailureSkipsWhatItConcerns) {
 
   EXPECT_EQ(Target(3).Paths(), c.published);
   EXPECT_EQ(Target(3).dispatched, c.published.empty() ? 0 : 1);
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), c.searches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FallbackFaultTest,
     ::testing::Values(
-        OccurrenceFaultCase{
-            "RootPathFails", "GetCurrentRootPath", "editor", FaultKind::Fail, kHostFailure, 1, {}},
+        OccurrenceFaultCase{"RootPathFails",
+                            "GetCurrentRootPath",
+                            "editor",
+                            FaultKind::Fail,
+                            kHostFailure,
+                            1,
+                            {},
+                            0},
         OccurrenceFaultCase{"RootPathOtherSuccess",
                             "GetCurrentRootPath",
                             "editor",
@@ -359,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             {"rflp/o1", "rflp/o2", "rflp/o3"}},
         OccurrenceFaultCase{
-            "NoRootObject", "FindElement", nullptr, FaultKind::Fail, kHostFailure, 1, {}},
+            "NoRootObject", "FindElement", nullptr, FaultKind::Fail, kHostFailure, 1, {}, 0},
         OccurrenceFaultCase{
             "OccurrencesFail", "ListOccurrences", "leaf", FaultKind::Fail, kHostFailure, 1, {}},
         // What a failed search listed is given back, not published.
@@ -422,6 +432,59 @@ INSTANTIATE_TEST_SUITE_P(
                             1,
                             {"rflp/o1", "rflp/o2", "rflp/o3"}}),
     [](const ::testing::TestParamInfo<OccurrenceFaultCase>& info) { return info.param.name; });
+
+// An empty root path has no top object to search under: nothing is asked.
+TEST_F(FallbackTest, AnEmptyRootPathMakesNoSearch) {
+  editor.rootChain.clear();
+  leaf.occurrences[nullptr] = Occurrences("any", 1);
+
+  EXPECT_HR(E_FAIL, Highlight({&leaf}, 3));
+
+  EXPECT_THAT(Target(3).received, IsEmpty());
+  EXPECT_EQ(Target(3).dispatched, 0);
+  EXPECT_EQ(world.CountCalls("FindElement"), 0);
+  EXPECT_EQ(world.CountCalls("ListOccurrences"), 0);
+}
+
+// The root object goes back right after the search; each occurrence's
+// element, clone and builder before the next one; the occurrences, then the
+// list, at the end.
+TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+  leaf.occurrences[&rflp].pop_back();
+
+  Highlight({&leaf}, 3);
+
+  std::vector<std::string> journal =
+      ReferenceJournal(world, {"ListOccurrences", "AddElement", "FindElement", "RemoveAll",
+                               "~QORRawCollPV", "BuildPathElement", "Clone", "GetCurrentRootPath"});
+  // From the fallback's root path on.
+  auto fallback = std::find_if(journal.rbegin(), journal.rend(), [](const std::string& e) {
+                    return e.rfind("QORKSRNavUtilities.GetCurrentRootPath", 0) == 0;
+                  }).base();
+  ASSERT_NE(fallback, journal.begin());
+  EXPECT_THAT(std::vector<std::string>(fallback, journal.end()),
+              ElementsAre("QORPathElement.FindElement(iid=CLSID_QORBaseUnknown) via QORPathElement",
+                          "leaf.ListOccurrences(root=rflp) via QORIPLMNavInstance",
+                          "rflp.Release() via QORBaseUnknown",
+                          "QORPathElement.Clone(path=[rflp]) via QORPathElement",
+                          "o1.BuildPathElement(parent=[rflp]) via QORIBuildPath",
+                          "editor.cso.AddElement(element=[rflp/o1], notify=0) via QORCSO",
+                          "QORPathElement.Release(path=[rflp/o1]) via QORPathElement",
+                          "QORPathElement.Release(path=[rflp]) via QORPathElement",
+                          "o1.Release() via QORIBuildPath",
+                          "QORPathElement.Clone(path=[rflp]) via QORPathElement",
+                          "o2.BuildPathElement(parent=[rflp]) via QORIBuildPath",
+                          "editor.cso.AddElement(element=[rflp/o2], notify=0) via QORCSO",
+                          "QORPathElement.Release(path=[rflp/o2]) via QORPathElement",
+                          "QORPathElement.Release(path=[rflp]) via QORPathElement",
+                          "o2.Release() via QORIBuildPath", "o1.Release() via QORIPLMNavOccurrence",
+                          "o2.Release() via QORIPLMNavOccurrence",
+                          ::testing::StartsWith("QORRawCollPV.RemoveAll("),
+                          ::testing::StartsWith("QORRawCollPV.~QORRawCollPV("),
+                          "leaf.Release() via QORIPLMNavInstance"));
+}
 
 // ---- nothing held after any failure or exception
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ReferenceJournal.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -153,6 +154,14 @@ const WayCase kWays[] = {
      S_OK,
      1,
      0},
+    {"LinkableObjectOtherSuccess",
+     [](PortTest&, qorsim::World& world) {
+       world.Script("GetLinkableObject", FaultKind::ReturnSuccess, kOtherSuccess);
+     },
+     {"root/link"},
+     S_OK,
+     0,
+     1},
     {"LinkableObjectCallSucceedsEmpty",
      [](PortTest&, qorsim::World& world) {
        world.Script("GetLinkableObject", FaultKind::SucceedEmpty, S_OK);
@@ -332,6 +341,55 @@ TEST_F(PortTest, AnAllocationWithoutStorageLeavesNothingHeld) {
   world.ClearFaults();
   EXPECT_THAT(Target(1).received, IsEmpty());
   EXPECT_THAT(world.JournalText(), Not(Contains(::testing::HasSubstr("AddChildElement"))));
+}
+
+// Way 2 after a failed way 1: the failed build's element goes back before
+// the owner is asked; the owner's path after the build, then the path access
+// and the owner; after publishing, the element, the clone and the builder;
+// the linkable object and the port holder last.
+TEST_F(PortTest, WaysOneAndTwoGiveBackEachReferenceInItsOrder) {
+  world.SetJournalReferences(true);
+  world.Script("BuildPathElement", &linkable, FaultKind::FailWithObject, kHostFailure, 1);
+  world.ClearJournal();
+
+  QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), world.MakePathList({{&port}}), 1);
+
+  EXPECT_THAT(
+      ReferenceJournal(world, {"GetLinkableObject", "Clone", "BuildPathElement", "GetOwner",
+                               "GetPathElement", "AddElement"}),
+      ElementsAre("port.AddRef() via QORIPLMPort", "port.GetLinkableObject() via QORIPLMPort",
+                  "QORPathElement.Clone(path=[root]) via QORPathElement",
+                  "link.BuildPathElement(parent=[root]) via QORIBuildPath",
+                  "QORPathElement.Release(path=[root/link]) via QORPathElement",
+                  "port.GetOwner() via QORIPLMPort", "owner.GetPathElement() via QORIPathAccess",
+                  "link.BuildPathElement(parent=[top/owner]) via QORIBuildPath",
+                  "QORPathElement.Release(path=[top/owner]) via QORPathElement",
+                  "owner.Release() via QORIPathAccess", "owner.Release() via QORBaseUnknown",
+                  "editor.cso.AddElement(element=[top/owner/link], notify=1) via QORCSO",
+                  "QORPathElement.Release(path=[top/owner/link]) via QORPathElement",
+                  "QORPathElement.Release(path=[root]) via QORPathElement",
+                  "link.Release() via QORIBuildPath", "link.Release() via QORILinkableObject",
+                  "port.Release() via QORIPLMPort", "port.Release() via QORIPLMPort"));
+}
+
+TEST_F(PortTest, WayThreeGivesBackTheElementThenTheOwner) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+  port.linkable = nullptr;
+  world.ClearJournal();
+
+  QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), world.MakePathList({{&port}}), 1);
+
+  EXPECT_THAT(
+      ReferenceJournal(world, {"GetOwner", "operator new", "AddChildElement", "AddElement"}),
+      ElementsAre("port.AddRef() via QORIPLMPort", "port.GetOwner() via QORIPLMPort",
+                  ::testing::StartsWith("QORPathElement.operator new("),
+                  "QORPathElement.AddChildElement(object=port, father=<null>) via "
+                  "QORPathElement",
+                  "editor.cso.AddElement(element=[owner/port], notify=1) via QORCSO",
+                  "QORPathElement.Release(path=[owner/port]) via QORPathElement",
+                  "owner.Release() via QORBaseUnknown", "port.Release() via QORIPLMPort",
+                  "port.Release() via QORIPLMPort"));
 }
 
 TEST_F(PortTest, AFailureOrAnExceptionAtAnyCallLeavesNothingHeld) {

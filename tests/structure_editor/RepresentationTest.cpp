@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ReferenceJournal.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -270,6 +271,11 @@ TEST_P(RepresentationSkipTest, AFailedStepSkipsItsEntryOnly) {
   EXPECT_EQ(Selection().Paths(), c.published);
   EXPECT_EQ(world.CountCalls("rep", "BuildPathElement"),
             std::count(c.published.begin(), c.published.end(), "rep"));
+  // The representation instance is appended only when it answered.
+  EXPECT_EQ(world.CountCalls("AddChildElement"),
+            std::count_if(c.published.begin(), c.published.end(), [](const std::string& path) {
+              return path.size() > 3 && path.compare(path.size() - 3, 2, "ri") == 0;
+            }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,6 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
                                              FaultKind::FailWithObject,
                                              kHostFailure,
                                              {"top/p3/ri2"}},
+                      // Successes other than 0 are successes.
+                      RepresentationSkipCase{"AggregatingOtherSuccess",
+                                             "GetAggregatingObject",
+                                             "ri1",
+                                             FaultKind::ReturnSuccess,
+                                             kOtherSuccess,
+                                             {"top/p1/ri1", "top/p2/ri1", "top/p3/ri2"}},
+                      RepresentationSkipCase{"ReferenceAsOtherSuccess",
+                                             "GetReferenceAs",
+                                             "ri1.prd",
+                                             FaultKind::ReturnSuccess,
+                                             kOtherSuccess,
+                                             {"top/p1/ri1", "top/p2/ri1", "top/p3/ri2"}},
                       RepresentationSkipCase{"ReferenceAsYieldsNothing",
                                              "GetReferenceAs",
                                              "ri1.prd",
@@ -383,6 +402,46 @@ TEST_F(RepresentationTest, AListOfInstancesThatFailsEmptyPublishesNothing) {
 }
 
 // ---- nothing held after any failure or exception
+
+// Everything taken for an entry goes back before the next entry, in the
+// order of the walk: the representation instance's object, then the element
+// held before, then the next path; after the walk the reference, the last
+// element and the product instance; then the aggregating object. The list's
+// references go last, before it is emptied and destroyed.
+TEST_F(RepresentationTest, GivesBackEachReferenceInItsOrder) {
+  AddRepInstanceOnPaths("ri1", {Chain("top", "p1"), Chain("top", "p2")});
+  world.AddRepInstance("ri2", &rep).aggregating = &world.Add("owner");
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), world.MakePathList({{&rep}}), 3);
+
+  EXPECT_THAT(
+      ReferenceJournal(world, {"GetNextPath", "AddElement", "GetAggregatingObject", "RemoveAll",
+                               "~QORRawCollPV", "BuildPathElement", "ListRepInstances"}),
+      ElementsAre(
+          "rep.ListRepInstances() via QORIPLMNavRepReference",
+          "ri1.GetAggregatingObject() via QORIPLMNavRepInstance",
+          "ri1.ref.GetNextPath() via QORIPathAccess", "ri1.Release() via QORBaseUnknown",
+          "ri1.path1.Release() via QORIPathAccess", "ri1.ref.GetNextPath() via QORIPathAccess",
+          "editor.cso.AddElement(element=[top/p2/ri1], notify=0) via QORCSO",
+          "ri1.Release() via QORBaseUnknown",
+          "QORPathElement.Release(path=[top/p1/ri1]) via QORPathElement",
+          "ri1.path2.Release() via QORIPathAccess", "ri1.ref.GetNextPath() via QORIPathAccess",
+          "ri1.ref.Release() via QORIPathAccess",
+          "QORPathElement.Release(path=[top/p2/ri1]) via QORPathElement",
+          "ri1.prd.Release() via QORIPrdInstance", "ri1.prd.Release() via QORBaseUnknown",
+          "ri2.GetAggregatingObject() via QORIPLMNavRepInstance",
+          "rep.BuildPathElement(parent=<null>) via QORIBuildPath",
+          "editor.cso.AddElement(element=[rep], notify=0) via QORCSO",
+          "QORPathElement.Release(path=[rep]) via QORPathElement",
+          "rep.Release() via QORIBuildPath", "root.Release() via QORIImmUITreeNode",
+          "owner.Release() via QORBaseUnknown", "ri1.Release() via QORIPLMNavRepInstance",
+          "ri2.Release() via QORIPLMNavRepInstance",
+          ::testing::StartsWith("QORRawCollPV.RemoveAll("),
+          ::testing::StartsWith("QORRawCollPV.~QORRawCollPV("),
+          "rep.Release() via QORIPLMNavRepReference"));
+}
 
 TEST_F(RepresentationTest, AFailureOrAnExceptionAtAnyCallLeavesNothingHeld) {
   AddRepInstanceOnPaths("ri1", {Chain("top", "p1"), {}, Chain("top", "p2")});

@@ -24,8 +24,8 @@ long SweepEveryCall(qorsim::World& world, Scenario scenario, HRESULT hr = kHostF
   EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "the clean run";
   for (long k = 1; k <= calls; ++k) {
     world.FailCall(k, hr);
-    // A failed allocation of a path element raises, as one without storage
-    // does.
+    // The plain allocation of a path element raises when it has no
+    // storage.
     try {
       scenario();
     } catch (const std::bad_alloc&) {

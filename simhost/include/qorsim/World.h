@@ -323,6 +323,12 @@ class QORSIM_API World {
   void ClearJournal() { m_journal.clear(); }
   // Number of platform calls served so far (journaled or not).
   long CallCount() const { return m_callCount; }
+  // Whether selection and highlight sets keep what they receive in
+  // `record.received` (on by default). Off, a set's record stops growing
+  // from call to call, for benchmarks; `emptied` and `dispatched` still
+  // count, and the sets still hold their elements.
+  void SetRecordingSets(bool on) { m_recordingSets = on; }
+  bool RecordingSets() const { return m_recordingSets; }
 
   // ---- faults
   // Every later call of `op` (on `target`, or on any object when null)
@@ -399,6 +405,7 @@ class QORSIM_API World {
   Object* m_currentEditor = nullptr;
   Object* m_currentLayout = nullptr;
   bool m_journaling = true;
+  bool m_recordingSets = true;
   std::vector<Call> m_journal;
   long m_callCount = 0;
   World* m_previous = nullptr;

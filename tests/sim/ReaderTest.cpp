@@ -1,0 +1,272 @@
+// The scenario reader: what a valid file gives, and for each kind of bad
+// input the one message, with its place in the file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "ScenarioReader.h"
+
+namespace {
+
+using qorksrx::sim::ObjectKind;
+using qorksrx::sim::ReadError;
+using qorksrx::sim::ReadScenario;
+using qorksrx::sim::Scenario;
+
+std::string ErrorOf(const std::string& text) {
+  Scenario s;
+  ReadError e;
+  if (ReadScenario(text, s, e)) return "no error";
+  return qorksrx::sim::FormatError("p", "f", e);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  const char* message;
+  const char* at;  // the text that starts at the reported place
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, GivesOneMessageWithItsPlace) {
+  EXPECT_EQ(ErrorOf(GetParam().text), GetParam().message);
+  // The place is where the fault is.
+  const std::string text = GetParam().text;
+  Scenario s;
+  ReadError e;
+  ASSERT_FALSE(ReadScenario(text, s, e));
+  std::size_t offset = 0;
+  for (int line = 1; line < e.position.line; ++line) offset = text.find('\n', offset) + 1;
+  offset += static_cast<std::size_t>(e.position.column - 1);
+  EXPECT_EQ(text.substr(offset, std::string(GetParam().at).size()), GetParam().at);
+}
+
+// A small valid scenario around the piece each case breaks.
+#define OBJECTS_AND_STEP(objects, step) "{\"objects\": [" objects "],\n\"steps\": [" step "]}"
+#define ONE_STEP \
+  "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [[\"A\"]], \"mode\": 1}"
+
+const BadCase kBadCases[] = {
+    {"SyntaxErrorNamesLineAndColumn", "{\n  \"objects\": [\n    {\"id\": \"A\",, \"kind\": 1}\n]}",
+     "p:f:3:16: syntax error while parsing object key - unexpected ','; expected string literal",
+     ","},
+    {"EndOfInput", "{\"objects\": [",
+     "p:f:1:14: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+     "a literal",
+     ""},
+    {"NotAnObject", "[1]", "p:f:1:1: expected an object, got an array", "[1]"},
+    {"WrongTypeNamesItsPointer",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"component\", \"loaded\": \"yes\"}", ONE_STEP),
+     "p:f:1:47: /objects/0/loaded: expected a boolean, got a string", "\"loaded\""},
+    {"WrongTypeDeepInAStep",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"], \"A\"], \"mode\": 1}"),
+     "p:f:2:77: /steps/0/paths/1: expected a path (an array of object ids) or null, got a string",
+     "\"A\"]"},
+    {"UnknownField",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"component\", \"colour\": 1}", ONE_STEP),
+     "p:f:1:47: /objects/0/colour: unknown field \"colour\"", "\"colour\""},
+    {"UnknownTopLevelField", "{\"objects\": [], \"step\": []}",
+     "p:f:1:17: /step: unknown field \"step\"", "\"step\""},
+    {"MissingField", OBJECTS_AND_STEP("{\"kind\": \"component\"}", ONE_STEP),
+     "p:f:1:14: /objects/0: missing field \"id\"", "{\"kind\""},
+    {"MissingSteps", "{\"objects\": []}", "p:f:1:1: missing field \"steps\"", "{\"objects\""},
+    {"MissingMode",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"component\"}",
+                      "{\"call\": \"XHighlightSelection\", \"objects\": [\"A\"]}"),
+     "p:f:2:11: /steps/0: missing field \"mode\"", "{\"call\""},
+    {"UnknownId",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"instance\", \"reference\": \"B\"}", ONE_STEP),
+     "p:f:1:46: /objects/0/reference: unknown object id \"B\"", "\"reference\""},
+    {"UnknownIdInAnExpectedPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"]], \"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": "
+         "[{\"path\": \"E/Z\"}]}}}}"),
+     "p:f:2:133: /steps/0/expect/sets/E.cso/received/0/path: unknown object id \"Z\" in path "
+     "\"E/Z\"",
+     "\"path\""},
+    {"DuplicateId",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"},\n{\"id\": \"A\", \"kind\": \"editor\"}",
+         ONE_STEP),
+     "p:f:2:2: /objects/1/id: duplicate object id \"A\", first declared at /objects/0/id",
+     "\"id\": \"A\", \"kind\": \"editor\""},
+    {"DuplicateOfAnObjectMadeWithAnEditor",
+     OBJECTS_AND_STEP("{\"id\": \"E\", \"kind\": \"editor\"}, {\"id\": \"E.cso\", \"kind\": "
+                      "\"component\"}",
+                      ONE_STEP),
+     "p:f:1:46: /objects/1/id: duplicate object id \"E.cso\", first declared at /objects/0/id "
+     "(made with editor \"E\")",
+     "\"id\": \"E.cso\""},
+    {"DuplicateMember", "{\"objects\": [],\n \"objects\": []}",
+     "p:f:2:2: duplicate field \"objects\"", "\"objects\": []}"},
+    {"EditorOfTheWrongKind",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"object\"}",
+         ONE_STEP),
+     "p:f:2:45: /steps/0/editor: object \"E\" is not an editor", "\"editor\": \"E\""},
+    {"PathThroughAnObjectWithoutIdentifier",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"treeNode\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         ONE_STEP),
+     "p:f:2:71: /steps/0/paths/0/0: object \"A\" has no PLM identifier", "\"A\"]]"},
+    {"UnknownKind", OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"gadget\"}", ONE_STEP),
+     "p:f:1:26: /objects/0/kind: unknown kind \"gadget\"", "\"kind\": \"gadget\""},
+    {"UnknownInterface",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"object\", \"offers\": [\"Teleport\"]}",
+                      ONE_STEP),
+     "p:f:1:55: /objects/0/offers/0: unknown interface \"Teleport\"", "\"Teleport\""},
+    {"UnknownResult",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"component\", \"searchResult\": \"E_WHATEVER\"}",
+                      ONE_STEP),
+     "p:f:1:47: /objects/0/searchResult: unknown result \"E_WHATEVER\" (a name such as \"E_FAIL\", "
+     "or hexadecimal such as \"0x80004005\")",
+     "\"searchResult\""},
+    {"ModeForTheRflpEntry",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInRFLPEditor\", \"editor\": \"E\", \"paths\": [], "
+         "\"mode\": 1}"),
+     "p:f:2:74: /steps/0/mode: field \"mode\" does not apply to XHighlightInRFLPEditor",
+     "\"mode\""},
+    {"NoSteps", "{\"objects\": [], \"steps\": []}",
+     "p:f:1:17: /steps: a scenario needs at least one step", "\"steps\""},
+    {"AListThatIsNoArray",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"children\": \"A\"}", ONE_STEP),
+     "p:f:1:46: /objects/0/children: expected an array of object ids, got a string",
+     "\"children\""},
+    {"StepsThatAreNoArray", "{\"objects\": [], \"steps\": {}}",
+     "p:f:1:17: /steps: expected an array, got an object", "\"steps\""},
+    {"OccurrencesThatAreNoObject",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"instance\", \"occurrences\": []}", ONE_STEP),
+     "p:f:1:46: /objects/0/occurrences: expected an object of occurrence lists by root id, got an "
+     "array",
+     "\"occurrences\""},
+    {"AnIdentifierOnAKindWithout",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"hasPlmId\": true}", ONE_STEP),
+     "p:f:1:46: /objects/0/hasPlmId: an object of kind \"treeNode\" has no PLM identifier",
+     "\"hasPlmId\""},
+    {"AFaultThroughAnUnknownInterface",
+     "{\"objects\": [], \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\", \"through\": "
+     "\"Nope\"}], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:61: /faults/0/through: unknown interface \"Nope\"", "\"through\""},
+    {"IntegerOutOfRange",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4294967296}",
+                      ONE_STEP),
+     "p:f:1:46: /objects/0/nodeType: expected an integer from -2147483648 to 2147483647, got "
+     "4294967296",
+     "\"nodeType\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, BadInput, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Reader, MessagesAreLowerCaseWithoutFinalPeriod) {
+  for (const BadCase& c : kBadCases) {
+    Scenario s;
+    ReadError e;
+    ASSERT_FALSE(ReadScenario(c.text, s, e)) << c.name;
+    ASSERT_FALSE(e.message.empty()) << c.name;
+    EXPECT_FALSE(e.message[0] >= 'A' && e.message[0] <= 'Z') << c.name << ": " << e.message;
+    EXPECT_NE(e.message.back(), '.') << c.name << ": " << e.message;
+  }
+}
+
+TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
+  const std::string text = R"({
+    "description": "d",
+    "objects": [
+      {"id": "Wheel", "kind": "reference", "occurrences": {"*": ["O"], "Root": []}},
+      {"id": "Wheel.1", "kind": "instance", "reference": "Wheel", "loaded": false,
+       "searchResult": "0x00000001", "offers": ["Instance"], "withdraws": ["BuildPath"]},
+      {"id": "O", "kind": "occurrence"},
+      {"id": "Root", "kind": "treeNode", "nodeType": -2147483648, "children": ["Root"]},
+      {"id": "T", "kind": "adpType", "package": "PRODUCT"},
+      {"id": "I", "kind": "instance", "instanceType": "T.type"},
+      {"id": "E", "kind": "editor", "rootChain": ["Root"], "highlightSet": null},
+      {"id": "W", "kind": "window", "editor": "E"},
+      {"id": "L", "kind": "layout", "windows": ["W", null]}
+    ],
+    "currentEditor": "E", "currentLayout": null,
+    "faults": [{"op": "GetCSO", "target": "E", "kind": "returnSuccess"},
+               {"op": "GetHSO", "target": null, "kind": "fail", "times": -1},
+               {"op": "ListOccurrences", "kind": "succeedEmpty", "through": "PLMNavInstance"}],
+    "steps": [
+      {"call": "XHighlightSelection", "object": null, "mode": -1},
+      {"call": "XHighlightInRFLPEditor", "editor": "E", "paths": [null, [], ["Wheel", null]],
+       "failCall": {"call": 3, "andAfter": true, "kind": "throw"},
+       "expect": {"result": "exception", "sets": {"E.cso": {"received": [{"path": "Root/O", "flag": 0}]}}}}
+    ]
+  })";
+  Scenario s;
+  ReadError e;
+  ASSERT_TRUE(ReadScenario(text, s, e)) << e.message;
+  ASSERT_EQ(s.objects.size(), 9u);
+  EXPECT_EQ(s.objects[1].kind, ObjectKind::Instance);
+  EXPECT_EQ(*s.objects[1].reference, "Wheel");
+  EXPECT_EQ(*s.objects[1].loaded, false);
+  EXPECT_EQ(*s.objects[1].searchResult, 1);
+  EXPECT_THAT(s.objects[1].offers, ::testing::ElementsAre(11));
+  EXPECT_THAT(s.objects[1].withdraws, ::testing::ElementsAre(14));
+  ASSERT_TRUE(s.objects[0].occurrences.has_value());
+  EXPECT_EQ((*s.objects[0].occurrences)[0].first, "");  // "*": every root
+  EXPECT_EQ(s.objects[3].nodeType, std::optional<int>(std::numeric_limits<int>::min()));
+  EXPECT_EQ(s.objects[5].instanceType, std::optional<std::string>("T.type"));
+  EXPECT_EQ(s.objects[6].highlightSet, std::optional<std::string>(""));
+  ASSERT_TRUE(s.objects[8].windows.has_value());
+  EXPECT_THAT(*s.objects[8].windows, ::testing::ElementsAre("W", ""));
+  EXPECT_EQ(*s.currentLayout, "");
+  ASSERT_EQ(s.faults.size(), 3u);
+  EXPECT_EQ(s.faults[0].through, -1);
+  EXPECT_EQ(s.faults[2].through, 3);
+  EXPECT_EQ(s.faults[2].result, 0);
+  EXPECT_EQ(s.faults[0].result, 1);  // returnSuccess defaults to S_FALSE
+  EXPECT_EQ(s.faults[0].target, "E");
+  EXPECT_EQ(s.faults[1].result, static_cast<std::int32_t>(0x80004005u));
+  EXPECT_EQ(s.faults[1].target, "");
+  EXPECT_EQ(s.faults[1].times, -1);
+  ASSERT_EQ(s.steps.size(), 2u);
+  EXPECT_EQ(s.steps[0].member, qorksrx::sim::Member::SelectionObject);
+  EXPECT_EQ(*s.steps[0].mode, -1);
+  const auto& paths = s.steps[1].paths;
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_TRUE(paths[0].null);
+  EXPECT_TRUE(!paths[1].null && paths[1].ids.empty());
+  EXPECT_THAT(paths[2].ids, ::testing::ElementsAre("Wheel", ""));
+  ASSERT_TRUE(s.steps[1].failCall.has_value());
+  EXPECT_EQ(s.steps[1].failCall->result, 0);  // a throw's default
+  EXPECT_TRUE(s.steps[1].failCall->andAfter);
+  EXPECT_EQ(s.steps[1].failCall->kind, qorksrx::sim::FaultKind::Throw);
+  ASSERT_TRUE(s.steps[1].expect.has_value());
+  EXPECT_TRUE(s.steps[1].expect->exception);
+  EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);
+}
+
+TEST(Reader, ResultsByNameAndValue) {
+  std::int32_t hr = 0;
+  ASSERT_TRUE(qorksrx::sim::ResultByName("E_INVALIDARG", hr));
+  EXPECT_EQ(hr, static_cast<std::int32_t>(0x80070057u));
+  ASSERT_TRUE(qorksrx::sim::ResultByName("0x8004abcd", hr));
+  EXPECT_EQ(qorksrx::sim::ResultName(hr), "0x8004ABCD");
+  EXPECT_FALSE(qorksrx::sim::ResultByName("0x8004abc", hr));
+  EXPECT_FALSE(qorksrx::sim::ResultByName("0x8004abcg", hr));
+  EXPECT_EQ(qorksrx::sim::ResultName(0), "S_OK");
+  // A message without a place or a pointer.
+  ReadError e;
+  e.message = "m";
+  EXPECT_EQ(qorksrx::sim::FormatError("p", "f", e), "p:f: m");
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+// What the journal tells beyond the call and its arguments, and the per-item
+// check. Each test runs a small client twice, once right and once with a
+// fault planted, and sees the journal or the audit tell the two apart.
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using qorsim::Call;
+using qorsim::FaultKind;
+using qorsim::Iface;
+using qorsim::Object;
+using qorsim::World;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+namespace {
+
+// The value of `name` in a "name=value, ..." text, or "" when absent.
+std::string Field(const std::string& text, const std::string& name) {
+  const std::string key = name + "=";
+  std::size_t at = 0;
+  while ((at = text.find(key, at)) != std::string::npos) {
+    if (at == 0 || text.compare(at - 2, 2, ", ") == 0) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = text.find(", ", from);
+      return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    }
+    at += key.size();
+  }
+  return "";
+}
+
+// The journal entries of `op`, in order.
+std::vector<Call> CallsOf(const World& w, const std::string& op) {
+  std::vector<Call> out;
+  for (const Call& c : w.Journal()) {
+    if (c.op == op) out.push_back(c);
+  }
+  return out;
+}
+
+class JournalTest : public WorldTest {
+ protected:
+  QORFrmEditor* Editor() { return AsEditor(editor); }
+
+  Object& editor = world.AddEditor("editor");
+  Object& root = world.AddTreeNode("root", 4);
+};
+
+// ---- interfaces
+
+TEST_F(JournalTest, EachCallNamesTheInterfaceItWentThroughAndFaultsCanAimAtOne) {
+  // One object that is both an instance and a reference, as a client may see
+  // an entity through either.
+  Object& x = world.AddInstance("x", &world.AddReference("xr")).Offer(Iface::PLMNavReference);
+  Object& occurrence = world.AddOccurrence("o");
+  x.occurrences[nullptr] = {&occurrence};
+  auto* asInstance = x.LendAs<QORIPLMNavInstance>(Iface::PLMNavInstance);
+  auto* asReference = x.LendAs<QORIPLMNavReference>(Iface::PLMNavReference);
+  world.Script("ListOccurrences", &x, FaultKind::Fail, kHostFailure, -1, Iface::PLMNavInstance);
+
+  QORListPtrQORIPLMNavOccurrence viaInstance(0);
+  QORListPtrQORIPLMNavOccurrence viaReference(0);
+  EXPECT_HR(kHostFailure, asInstance->ListOccurrences(nullptr, viaInstance));
+  EXPECT_HR(S_OK, asReference->ListOccurrences(nullptr, viaReference));
+  EXPECT_EQ(viaInstance.Size(), 0);
+  ASSERT_EQ(viaReference.Size(), 1);
+  viaReference[1]->Release();
+
+  // The text of both calls is the same; the interface tells them apart.
+  EXPECT_THAT(world.JournalText(),
+              ElementsAre("x.ListOccurrences(root=<null>)", "x.ListOccurrences(root=<null>)"));
+  ASSERT_THAT(world.Journal(), SizeIs(2));
+  EXPECT_EQ(world.Journal()[0].iface, "QORIPLMNavInstance");
+  EXPECT_EQ(world.Journal()[1].iface, "QORIPLMNavReference");
+
+  // Statics go through their class, frame objects through theirs.
+  world.ClearJournal();
+  Editor()->GetCSO()->Empty(1);
+  QORPLMID id = x.MakePLMID();
+  QORProxySpace space;
+  QORProxySpace::GetProxySpaceByPLMID(nullptr, id, space, 0, false);
+  std::vector<std::string> ifaces;
+  for (const Call& c : world.Journal()) ifaces.push_back(c.iface);
+  EXPECT_THAT(ifaces, ElementsAre("QORFrmEditor", "QORCSO", "QORProxySpace"));
+}
+
+// ---- references and lifetimes
+
+// Lists a reference's occurrences and gives the list back as the collection
+// model wants: entries released first, then RemoveAll(1), then the list
+// destroyed. `removeFirst` plants the fault of emptying before releasing.
+void ListAndGiveBack(Object& reference, bool removeFirst) {
+  QORListPtrQORIPLMNavOccurrence occurrences(0);
+  reference.LendAs<QORIPLMNavReference>(Iface::PLMNavReference)
+      ->ListOccurrences(nullptr, occurrences);
+  std::vector<QORIPLMNavOccurrence*> entries;
+  for (int i = 1; i <= occurrences.Size(); ++i) entries.push_back(occurrences[i]);
+  if (removeFirst) occurrences.RemoveAll(1);
+  for (QORIPLMNavOccurrence* o : entries) o->Release();
+  if (!removeFirst) occurrences.RemoveAll(1);
+}
+
+// True when the list that ListOccurrences filled was emptied with
+// RemoveAll(1) after every Release, and then destroyed.
+bool EmptiedAfterItsEntriesWereReleased(const World& w) {
+  const std::vector<Call>& j = w.Journal();
+  auto listed =
+      std::find_if(j.begin(), j.end(), [](const Call& c) { return c.op == "ListOccurrences"; });
+  if (listed == j.end()) return false;
+  const std::string list = Field(listed->detail, "list");
+  auto removed = std::find_if(j.begin(), j.end(), [&](const Call& c) {
+    return c.op == "RemoveAll" && Field(c.args, "list") == list;
+  });
+  auto destroyed = std::find_if(j.begin(), j.end(), [&](const Call& c) {
+    return c.op == "~QORRawCollPV" && Field(c.args, "list") == list;
+  });
+  if (removed == j.end() || destroyed == j.end() || destroyed < removed) return false;
+  if (Field(removed->args, "memoryHandling") != "1") return false;
+  return std::none_of(removed, j.end(), [](const Call& c) { return c.op == "Release"; });
+}
+
+TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
+  Object& reference = world.AddReference("r");
+  reference.occurrences[nullptr] = {&world.AddOccurrence("o1"), &world.AddOccurrence("o2")};
+
+  // By default the journal reads as it always did.
+  ListAndGiveBack(reference, false);
+  EXPECT_THAT(world.JournalText(), ElementsAre("r.ListOccurrences(root=<null>)"));
+
+  world.ClearJournal();
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+  const long served = world.CallCount();
+  ListAndGiveBack(reference, false);
+  const std::string list = Field(world.Journal().front().detail, "list");
+  EXPECT_THAT(world.JournalText(),
+              ElementsAre("r.ListOccurrences(root=<null>)", "o1.Release()", "o2.Release()",
+                          "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=2)",
+                          "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)"));
+  EXPECT_EQ(CallsOf(world, "Release").front().iface, "QORIPLMNavOccurrence");
+  EXPECT_EQ(world.CallCount(), served + 1);  // the new entries are no platform calls
+  EXPECT_TRUE(EmptiedAfterItsEntriesWereReleased(world));
+
+  world.ClearJournal();
+  ListAndGiveBack(reference, true);
+  EXPECT_FALSE(EmptiedAfterItsEntriesWereReleased(world));
+}
+
+TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
+  world.SetJournalLifetimes(true);
+  Object& a = world.Add("a");
+  {
+    // A list of borrowed pointers, destroyed as it stands.
+    QORRawCollPV found(0);
+    found.Append(a.Identity());
+    found.Append(a.Identity());
+  }
+  EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
+  EXPECT_EQ(Field(world.Journal()[0].args, "size"), "2");
+  EXPECT_EQ(world.CountCalls("RemoveAll"), 0);
+}
+
+// ---- path elements
+
+// Publishes one occurrence under the editor's root path, as a branch does:
+// the root path is cloned, the clone is the parent of the build, the built
+// element is published. Plants: `parentIsRootPath` builds under the root path
+// itself; `publishClone` publishes the clone instead of the built element;
+// `staleOut` passes an out parameter that still holds an element.
+struct PublishPlants {
+  bool parentIsRootPath = false;
+  bool publishClone = false;
+  bool staleOut = false;
+};
+
+void PublishUnderRoot(QORFrmEditor* editor, Object& occurrence, PublishPlants plant) {
+  QORPathElement rootPath(nullptr);
+  int state = 0;
+  QORKSRNavUtilities::GetCurrentRootPath(rootPath, editor, state);
+  QORPathElement* clone = rootPath.Clone();
+  QORPathElement* stale = plant.staleOut ? rootPath.Clone() : nullptr;
+  QORPathElement* built = stale;
+  QORPathElement* parent = plant.parentIsRootPath ? &rootPath : clone;
+  occurrence.LendAs<QORIBuildPath>(Iface::BuildPath)->BuildPathElement(parent, built);
+  editor->GetCSO()->AddElement(plant.publishClone ? clone : built, 1);
+  built->Release();
+  clone->Release();
+  if (stale) stale->Release();
+}
+
+TEST_F(JournalTest, PathElementsHaveIdentitiesInTheJournalAndTheSetRecords) {
+  editor.rootChain = {&root};
+  Object& occurrence = world.AddOccurrence("o");
+  struct Case {
+    const char* name;
+    PublishPlants plant;
+    bool parentIsClone, receivedIsBuilt, outWasNull;
+  };
+  const Case cases[] = {
+      {"right", {}, true, true, true},
+      {"built under the root path itself", {true, false, false}, false, true, true},
+      {"the clone published", {false, true, false}, true, false, true},
+      {"a stale out parameter", {false, false, true}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.ClearJournal();
+    Editor()->GetCSO()->Empty(1);
+    editor.selectionSet->record = qorsim::SetRecord{};
+    PublishUnderRoot(Editor(), occurrence, c.plant);
+
+    const Call rootCall = CallsOf(world, "GetCurrentRootPath").at(0);
+    const Call clone = CallsOf(world, "Clone").at(0);
+    const Call build = CallsOf(world, "BuildPathElement").at(0);
+    EXPECT_EQ(clone.element, std::stol(Field(rootCall.detail, "path").substr(1)));
+    EXPECT_EQ(Field(build.detail, "parent") == Field(clone.detail, "yields"), c.parentIsClone);
+    EXPECT_EQ(Field(build.detail, "parent") == Field(rootCall.detail, "path"), !c.parentIsClone);
+    EXPECT_EQ(Field(build.detail, "out"), c.outWasNull ? "null" : "set");
+    ASSERT_THAT(editor.selectionSet->record.received, SizeIs(1));
+    const std::string received =
+        "#" + std::to_string(editor.selectionSet->record.received[0].element);
+    EXPECT_EQ(received == Field(build.detail, "yields"), c.receivedIsBuilt);
+    EXPECT_EQ(Field(CallsOf(world, "AddElement").at(0).detail, "element"), received);
+  }
+  Editor()->GetCSO()->Empty(1);
+}
+
+TEST_F(JournalTest, OutParametersSayWhetherTheyWereEmptyWhenPassed) {
+  Object& instance = world.AddInstance("i", &world.AddReference("r"));
+  Object& port = world.AddPort("port", &root);
+  auto* nav = instance.LendAs<QORIPLMNavInstance>(Iface::PLMNavInstance);
+  QORIPLMNavReference* reference = nullptr;
+  nav->GetReference(reference);
+  nav->GetReference(reference);  // planted: the first reference is still in it
+  reference->Release();
+  reference->Release();  // the first one, given back so that the audit stays quiet
+
+  QORBaseUnknown_var owner;
+  port.LendAs<QORIPLMPort>(Iface::PLMPort)->GetOwner(owner);
+  port.LendAs<QORIPLMPort>(Iface::PLMPort)->GetOwner(owner);
+
+  QORPLMID id;
+  QORKSRNavPLMServices::GetPLMID(instance.LendAs<QORIPLMComponent>(Iface::PLMComponent), id, 0, 0);
+  QORKSRNavPLMServices::GetPLMID(instance.LendAs<QORIPLMComponent>(Iface::PLMComponent), id, 0, 0);
+
+  std::vector<std::string> outs;
+  for (const Call& c : world.Journal()) outs.push_back(c.op + ":" + c.detail);
+  EXPECT_THAT(outs,
+              ElementsAre("GetReference:out=null", "GetReference:out=set", "GetOwner:out=empty",
+                          "GetOwner:out=set", "GetPLMID:id=empty", "GetPLMID:id=set"));
+}
+
+// ---- the path element's allocation
+
+// Way 3 of a port: a heap path element of the owner, with the port below it.
+HRESULT PublishOwnerAndPort(QORFrmEditor* editor, Object& owner, Object& port) {
+  auto* element = new (nullptr, nullptr, 0) QORPathElement(owner.Identity());
+  if (element == nullptr) return E_OUTOFMEMORY;
+  element->AddChildElement(port.Identity(), nullptr);
+  editor->GetHSO()->AddToHighlight(element);
+  element->Release();
+  return S_OK;
+}
+
+TEST_F(JournalTest, TheAllocationOperatorCanBeMadeToYieldNothing) {
+  Object& owner = world.Add("owner");
+  Object& port = world.AddPort("port", &owner);
+  world.SetJournalLifetimes(true);
+  world.Script("operator new", FaultKind::Fail, E_OUTOFMEMORY, 1);
+  const long served = world.CallCount();
+
+  EXPECT_HR(E_OUTOFMEMORY, PublishOwnerAndPort(Editor(), owner, port));
+  EXPECT_THAT(editor.highlightSet->record.Paths(), IsEmpty());
+  EXPECT_HR(S_OK, PublishOwnerAndPort(Editor(), owner, port));
+  EXPECT_THAT(editor.highlightSet->record.Paths(), ElementsAre("owner/port"));
+
+  const std::string allocation =
+      "QORPathElement.operator new(size=" + std::to_string(sizeof(QORPathElement)) +
+      ", file=<null>, function=<null>, line=0)";
+  EXPECT_EQ(world.JournalText().front(), allocation);
+  EXPECT_EQ(world.CountCalls("operator new"), 2);
+  EXPECT_EQ(world.CallCount(), served + 3);  // AddChildElement and AddToHighlight only
+
+  // The plain form has no way to yield nothing: it raises.
+  world.Script("operator new", FaultKind::Fail, E_OUTOFMEMORY, 1);
+  EXPECT_THROW(new QORPathElement(owner.Identity()), std::bad_alloc);
+  Editor()->GetHSO()->EmptyHighlight();
+}
+
+// ---- the per-item check
+
+struct ItemCase {
+  const char* name;
+  // Builds the world's items; returns the client, run right or planted.
+  std::function<std::function<void(bool plant)>(World&)> build;
+  const char* report;  // what the check says about the planted run
+};
+
+std::vector<ItemCase> ItemCases() {
+  return {
+      {"a path's component kept into the next path",
+       [](World& w) -> std::function<void(bool)> {
+         Object& a = w.AddComponent("a");
+         const QORRawCollPV& paths = w.MakePathList({{&a}, {&w.AddComponent("b")}});
+         return [&paths, &a](bool plant) {
+           std::vector<QORBaseUnknown*> kept;
+           // Taken before the first item, for the whole call: not the item's.
+           QORBaseUnknown_var wholeCall(a.Lend(Iface::PLMComponent));
+           QORTosQuery_Filter search = 2, query = 0;
+           QORComponentId id;
+           for (int i = 1; i <= paths.Size(); ++i) {
+             const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
+             const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
+             QORProxySpace space;
+             QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
+             space.Search_ByPhysicalIdentity(leaf, id, search, false);
+             void* component = nullptr;
+             id.QueryObjectInSession(IID_QORIPLMComponent, &component, query);
+             kept.push_back(static_cast<QORBaseUnknown*>(component));
+             if (!plant) static_cast<QORBaseUnknown*>(component)->Release();
+           }
+           if (plant) {
+             for (QORBaseUnknown* p : kept) p->Release();
+           }
+         };
+       },
+       "item check: 'a' kept 1 reference(s) through QORIPLMComponent from the item started by "
+       "GetProxySpaceByPLMID of 'a' into GetProxySpaceByPLMID of 'b'"},
+      {"a delegation's component kept outside its list of smart pointers",
+       [](World& w) -> std::function<void(bool)> {
+         Object& editor = w.AddEditor("editor").Offer(Iface::ContentHighlight);
+         const QORRawCollPV& paths =
+             w.MakePathList({{&w.AddComponent("a")}, {&w.AddComponent("b")}});
+         // Twice, as a caller makes two calls: what the second takes before
+         // its first path is its own, not the last path's of the first.
+         return [&editor, &paths](bool plant) {
+           for (int call = 0; call < 2; ++call) {
+             void* content = nullptr;
+             editor.Identity()->QueryInterface(IID_QORIContentHighlight, &content);
+             // The list holds its components for the whole call.
+             QORListValQORBaseUnknown_var components(0);
+             std::vector<QORBaseUnknown*> kept;
+             QORTosQuery_Filter search = 2, query = 0;
+             QORComponentId id;
+             for (int i = 1; i <= paths.Size(); ++i) {
+               const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
+               const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
+               QORProxySpace space;
+               QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
+               space.Search_ByPhysicalIdentity(leaf, id, search, false);
+               void* component = nullptr;
+               id.QueryObjectInSession(IID_QORIPLMComponent, &component, query);
+               components.Append(static_cast<QORBaseUnknown*>(component));
+               kept.push_back(static_cast<QORBaseUnknown*>(component));
+               if (!plant) kept.back()->Release();
+             }
+             static_cast<QORIContentHighlight*>(content)->HighlightContent(components, 1, true);
+             static_cast<QORIContentHighlight*>(content)->Release();
+             if (plant) {
+               for (QORBaseUnknown* p : kept) p->Release();
+             }
+           }
+         };
+       },
+       "item check: 'a' kept 1 reference(s) through QORIPLMComponent from the item started by "
+       "GetProxySpaceByPLMID of 'a' into GetProxySpaceByPLMID of 'b'"},
+      {"a window's X manager kept into the next window",
+       [](World& w) -> std::function<void(bool)> {
+         Object& edited1 = w.Add("edited1").Offer(Iface::KeloXManager);
+         Object& edited2 = w.Add("edited2").Offer(Iface::KeloXManager);
+         Object& layout =
+             w.AddLayout("layout", {&w.AddWindow("w1", &w.AddObjectEditor("e1", &edited1)),
+                                    &w.AddWindow("w2", &w.AddObjectEditor("e2", &edited2))});
+         return [&layout](bool plant) {
+           QORListPtrQORFrmWindow windows(
+               static_cast<QORFrmLayout*>(layout.Identity())->GetWindowList(0, 0));
+           std::vector<QORIKeloXManager*> kept;
+           for (int i = 1; i <= windows.Size(); ++i) {
+             auto* editor = static_cast<QORFrmObjectEditor*>(windows[i]->GetEditor());
+             void* manager = nullptr;
+             editor->GetEditedObject()->QueryInterface(IID_QORIKeloXManager, &manager);
+             kept.push_back(static_cast<QORIKeloXManager*>(manager));
+             if (!plant) kept.back()->Release();
+           }
+           if (plant) {
+             for (QORIKeloXManager* m : kept) m->Release();
+           }
+         };
+       },
+       "item check: 'edited1' kept 1 reference(s) through QORIKeloXManager from the item "
+       "started by GetEditor of 'w1' into GetEditor of 'w2'"},
+      {"a picked instance's reference kept into the next picked object",
+       [](World& w) -> std::function<void(bool)> {
+         Object& a = w.AddInstance("a", &w.AddReference("ra"));
+         Object& b = w.AddInstance("b", &w.AddReference("rb"));
+         a.selectionItem = b.selectionItem = true;
+         return [&a, &b](bool plant) {
+           QORListPtrQORBaseUnknown picked(0);
+           picked.Append(a.Identity());
+           picked.Append(b.Identity());
+           std::vector<QORIPLMNavReference*> kept;
+           for (int i = 1; i <= picked.Size(); ++i) {
+             void* instance = nullptr;
+             picked[i]->QueryInterface(IID_QORIPLMNavInstance, &instance);
+             QORIPLMNavReference* reference = nullptr;
+             static_cast<QORIPLMNavInstance*>(instance)->GetReference(reference);
+             static_cast<QORIPLMNavInstance*>(instance)->Release();
+             kept.push_back(reference);
+             if (!plant) reference->Release();
+           }
+           if (plant) {
+             for (QORIPLMNavReference* r : kept) r->Release();
+           }
+         };
+       },
+       "item check: 'ra' kept 1 reference(s) through QORIPLMNavReference from the item started "
+       "by the first query of 'a' into the first query of 'b'"},
+  };
+}
+
+TEST(ItemCheckTest, ReportsAReferenceKeptFromOneItemIntoTheNextOnlyWhenAskedFor) {
+  for (const ItemCase& c : ItemCases()) {
+    SCOPED_TRACE(c.name);
+    for (const bool check : {false, true}) {
+      for (const bool plant : {false, true}) {
+        SCOPED_TRACE(std::string(check ? "checked" : "unchecked") + (plant ? ", planted" : ""));
+        World world;
+        std::function<void(bool)> client = c.build(world);
+        world.SetItemCheck(check);
+        client(plant);
+        if (check && plant) {
+          // Exactly that, once for each call that kept it.
+          EXPECT_THAT(world.TakeAuditReport(),
+                      ::testing::AllOf(::testing::Not(IsEmpty()), ::testing::Each(c.report)));
+        } else {
+          // Everything is given back by the end: only the check sees the fault.
+          EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md from the results of tools/bench.
+
+    tools/bench-report.py RESULTS_DIR > docs/performance.md
+
+RESULTS_DIR holds timings.json (Google Benchmark), callgrind/*.out* and
+callgrind/*.log (qorksrx_bench --count under callgrind) and heap.json
+(qorksrx_bench --heap).
+"""
+import datetime
+import glob
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+DESCRIPTIONS = {
+    "Driver_Mode1": "`XHighlightInKSREditor`, mode 1: N paths to plain components, one in ten not "
+                    "loaded; the selection set is emptied and refilled",
+    "Driver_Mode2": "`XHighlightInKSREditor`, mode 2: the same paths into the highlight set",
+    "Driver_Mode3": "`XHighlightInKSREditor`, mode 3: the same paths, added without notification, "
+                    "one `DispatchChange` at the end",
+    "Selection_Components_1Win": "`XHighlightSelection`, mode 1: N picked components, a layout of "
+                                 "1 window",
+    "Selection_Components_4Win": "the same over 4 windows (each editor receives the N paths)",
+    "Selection_Components_16Win": "the same over 16 windows",
+    "Selection_InstancesMode3_1Win": "`XHighlightSelection`, mode 3: N picked instances (each with "
+                                     "a reference of its own), 1 window",
+    "Selection_InstancesMode3_4Win": "the same over 4 windows",
+    "Selection_InstancesMode3_16Win": "the same over 16 windows",
+    "RFLPEditor_HalfLoaded": "`XHighlightInRFLPEditor`: N paths, every second leaf not loaded; "
+                             "the loaded half goes on to the driver in mode 1",
+    "RFLPEntity_10Comp_10Occ": "`HighlightRFLPEntity`: a reference with N/100 instances "
+                               "under a node of 10 components, 10 occurrences per instance "
+                               "and component (N path elements; the size in the name is the "
+                               "number of instances); both sides empty the selection set "
+                               "first, as the member's caller does",
+}
+
+# The library's own heap allocations each flow may make per item.
+ALLOWED_OWN = {"Selection_": 2}
+
+
+def allowed_own(flow):
+    for prefix, n in ALLOWED_OWN.items():
+        if flow.startswith(prefix):
+            return n
+    return 0
+
+
+def split(name):
+    """'Driver_Mode1_Floor/1000' -> ('Driver_Mode1', True, 1000)."""
+    base, size = name.rsplit("/", 1)
+    floor = base.endswith("_Floor")
+    if floor:
+        base = base[: -len("_Floor")]
+    return base, floor, int(size)
+
+
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
+def read_timings(path):
+    """The median over the rounds of each flow, floor and size."""
+    with open(path) as f:
+        data = json.load(f)
+    rounds = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            raise SystemExit("benchmark %s failed: %s" % (b["name"], b.get("error_message")))
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        items = b["items"]
+        rounds.setdefault(split(b.get("run_name", b["name"])), []).append({
+            "seconds_per_item": b["real_time"] * unit / items,
+            "items": items,
+            "allocs": b["allocs_per_item"],
+            "own_allocs": b["own_allocs_per_item"],
+            "hw_instructions": b["INSTRUCTIONS"] / items if "INSTRUCTIONS" in b else None,
+        })
+    runs = {}
+    for key, entries in rounds.items():
+        run = dict(entries[0])
+        run["seconds_per_item"] = median([e["seconds_per_item"] for e in entries])
+        run["allocs"] = max(e["allocs"] for e in entries)
+        run["own_allocs"] = max(e["own_allocs"] for e in entries)
+        run["rounds"] = len(entries)
+        runs[key] = run
+    return data["context"], runs
+
+
+def instructions_by_object(path):
+    """{object file: self instructions} of one callgrind dump."""
+    names, current, skip, totals = {}, None, False, {}
+    for line in open(path, errors="replace"):
+        if skip:
+            skip = False
+            continue
+        m = re.match(r"^(c?ob)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+        if m:
+            if m.group(3):
+                names[m.group(2)] = m.group(3)
+            if m.group(1) == "ob":
+                current = m.group(2)
+            continue
+        if line.startswith("calls="):
+            skip = True  # the next line is the call's inclusive cost
+            continue
+        if line[:1] in "0123456789+-*" and current is not None:
+            parts = line.split()
+            if len(parts) >= 2:
+                totals[current] = totals.get(current, 0) + int(parts[1])
+    return {os.path.basename(names.get(k, k)): v for k, v in totals.items()}
+
+
+def read_callgrind(directory):
+    """{(flow, floor, size): {event: count}} and the items of each run."""
+    counts, items = {}, {}
+    for log in glob.glob(os.path.join(directory, "*.log")):
+        for line in open(log):
+            m = re.match(r"^(\S+/\d+) items=(\d+)$", line.strip())
+            if m:
+                items[split(m.group(1))] = int(m.group(2))
+            elif re.match(r"^\S+/\d+ items=\d+ ", line):
+                raise SystemExit("counting run failed: " + line.strip())
+    for out in glob.glob(os.path.join(directory, "*.out*")):
+        trigger, events = None, None
+        for line in open(out, errors="replace"):
+            if line.startswith("desc: Trigger: Client Request: "):
+                trigger = line[len("desc: Trigger: Client Request: "):].strip()
+            elif line.startswith("events: "):
+                events = line.split()[1:]
+            elif line.startswith("summary: ") and trigger and events:
+                values = [int(v) for v in line.split()[1:]]
+                cache = os.path.basename(out).startswith("cache.")
+                entry = counts.setdefault(split(trigger), {})
+                entry.update({("cache:" if cache else "") + e: v for e, v in zip(events, values)})
+                if not cache:
+                    entry["objects"] = instructions_by_object(out)
+                break
+    return counts, items
+
+
+def read_heap(path):
+    sides = {}
+    for line in open(path):
+        line = line.strip()
+        if line:
+            d = json.loads(line)
+            sides[d["side"]] = d
+    return sides
+
+
+def command(*args):
+    try:
+        return subprocess.run(args, capture_output=True, text=True, check=False).stdout.strip()
+    except OSError:
+        return ""
+
+
+def machine(context):
+    cpu = ""
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    memory = ""
+    for line in open("/proc/meminfo"):
+        if line.startswith("MemTotal"):
+            memory = "%.0f GiB" % (int(line.split()[1]) / 1024 / 1024)
+    caches = ", ".join(
+        "L%d%s %s KiB" % (c["level"], {"Data": "d", "Instruction": "i"}.get(c["type"], ""),
+                          c["size"] // 1024)
+        for c in context.get("caches", []))
+    virt = command("systemd-detect-virt") or "unknown"
+    compiler = command("g++", "--version").splitlines()
+    return [
+        "- CPU: %s, %d logical CPUs at %.0f MHz (as reported), caches %s" %
+        (cpu, context.get("num_cpus", 0), context.get("mhz_per_cpu", 0), caches),
+        "- Memory: %s; kernel %s; virtualisation: %s" % (memory, platform.release(), virt),
+        "- Compiler: %s, release preset (-O3); Google Benchmark %s" %
+        (compiler[0] if compiler else "?", context.get("library_version", "")),
+        "- Run on %s" % context.get("date", datetime.datetime.now().isoformat()),
+    ]
+
+
+def fmt_time(seconds):
+    if seconds >= 1e-6:
+        return "%.3f µs" % (seconds * 1e6)
+    return "%.0f ns" % (seconds * 1e9)
+
+
+def main():
+    results = sys.argv[1]
+    context, timings = read_timings(os.path.join(results, "timings.json"))
+    counts, count_items = read_callgrind(os.path.join(results, "callgrind"))
+    heap = read_heap(os.path.join(results, "heap.json"))
+
+    flows = []
+    for (flow, _, _) in timings:
+        if flow not in flows:
+            flows.append(flow)
+
+    def instr(flow, floor, size):
+        c = counts.get((flow, floor, size))
+        n = count_items.get((flow, floor, size))
+        return c["Ir"] / n if c and n and "Ir" in c else None
+
+    def library_share(flow, size):
+        objects = counts.get((flow, False, size), {}).get("objects")
+        if not objects:
+            return "-"
+        own = sum(v for k, v in objects.items() if k.startswith("QORKSRXHighlightServices"))
+        return "%.1f %%" % (100.0 * own / sum(objects.values()))
+
+    def goal_size(flow):
+        # The size whose items are closest to 10^5.
+        sizes = sorted({s for (f, _, s) in timings if f == flow})
+        return min(sizes, key=lambda s: abs(timings[(flow, False, s)]["items"] - 1e5))
+
+    rounds = max(r["rounds"] for r in timings.values())
+    out = []
+    w = out.append
+    w("# Performance")
+    w("")
+    w("Written by `tools/bench` (do not edit by hand). Every flow of the library is measured side by "
+      "side with its *floor*: a plain loop in the benchmark program that makes the same platform "
+      "calls and the same allocations in the same order, without the library "
+      "(`bench/Floors.cpp`; the test `qorksrx_floor_tests` keeps each floor's journal equal to its "
+      "flow's). The floor is what the host alone costs; the ratio flow / floor is the library's "
+      "share.")
+    w("")
+    w("**What these figures are.** Nearly all of the time and of the instructions is the simulated "
+      "host's own work, not the library's: looking objects, facets and identifiers up in hash "
+      "tables, counting references, building heap path elements, the sets holding and releasing "
+      "them. The library is a thin layer of decisions over those calls, and its own cost is the "
+      "small difference between a flow and its floor. Absolute figures say how fast the simulated "
+      "host is; the real host's services will cost what they cost. Only the ratios, the "
+      "instruction counts per item and the library's own allocations speak about the library.")
+    w("")
+    w("## Machine")
+    w("")
+    out.extend(machine(context))
+    w("")
+    w("## How it is measured")
+    w("")
+    w("- Time: Google Benchmark, wall-clock time per item (path, picked object or path "
+      "element), the median of %d rounds in which the flow and its floor take turns. A flow and "
+      "its floor share one world per size; one untimed call first," % rounds +
+      " so that every timed call empties a set that the call "
+      "before filled. The worlds journal nothing, their sets keep no record "
+      "(`SetRecordingSets(false)`) and released path elements are freed at once, so that a world "
+      "does not grow from call to call.")
+    w("- Instructions: this machine gives no access to hardware counters (`perf stat` reports "
+      "them as not supported), so they come from callgrind: `qorksrx_bench --count` makes one "
+      "warm-up call and then one counted call of each flow and floor at each size, framed by "
+      "callgrind's client requests. The counts are exact and repeatable.")
+    w("- Allocations: a counting `operator new` in the benchmark program. *Own* allocations are "
+      "those whose caller is the library's code (for a floor: the benchmark program's code, which "
+      "makes in the library's stead the allocations the library makes); all the others are the "
+      "host's (collections growing, identifiers registered, path elements and their chains).")
+    w("")
+
+    # ---- goals
+    w("## Goals")
+    w("")
+    w("| Flow | instructions/item, spread over sizes | instructions flow/floor at ~10^5 items "
+      "| time flow/floor at ~10^5 items | library allocations/item (allowed) "
+      "| instructions in the library's code |")
+    w("| --- | --- | --- | --- | --- | --- |")
+    failures = []
+    for flow in flows:
+        sizes = sorted({s for (f, fl, s) in timings if f == flow and not fl})
+        per = [instr(flow, False, s) for s in sizes]
+        per = [p for p in per if p]
+        spread = (max(per) / min(per) - 1) * 100 if per else float("nan")
+        g = goal_size(flow)
+        li, fi = instr(flow, False, g), instr(flow, True, g)
+        iratio = li / fi if li and fi else float("nan")
+        tratio = (timings[(flow, False, g)]["seconds_per_item"] /
+                  timings[(flow, True, g)]["seconds_per_item"])
+        own = max(timings[(flow, False, s)]["own_allocs"] for s in sizes)
+        ok = spread <= 5 and iratio <= 1.02 and tratio <= 1.10 and own <= allowed_own(flow) + 1e-9
+        if not ok:
+            failures.append(flow)
+        w("| %s | %.1f %% (%s..%s items) | %.4f | %.3f | %.3f (%d) | %s |" %
+          (flow, spread, "{:,}".format(int(timings[(flow, False, sizes[0])]["items"])),
+           "{:,}".format(int(timings[(flow, False, sizes[-1])]["items"])), iratio, tratio, own,
+           allowed_own(flow), library_share(flow, g)))
+    w("")
+    w("The last column is the share of the flow's instructions that run in the library's own "
+      "code (callgrind, by object file); the rest run in the simulated host, the C and C++ "
+      "runtimes it calls (strings, allocation) and the benchmark's counting allocator.")
+    w("")
+    w("Goals: instructions per item flat within 5 %%; flow/floor at most 1.02 in instructions and "
+      "1.10 in time at 10^5 items; no allocation of the library per path in the driver and its "
+      "branches, two per picked object in the selection (the identifier's copy and its path). %s" %
+      ("All flows meet them." if not failures else "Not met by: " + ", ".join(failures) + "."))
+    w("")
+
+    # ---- per flow
+    w("## Flows")
+    w("")
+    for flow in flows:
+        w("### %s" % flow)
+        w("")
+        w(DESCRIPTIONS.get(flow, ""))
+        w("")
+        w("| items | time/item | floor | ratio | instructions/item | floor | ratio "
+          "| allocations/item | floor | library's own |")
+        w("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+        for s in sorted({s for (f, fl, s) in timings if f == flow and not fl}):
+            lt, ft = timings[(flow, False, s)], timings[(flow, True, s)]
+            li, fi = instr(flow, False, s), instr(flow, True, s)
+            w("| %s | %s | %s | %.3f | %s | %s | %s | %.3f | %.3f | %.3f |" % (
+                "{:,}".format(int(lt["items"])), fmt_time(lt["seconds_per_item"]),
+                fmt_time(ft["seconds_per_item"]), lt["seconds_per_item"] / ft["seconds_per_item"],
+                "%.0f" % li if li else "-", "%.0f" % fi if fi else "-",
+                "%.4f" % (li / fi) if li and fi else "-", lt["allocs"], ft["allocs"],
+                lt["own_allocs"]))
+        w("")
+
+    # ---- heap
+    w("## Peak heap: one selection of 10^6 picked objects")
+    w("")
+    if "library" in heap:
+        lib, flo = heap["library"], heap.get("floor", {})
+        mib = 1024.0 * 1024.0
+        w("`Selection_Components_1Win` with 1,000,000 picked components, after one untimed call. "
+          "The world itself (10^6 components, the editor's set holding 10^6 path elements) holds "
+          "%.0f MiB between calls." % (lib["world_bytes"] / mib))
+        w("")
+        w("| side | peak above the world | allocated by its own code | own allocations | "
+          "all allocations |")
+        w("| --- | ---: | ---: | ---: | ---: |")
+        for side in (lib, flo):
+            if side:
+                w("| %s | %.1f MiB | %.1f MiB | %s | %s |" % (
+                    side["side"], side["peak_above_bytes"] / mib, side["own_bytes"] / mib,
+                    "{:,}".format(side["own_allocations"]), "{:,}".format(side["allocations"])))
+        w("")
+        w("The library's own bytes are the identifiers' copies and their one-element paths, all "
+          "freed before the call returns; the rest of the peak is the host's: the path list, "
+          "each path's storage, the registered identifiers and the new path elements, which the "
+          "set holds while the previous call's are released.")
+    else:
+        w("Not measured in this run (`tools/bench --quick`).")
+    w("")
+
+    # ---- the host's world and its caches
+    w("## Where the time goes: the host's world and its caches")
+    w("")
+    sizes = sorted({s for (f, fl, s) in timings if f == "Driver_Mode1" and not fl})
+    if sizes:
+        t0 = timings[("Driver_Mode1", False, sizes[0])]["seconds_per_item"]
+        i0 = instr("Driver_Mode1", False, sizes[0])
+        w("In `Driver_Mode1` the instructions per path stay flat while the time per path grows "
+          "with the world: the host's objects, facets, identifiers and path elements are spread "
+          "over a heap that outgrows the caches, and its hash lookups miss. With the "
+          "instructions flat, the growth of the time per path over the smallest world is time "
+          "spent waiting for memory.")
+        w("")
+        w("| paths | time/path | instructions/path | simulated D1 misses/path | simulated LL "
+          "misses/path | share of the time beyond the %s-path world |" %
+          "{:,}".format(sizes[0]))
+        w("| ---: | ---: | ---: | ---: | ---: | ---: |")
+        for s in sizes:
+            t = timings[("Driver_Mode1", False, s)]["seconds_per_item"]
+            i = instr("Driver_Mode1", False, s)
+            c = counts.get(("Driver_Mode1", False, s), {})
+            n = count_items.get(("Driver_Mode1", False, s))
+            d1 = (c.get("cache:D1mr", 0) + c.get("cache:D1mw", 0)) / n if n and c else None
+            ll = (c.get("cache:DLmr", 0) + c.get("cache:DLmw", 0)) / n if n and c else None
+            w("| %s | %s | %s | %s | %s | %.0f %% |" % (
+                "{:,}".format(s), fmt_time(t), "%.0f" % i if i else "-",
+                "%.1f" % d1 if d1 is not None else "-", "%.2f" % ll if ll is not None else "-",
+                max(0.0, 1 - t0 / t) * 100))
+        w("")
+        w("The cache columns come from callgrind's cache simulation (48 KiB 12-way L1 data "
+          "cache, 32 MiB 16-way last level, as `lscpu` reports them; warm caches: the call before "
+          "the counted one also runs under the simulation). They count the data misses of the "
+          "whole call, the host's and the library's; the library itself touches little memory of "
+          "its own (a few locals per path and the path list it reads).")
+        objects = counts.get(("Driver_Mode1", False, sizes[-1]), {}).get("objects")
+        if objects:
+            total = float(sum(objects.values()))
+            parts = sorted(objects.items(), key=lambda kv: -kv[1])
+            w("")
+            w("Where the instructions of one `Driver_Mode1` call over %s paths run, by object "
+              "file: %s. The simulated host's journal builds its detail strings (`Kv`, "
+              "`PathIdText`, `Internals::Note`) also when journaling is off; they are most of "
+              "the C and C++ runtime's share." % (
+                  "{:,}".format(sizes[-1]),
+                  ", ".join("%s %.1f %%" % (name if name != "1" else "the benchmark program",
+                                            100 * v / total) for name, v in parts)))
+        if i0:
+            w("")
+            w("At %s paths one path costs %s and %.0f instructions; almost all of them are the "
+              "host's (the floor makes %.1f %% of them)." % (
+                  "{:,}".format(sizes[0]), fmt_time(t0), i0,
+                  100 * instr("Driver_Mode1", True, sizes[0]) / i0))
+    w("")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

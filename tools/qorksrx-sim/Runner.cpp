@@ -1,0 +1,618 @@
+#include "Runner.h"
+
+#include <exception>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "QORKSRXManagerServices.h"
+#include "ScenarioReader.h"
+#include "qorsim/World.h"
+
+namespace qorksrx {
+namespace sim {
+namespace {
+
+static_assert(static_cast<int>(qorsim::Iface::KeloXManager) == 19,
+              "InterfaceNames() follows qorsim::Iface");
+
+qorsim::FaultKind ToHost(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Fail:
+      return qorsim::FaultKind::Fail;
+    case FaultKind::FailWithObject:
+      return qorsim::FaultKind::FailWithObject;
+    case FaultKind::SucceedEmpty:
+      return qorsim::FaultKind::SucceedEmpty;
+    case FaultKind::ReturnSuccess:
+      return qorsim::FaultKind::ReturnSuccess;
+    case FaultKind::Throw:
+      return qorsim::FaultKind::Throw;
+  }
+  return qorsim::FaultKind::Fail;
+}
+
+// The world of one run, with the scenario's objects at hand.
+class WorldRun {
+ public:
+  explicit WorldRun(const Scenario& s) : m_scenario(s) {}
+
+  qorsim::World& World() { return m_world; }
+
+  void Build() {
+    const std::size_t n = m_scenario.objects.size();
+    m_objects.reserve(n);
+    for (const ObjectSpec& o : m_scenario.objects) m_objects.push_back(&Make(o));
+    for (std::size_t i = 0; i < n; ++i) Fill(m_scenario.objects[i], *m_objects[i]);
+    // An instance names its reference; the reference lists its instances in
+    // file order unless the file lists them itself.
+    for (std::size_t i = 0; i < n; ++i) {
+      const ObjectSpec& o = m_scenario.objects[i];
+      if (!o.reference || o.reference->empty()) continue;
+      const ObjectSpec* ref = SpecOf(*o.reference);
+      if (o.kind == ObjectKind::Instance && (ref == nullptr || !ref->instances)) {
+        Find(*o.reference)->instances.push_back(m_objects[i]);
+      } else if (o.kind == ObjectKind::RepInstance && (ref == nullptr || !ref->repInstances)) {
+        Find(*o.reference)->repInstances.push_back(m_objects[i]);
+      }
+    }
+    if (m_scenario.currentEditor) m_world.SetCurrentEditor(Find(*m_scenario.currentEditor));
+    if (m_scenario.currentLayout) m_world.SetCurrentLayout(Find(*m_scenario.currentLayout));
+    for (const FaultSpec& f : m_scenario.faults) Script(f);
+    // Sets, by editor first, in file order.
+    std::unordered_set<const qorsim::Object*> seen;
+    for (std::size_t i = 0; i < n; ++i) {
+      qorsim::Object& o = *m_objects[i];
+      if (!IsEditorKind(m_scenario.objects[i].kind)) continue;
+      for (qorsim::Object* set : {o.selectionSet, o.highlightSet}) {
+        if (set != nullptr) {
+          m_sets.push_back(SetRef{set, o.Name()});
+          seen.insert(set);
+        }
+      }
+    }
+    for (const ObjectSpec& o : m_scenario.objects) {
+      if (o.kind != ObjectKind::SelectionSet && o.kind != ObjectKind::HighlightSet) continue;
+      qorsim::Object* set = Find(o.id);
+      if (seen.insert(set).second) m_sets.push_back(SetRef{set, ""});
+    }
+    // Sets of editors whose own sets were replaced, and not named anywhere.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!IsEditorKind(m_scenario.objects[i].kind)) continue;
+      for (const char* suffix : {".cso", ".hso"}) {
+        qorsim::Object* set = Find(m_scenario.objects[i].id + suffix);
+        if (seen.insert(set).second) m_sets.push_back(SetRef{set, ""});
+      }
+    }
+  }
+
+  StepOutcome Run(const StepSpec& step, bool trace) {
+    for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
+    for (qorsim::Object* o : m_objects) {
+      o->contentCalls.clear();
+      o->xManagerCalls.clear();
+    }
+    if (step.clearFaults) m_world.ClearFaults();
+    for (const FaultSpec& f : step.faults) Script(f);
+    if (step.failCall) {
+      m_world.FailCall(step.failCall->call, ToHost(step.failCall->kind), step.failCall->result,
+                       step.failCall->andAfter);
+    }
+    m_world.ClearJournal();
+    m_world.SetJournaling(trace);
+
+    StepOutcome out;
+    out.mode = step.mode;
+    out.call = CallText(step);
+    try {
+      out.result = Call(step);
+    } catch (const qorsim::InjectedFault& e) {
+      out.exception = true;
+      out.exceptionText = e.what();
+    } catch (const std::exception& e) {
+      out.exception = true;
+      out.exceptionText = e.what();
+    }
+    m_world.SetJournaling(false);
+    if (trace) out.trace = m_world.JournalText();
+    m_world.ClearJournal();
+
+    for (const SetRef& s : m_sets) {
+      SetOutcome so;
+      so.id = s.set->Name();
+      so.editor = s.editor;
+      so.highlight = s.set->GetKind() == qorsim::Kind::HighlightSet;
+      for (const qorsim::Received& r : s.set->record.received) {
+        so.received.push_back(ReceivedExpect{r.Path(), r.flag});
+      }
+      so.emptied = s.set->record.emptied;
+      so.dispatched = s.set->record.dispatched;
+      out.sets.push_back(std::move(so));
+    }
+    for (qorsim::Object* o : m_objects) {
+      if (!o->contentCalls.empty()) {
+        CallsOutcome c;
+        c.id = o->Name();
+        for (const qorsim::ContentCall& call : o->contentCalls) {
+          c.content.push_back(ContentExpect{call.components, call.scope, call.select});
+        }
+        out.contentCalls.push_back(std::move(c));
+      }
+      if (!o->xManagerCalls.empty()) {
+        CallsOutcome c;
+        c.id = o->Name();
+        for (const qorsim::XManagerCall& call : o->xManagerCalls) c.xPaths.push_back(call.paths);
+        out.xManagerCalls.push_back(std::move(c));
+      }
+    }
+    Pictures(out);
+    for (std::string& line : m_world.TakeAuditReport()) {
+      if (m_reported.insert(line).second) out.audit.push_back(std::move(line));
+    }
+    return out;
+  }
+
+ private:
+  struct SetRef {
+    qorsim::Object* set;
+    std::string editor;
+  };
+
+  qorsim::Object& Make(const ObjectSpec& o) {
+    const std::string& id = o.id;
+    switch (o.kind) {
+      case ObjectKind::Plain:
+        return m_world.Add(id);
+      case ObjectKind::Component:
+        return m_world.AddComponent(id);
+      case ObjectKind::Reference:
+        return m_world.AddReference(id);
+      case ObjectKind::Instance:
+        return m_world.AddInstance(id);
+      case ObjectKind::RepReference:
+        return m_world.AddRepReference(id);
+      case ObjectKind::RepInstance:
+        return m_world.AddRepInstance(id);
+      case ObjectKind::ProductInstance:
+        return m_world.AddProductInstance(id);
+      case ObjectKind::PathAccess:
+        return m_world.AddPathAccess(id);
+      case ObjectKind::Occurrence:
+        return m_world.AddOccurrence(id);
+      case ObjectKind::Port:
+        return m_world.AddPort(id);
+      case ObjectKind::AdpType:
+        return m_world.AddAdpType(id, o.package.value_or(""));
+      case ObjectKind::TreeNode:
+        return m_world.AddTreeNode(id, o.nodeType.value_or(0));
+      case ObjectKind::Editor:
+        return m_world.AddEditor(id);
+      case ObjectKind::ObjectEditor:
+        return m_world.AddObjectEditor(id);
+      case ObjectKind::Window:
+        return m_world.AddWindow(id, nullptr);
+      case ObjectKind::Layout:
+        return m_world.AddLayout(id);
+      case ObjectKind::SelectionSet:
+        return m_world.Add(id, qorsim::Kind::SelectionSet);
+      case ObjectKind::HighlightSet:
+        return m_world.Add(id, qorsim::Kind::HighlightSet);
+    }
+    return m_world.Add(id);
+  }
+
+  qorsim::Object* Find(const Ref& id) const { return id.empty() ? nullptr : m_world.Find(id); }
+
+  const ObjectSpec* SpecOf(const Ref& id) {
+    if (m_specIndex.empty()) {
+      for (const ObjectSpec& o : m_scenario.objects) m_specIndex.emplace(o.id, &o);
+    }
+    auto it = m_specIndex.find(id);
+    return it == m_specIndex.end() ? nullptr : it->second;
+  }
+
+  std::vector<qorsim::Object*> List(const std::vector<Ref>& ids) const {
+    std::vector<qorsim::Object*> out;
+    out.reserve(ids.size());
+    for (const Ref& id : ids) out.push_back(Find(id));
+    return out;
+  }
+
+  void Fill(const ObjectSpec& s, qorsim::Object& o) {
+    for (int i : s.offers) o.Offer(static_cast<qorsim::Iface>(i));
+    for (int i : s.withdraws) o.Withdraw(static_cast<qorsim::Iface>(i));
+    if (s.hasPlmId) o.hasPlmId = *s.hasPlmId;
+    if (s.loaded) o.loaded = *s.loaded;
+    if (s.searchWritesId) o.searchWritesId = *s.searchWritesId;
+    if (s.hasChildrenList) o.hasChildrenList = *s.hasChildrenList;
+    if (s.searchResult) o.searchResult = *s.searchResult;
+    if (s.proxySpaceResult) o.proxySpaceResult = *s.proxySpaceResult;
+    if (s.nodeType) o.nodeType = *s.nodeType;
+    if (s.rootState) o.rootState = *s.rootState;
+    if (s.package && s.kind != ObjectKind::AdpType) o.packageName = *s.package;
+
+    struct RefField {
+      const std::optional<Ref> ObjectSpec::*spec;
+      qorsim::Object* qorsim::Object::*object;
+    };
+    for (const RefField& f :
+         {RefField{&ObjectSpec::reference, &qorsim::Object::reference},
+          RefField{&ObjectSpec::productReference, &qorsim::Object::productReference},
+          RefField{&ObjectSpec::aggregating, &qorsim::Object::aggregating},
+          RefField{&ObjectSpec::linkable, &qorsim::Object::linkable},
+          RefField{&ObjectSpec::owner, &qorsim::Object::owner},
+          RefField{&ObjectSpec::adpType, &qorsim::Object::adpType},
+          RefField{&ObjectSpec::type, &qorsim::Object::type},
+          RefField{&ObjectSpec::instanceType, &qorsim::Object::instanceType},
+          RefField{&ObjectSpec::editedObject, &qorsim::Object::editedObject},
+          RefField{&ObjectSpec::rootEditor, &qorsim::Object::rootEditor},
+          RefField{&ObjectSpec::editor, &qorsim::Object::windowEditor},
+          RefField{&ObjectSpec::selectionSet, &qorsim::Object::selectionSet},
+          RefField{&ObjectSpec::highlightSet, &qorsim::Object::highlightSet}}) {
+      if (s.*f.spec) o.*f.object = Find(*(s.*f.spec));
+    }
+    struct ListField {
+      const std::optional<std::vector<Ref>> ObjectSpec::*spec;
+      std::vector<qorsim::Object*> qorsim::Object::*object;
+    };
+    for (const ListField& f : {ListField{&ObjectSpec::instances, &qorsim::Object::instances},
+                               ListField{&ObjectSpec::repInstances, &qorsim::Object::repInstances},
+                               ListField{&ObjectSpec::components, &qorsim::Object::components},
+                               ListField{&ObjectSpec::children, &qorsim::Object::children},
+                               ListField{&ObjectSpec::buildChain, &qorsim::Object::buildChain},
+                               ListField{&ObjectSpec::pathChain, &qorsim::Object::pathChain},
+                               ListField{&ObjectSpec::nextPaths, &qorsim::Object::nextPaths},
+                               ListField{&ObjectSpec::rootChain, &qorsim::Object::rootChain},
+                               ListField{&ObjectSpec::windows, &qorsim::Object::windows}}) {
+      if (s.*f.spec) o.*f.object = List(*(s.*f.spec));
+    }
+    if (s.occurrences) {
+      for (const auto& [root, list] : *s.occurrences) o.occurrences[Find(root)] = List(list);
+    }
+  }
+
+  void Script(const FaultSpec& f) {
+    std::optional<qorsim::Iface> through;
+    if (f.through >= 0) through = static_cast<qorsim::Iface>(f.through);
+    m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times, through);
+  }
+
+  HRESULT Call(const StepSpec& step) {
+    switch (step.member) {
+      case Member::SelectionList: {
+        QORListPtrQORBaseUnknown picked(0);
+        for (const Ref& id : step.objects) {
+          qorsim::Object* o = Find(id);
+          // Each picked object is an item of the host's per-item check.
+          if (o != nullptr) o->selectionItem = true;
+          picked.Append(o ? o->Identity() : nullptr);
+        }
+        return QORKSRXManagerServices::XHighlightSelection(picked, *step.mode);
+      }
+      case Member::SelectionObject: {
+        qorsim::Object* o = Find(step.object);
+        if (o != nullptr) o->selectionItem = true;
+        return QORKSRXManagerServices::XHighlightSelection(o ? o->Identity() : nullptr, *step.mode);
+      }
+      case Member::InKSREditor:
+      case Member::InRFLPEditor: {
+        std::vector<std::vector<std::uint64_t>> keys;
+        std::vector<bool> nullPaths;
+        keys.reserve(step.paths.size());
+        nullPaths.reserve(step.paths.size());
+        for (const PathSpec& p : step.paths) {
+          keys.emplace_back();
+          nullPaths.push_back(p.null);
+          for (const Ref& id : p.ids) keys.back().push_back(id.empty() ? 0 : Find(id)->plmKey);
+        }
+        const QORRawCollPV& paths = m_world.MakeRawPathList(keys, nullPaths);
+        qorsim::Object* editor = Find(step.editor);
+        QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
+        if (step.member == Member::InKSREditor) {
+          return QORKSRXManagerServices::XHighlightInKSREditor(e, paths, *step.mode);
+        }
+        return QORKSRXManagerServices::XHighlightInRFLPEditor(e, paths);
+      }
+    }
+    return E_FAIL;
+  }
+
+  static std::string IdList(const std::vector<Ref>& ids) {
+    std::string out = "[";
+    const std::size_t shown = std::min<std::size_t>(ids.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i) {
+      out += (i ? ", " : "") + (ids[i].empty() ? std::string("null") : ids[i]);
+    }
+    if (shown < ids.size()) out += ", ... " + std::to_string(ids.size()) + " in all";
+    return out + "]";
+  }
+
+  static std::string CallText(const StepSpec& step) {
+    std::string out = MemberName(step.member);
+    out += "(";
+    switch (step.member) {
+      case Member::SelectionList:
+        out += IdList(step.objects);
+        break;
+      case Member::SelectionObject:
+        out += step.object.empty() ? "null" : step.object;
+        break;
+      case Member::InKSREditor:
+      case Member::InRFLPEditor: {
+        out += (step.editor.empty() ? "null" : step.editor) + ", [";
+        const std::size_t shown = std::min<std::size_t>(step.paths.size(), 8);
+        for (std::size_t i = 0; i < shown; ++i) {
+          const PathSpec& p = step.paths[i];
+          out += i ? ", " : "";
+          if (p.null) {
+            out += "null";
+          } else {
+            std::string text;
+            for (std::size_t j = 0; j < p.ids.size(); ++j) {
+              text += (j ? "/" : "") + (p.ids[j].empty() ? std::string("<null>") : p.ids[j]);
+            }
+            out += text.empty() ? "<empty>" : text;
+          }
+        }
+        if (shown < step.paths.size()) {
+          out += ", ... " + std::to_string(step.paths.size()) + " paths in all";
+        }
+        out += "]";
+        break;
+      }
+    }
+    if (step.mode) out += ", " + ModeText(*step.mode);
+    return out + ")";
+  }
+
+  // ---- tree pictures
+
+  // A node of the picture while it grows; children found by name.
+  struct Trie {
+    std::string name;
+    int nodeType = -1;
+    std::vector<std::string> marks;
+    std::vector<std::unique_ptr<Trie>> kids;
+    std::unordered_map<std::string, Trie*> index;
+  };
+
+  static Trie& Child(Trie& t, const std::string& name) {
+    auto it = t.index.find(name);
+    if (it != t.index.end()) return *it->second;
+    t.kids.push_back(std::make_unique<Trie>());
+    t.kids.back()->name = name;
+    t.index.emplace(name, t.kids.back().get());
+    return *t.kids.back();
+  }
+
+  // The declared tree under a tree node; a node already on the way down
+  // (a cycle) is not entered again.
+  void Grow(qorsim::Object& o, Trie& t, std::unordered_set<const qorsim::Object*>& onPath,
+            int depth) {
+    if (!o.Offers(qorsim::Iface::TreeNode)) return;
+    t.nodeType = o.nodeType;
+    if (!o.hasChildrenList || depth > 64 || !onPath.insert(&o).second) return;
+    for (qorsim::Object* c : o.children) {
+      // Children shared between nodes make a tree larger than the world: the
+      // picture stops growing at a budget.
+      if (c == nullptr || m_budget == 0) continue;
+      --m_budget;
+      Grow(*c, Child(t, c->Name()), onPath, depth + 1);
+    }
+    onPath.erase(&o);
+  }
+
+  static void Mark(Trie& n, const std::string& mark) {
+    for (std::string& m : n.marks) {
+      if (m == mark || m.rfind(mark + " x", 0) == 0) {
+        const std::size_t x = m == mark ? 1 : std::stoul(m.substr(mark.size() + 2));
+        m = mark + " x" + std::to_string(x + 1);
+        return;
+      }
+    }
+    n.marks.push_back(mark);
+  }
+
+  static PictureNode ToPicture(Trie& t) {
+    PictureNode n{std::move(t.name), t.nodeType, std::move(t.marks), {}};
+    n.children.reserve(t.kids.size());
+    for (auto& k : t.kids) n.children.push_back(ToPicture(*k));
+    return n;
+  }
+
+  void Pictures(StepOutcome& out) {
+    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+      if (!IsEditorKind(m_scenario.objects[i].kind)) continue;
+      qorsim::Object& editor = *m_objects[i];
+      if (editor.rootChain.empty() || editor.rootChain.front() == nullptr ||
+          !editor.rootChain.front()->Offers(qorsim::Iface::TreeNode)) {
+        continue;
+      }
+      // Tops: the editor's root, then the first object of any other path.
+      Trie tops;
+      qorsim::Object& rootObject = *editor.rootChain.front();
+      std::unordered_set<const qorsim::Object*> onPath;
+      m_budget = 2 * m_objects.size() + 64;
+      Grow(rootObject, Child(tops, rootObject.Name()), onPath, 0);
+      for (qorsim::Object* set : {editor.selectionSet, editor.highlightSet}) {
+        if (set == nullptr) continue;
+        for (const qorsim::Received& r : set->record.received) {
+          if (r.chain.empty()) continue;
+          Trie* t = &Child(tops, r.chain.front());
+          for (std::size_t k = 1; k < r.chain.size(); ++k) t = &Child(*t, r.chain[k]);
+          Mark(*t, r.flag < 0 ? std::string("highlighted")
+                              : "selected (flag " + std::to_string(r.flag) + ")");
+        }
+      }
+      TreePicture picture;
+      picture.editor = editor.Name();
+      for (auto& k : tops.kids) picture.roots.push_back(ToPicture(*k));
+      out.trees.push_back(std::move(picture));
+    }
+  }
+
+  const Scenario& m_scenario;
+  qorsim::World m_world;
+  std::vector<qorsim::Object*> m_objects;
+  std::vector<SetRef> m_sets;
+  std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
+  std::unordered_set<std::string> m_reported;
+  std::size_t m_budget = 0;
+};
+
+std::string Joined(const std::vector<std::string>& items, std::size_t limit = 20) {
+  std::string out = "[";
+  const std::size_t shown = std::min(items.size(), limit);
+  for (std::size_t i = 0; i < shown; ++i) out += (i ? ", " : "") + items[i];
+  if (shown < items.size()) out += ", ... " + std::to_string(items.size()) + " in all";
+  return out + "]";
+}
+
+std::string ReceivedList(const std::vector<ReceivedExpect>& r) {
+  std::vector<std::string> items;
+  items.reserve(r.size());
+  for (const ReceivedExpect& e : r) items.push_back(ReceivedText(e));
+  return Joined(items);
+}
+
+std::string ContentText(const ContentExpect& c) {
+  return "HighlightContent(" + Joined(c.components) + ", scope " + std::to_string(c.scope) +
+         ", select " + (c.select ? "true" : "false") + ")";
+}
+
+std::string XPathsText(const std::vector<std::vector<std::string>>& paths) {
+  std::vector<std::string> items;
+  for (const auto& p : paths) items.push_back(Joined(p));
+  return "HighlightPLMIDPaths(" + Joined(items) + ")";
+}
+
+void CompareSet(const std::string& pointer, const SetOutcome& got, const SetExpect* want,
+                std::vector<Mismatch>& out) {
+  const std::vector<ReceivedExpect> none;
+  const std::vector<ReceivedExpect>& received = want ? want->received : none;
+  const int emptied = want ? want->emptied : 0;
+  const int dispatched = want ? want->dispatched : 0;
+  const std::string who = "set \"" + got.id + "\"" + (want ? "" : " (not listed: untouched)");
+  if (got.received != received) {
+    out.push_back({pointer, who + " received: expected " + ReceivedList(received) + ", got " +
+                                ReceivedList(got.received)});
+  }
+  if (got.emptied != emptied) {
+    out.push_back({pointer, who + " emptied: expected " + std::to_string(emptied) + ", got " +
+                                std::to_string(got.emptied)});
+  }
+  if (got.dispatched != dispatched) {
+    out.push_back({pointer, who + " dispatched: expected " + std::to_string(dispatched) + ", got " +
+                                std::to_string(got.dispatched)});
+  }
+}
+
+template <class Text, class Items>
+void CompareCalls(const std::string& pointer, const char* what,
+                  const std::vector<CallsOutcome>& got, const std::vector<CallsExpect>& want,
+                  Items items, Text text, std::vector<Mismatch>& out) {
+  auto render = [&](const auto& calls) {
+    std::vector<std::string> t;
+    for (const auto& c : calls) t.push_back(text(c));
+    return Joined(t);
+  };
+  std::unordered_set<std::string> listed;
+  for (const CallsExpect& w : want) {
+    listed.insert(w.id);
+    const CallsOutcome* g = nullptr;
+    for (const CallsOutcome& c : got) g = c.id == w.id ? &c : g;
+    const auto& wantItems = items(w);
+    using List = std::decay_t<decltype(wantItems)>;
+    const List empty;
+    const List& gotItems = g ? items(*g) : empty;
+    if (gotItems != wantItems) {
+      out.push_back({w.pointer, std::string(what) + " of \"" + w.id + "\": expected " +
+                                    render(wantItems) + ", got " + render(gotItems)});
+    }
+  }
+  for (const CallsOutcome& g : got) {
+    if (listed.count(g.id) != 0) continue;
+    out.push_back({pointer, std::string(what) + " of \"" + g.id +
+                                "\" (not listed: none): expected [], got " + render(items(g))});
+  }
+}
+
+}  // namespace
+
+RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
+  RunOutcome out;
+  WorldRun run(scenario);
+  run.Build();
+  if (options.itemCheck) run.World().SetItemCheck(true);
+  if (options.afterBuild) options.afterBuild(run.World());
+  for (const StepSpec& step : scenario.steps) out.steps.push_back(run.Run(step, options.trace));
+  return out;
+}
+
+std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcome) {
+  std::vector<Mismatch> out;
+  for (std::size_t i = 0; i < scenario.steps.size() && i < outcome.steps.size(); ++i) {
+    const StepSpec& step = scenario.steps[i];
+    const StepOutcome& got = outcome.steps[i];
+    if (!step.expect) continue;
+    const Expect& x = *step.expect;
+    const std::string gotResult =
+        got.exception ? "exception (" + got.exceptionText + ")" : ResultText(got.result);
+    if (x.exception && !got.exception) {
+      out.push_back({x.resultPointer, "result: expected an exception, got " + gotResult});
+    } else if (x.result && (got.exception || got.result != *x.result)) {
+      out.push_back(
+          {x.resultPointer, "result: expected " + ResultText(*x.result) + ", got " + gotResult});
+    }
+    if (x.sets) {
+      for (const SetOutcome& s : got.sets) {
+        const SetExpect* want = nullptr;
+        for (const SetExpect& w : *x.sets) want = w.id == s.id ? &w : want;
+        CompareSet(want ? want->pointer : x.pointer + "/sets", s, want, out);
+      }
+    }
+    if (x.contentCalls) {
+      CompareCalls(
+          x.pointer + "/contentCalls", "content highlight calls", got.contentCalls, *x.contentCalls,
+          [](const auto& c) -> const std::vector<ContentExpect>& { return c.content; }, ContentText,
+          out);
+    }
+    if (x.xManagerCalls) {
+      CompareCalls(
+          x.pointer + "/xManagerCalls", "X manager calls", got.xManagerCalls, *x.xManagerCalls,
+          [](const auto& c) -> const std::vector<std::vector<std::vector<std::string>>>& {
+            return c.xPaths;
+          },
+          XPathsText, out);
+    }
+  }
+  return out;
+}
+
+std::string ResultText(std::int32_t hr) {
+  const std::string name = ResultName(hr);
+  if (hr == 0 || name.rfind("0x", 0) == 0) return name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return name + " (" + buf + ")";
+}
+
+std::string ModeText(int mode) {
+  switch (mode) {
+    case 1:
+      return "mode 1 XHighlightSelect";
+    case 2:
+      return "mode 2 XHighlightOnly";
+    case 3:
+      return "mode 3 XHighlightSelectInstances";
+    default:
+      return "mode " + std::to_string(mode) + " (as XHighlightSelect)";
+  }
+}
+
+std::string ReceivedText(const ReceivedExpect& r) {
+  return r.flag < 0 ? r.path : r.path + " (flag " + std::to_string(r.flag) + ")";
+}
+
+}  // namespace sim
+}  // namespace qorksrx

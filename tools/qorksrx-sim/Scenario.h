@@ -1,0 +1,175 @@
+// A scenario of the simulated host, as read from its JSON file: the objects
+// of a world, the faults scripted on it and the steps that call the module,
+// with what each step is expected to produce. Plain data: the reader fills
+// it, the runner builds a world from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qorksrx {
+namespace sim {
+
+// A place in the scenario file: 1-based line and column (in bytes); 0 when
+// unknown.
+struct Position {
+  int line = 0;
+  int column = 0;
+};
+
+// What an object is; fixes how the world builds it.
+enum class ObjectKind {
+  Plain,
+  Component,
+  Reference,
+  Instance,
+  RepReference,
+  RepInstance,
+  ProductInstance,
+  PathAccess,
+  Occurrence,
+  Port,
+  AdpType,
+  TreeNode,
+  Editor,
+  ObjectEditor,
+  Window,
+  Layout,
+  SelectionSet,
+  HighlightSet,
+};
+
+// Kinds whose objects carry a PLM identifier (and may appear in paths).
+bool HasPlmIdentifier(ObjectKind kind);
+bool IsEditorKind(ObjectKind kind);
+
+// The interfaces an object can offer, in the simulated host's order.
+const std::vector<std::string>& InterfaceNames();
+
+// A reference to another object by id; the empty string stands for null.
+using Ref = std::string;
+
+struct ObjectSpec {
+  std::string id;
+  ObjectKind kind = ObjectKind::Plain;
+  std::string pointer;  // JSON pointer of the object in the file
+
+  std::vector<int> offers;     // indices into InterfaceNames()
+  std::vector<int> withdraws;  // indices into InterfaceNames()
+
+  std::optional<bool> hasPlmId, loaded, searchWritesId, hasChildrenList;
+  std::optional<std::int32_t> searchResult, proxySpaceResult;
+
+  std::optional<Ref> reference, productReference, aggregating, linkable, owner, adpType, type,
+      instanceType, editedObject, rootEditor, editor, selectionSet, highlightSet;
+
+  std::optional<std::vector<Ref>> instances, repInstances, components, children, buildChain,
+      pathChain, nextPaths, rootChain, windows;
+
+  // ListOccurrences by root object; the root "*" answers every root.
+  std::optional<std::vector<std::pair<Ref, std::vector<Ref>>>> occurrences;
+
+  std::optional<std::string> package;
+  std::optional<int> nodeType, rootState;
+};
+
+enum class FaultKind { Fail, FailWithObject, SucceedEmpty, ReturnSuccess, Throw };
+
+struct FaultSpec {
+  std::string op;
+  Ref target;  // empty: every object
+  FaultKind kind = FaultKind::Fail;
+  std::int32_t result = 0;
+  int times = -1;
+  int through = -1;  // index into InterfaceNames(); -1: any interface
+};
+
+struct FailCallSpec {
+  long call = 1;
+  FaultKind kind = FaultKind::Fail;
+  std::int32_t result = 0;
+  bool andAfter = false;
+};
+
+// A path of a path list: null, or identifiers from root to leaf (an empty
+// id is a null identifier).
+struct PathSpec {
+  bool null = false;
+  std::vector<Ref> ids;
+};
+
+struct ReceivedExpect {
+  std::string path;  // object ids joined by "/"
+  int flag = -1;     // AddElement's flag; -1 for AddToHighlight
+  bool operator==(const ReceivedExpect& o) const { return path == o.path && flag == o.flag; }
+};
+
+struct SetExpect {
+  std::string id;
+  std::string pointer;
+  std::vector<ReceivedExpect> received;
+  int emptied = 0;
+  int dispatched = 0;
+};
+
+struct ContentExpect {
+  std::vector<std::string> components;
+  int scope = 0;
+  bool select = false;
+  bool operator==(const ContentExpect& o) const {
+    return components == o.components && scope == o.scope && select == o.select;
+  }
+};
+
+struct CallsExpect {
+  std::string id;
+  std::string pointer;
+  std::vector<ContentExpect> content;                         // contentCalls
+  std::vector<std::vector<std::vector<std::string>>> xPaths;  // xManagerCalls: paths of names
+};
+
+struct Expect {
+  std::string pointer;
+  std::optional<std::int32_t> result;
+  bool exception = false;  // the call is expected to raise
+  std::string resultPointer;
+  std::optional<std::vector<SetExpect>> sets;
+  std::optional<std::vector<CallsExpect>> contentCalls;
+  std::optional<std::vector<CallsExpect>> xManagerCalls;
+};
+
+enum class Member { SelectionList, SelectionObject, InKSREditor, InRFLPEditor };
+
+struct StepSpec {
+  std::string pointer;
+  std::string title;
+  Member member = Member::InKSREditor;
+  std::optional<int> mode;
+  std::vector<Ref> objects;  // SelectionList
+  Ref object;                // SelectionObject (empty: null)
+  Ref editor;                // InKSREditor, InRFLPEditor (empty: null)
+  std::vector<PathSpec> paths;
+  bool clearFaults = false;
+  std::vector<FaultSpec> faults;
+  std::optional<FailCallSpec> failCall;
+  std::optional<Expect> expect;
+};
+
+struct Scenario {
+  std::string description;
+  std::vector<ObjectSpec> objects;
+  std::optional<Ref> currentEditor, currentLayout;
+  std::vector<FaultSpec> faults;
+  std::vector<StepSpec> steps;
+};
+
+// Names used in the file and in the output.
+const char* KindName(ObjectKind kind);
+const char* MemberName(Member member);
+const char* FaultKindName(FaultKind kind);
+
+}  // namespace sim
+}  // namespace qorksrx

@@ -1,0 +1,859 @@
+#include "ScenarioReader.h"
+
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+
+#include "JsonText.h"
+
+namespace qorksrx {
+namespace sim {
+
+namespace {
+
+struct KindEntry {
+  const char* name;
+  ObjectKind kind;
+};
+const KindEntry kKinds[] = {
+    {"object", ObjectKind::Plain},
+    {"component", ObjectKind::Component},
+    {"reference", ObjectKind::Reference},
+    {"instance", ObjectKind::Instance},
+    {"repReference", ObjectKind::RepReference},
+    {"repInstance", ObjectKind::RepInstance},
+    {"productInstance", ObjectKind::ProductInstance},
+    {"pathAccess", ObjectKind::PathAccess},
+    {"occurrence", ObjectKind::Occurrence},
+    {"port", ObjectKind::Port},
+    {"adpType", ObjectKind::AdpType},
+    {"treeNode", ObjectKind::TreeNode},
+    {"editor", ObjectKind::Editor},
+    {"objectEditor", ObjectKind::ObjectEditor},
+    {"window", ObjectKind::Window},
+    {"layout", ObjectKind::Layout},
+    {"selectionSet", ObjectKind::SelectionSet},
+    {"highlightSet", ObjectKind::HighlightSet},
+};
+
+struct FaultEntry {
+  const char* name;
+  FaultKind kind;
+  std::int32_t defaultResult;
+};
+const FaultEntry kFaults[] = {
+    {"fail", FaultKind::Fail, static_cast<std::int32_t>(0x80004005u)},
+    {"failWithObject", FaultKind::FailWithObject, static_cast<std::int32_t>(0x80004005u)},
+    {"succeedEmpty", FaultKind::SucceedEmpty, 0},
+    {"returnSuccess", FaultKind::ReturnSuccess, 1},
+    {"throw", FaultKind::Throw, 0},
+};
+
+struct ResultEntry {
+  const char* name;
+  std::uint32_t value;
+};
+const ResultEntry kResults[] = {
+    {"S_OK", 0x00000000u},          {"S_FALSE", 0x00000001u},      {"E_NOTIMPL", 0x80004001u},
+    {"E_NOINTERFACE", 0x80004002u}, {"E_POINTER", 0x80004003u},    {"E_FAIL", 0x80004005u},
+    {"E_UNEXPECTED", 0x8000FFFFu},  {"E_INVALIDARG", 0x80070057u}, {"E_OUTOFMEMORY", 0x8007000Eu},
+};
+
+struct Failure {
+  std::string pointer;
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& pointer, const std::string& message) {
+  throw Failure{pointer, message};
+}
+
+std::string TypeName(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "a value";
+  }
+}
+
+[[noreturn]] void WrongType(const Json& v, const std::string& pointer, const char* expected) {
+  Fail(pointer, std::string("expected ") + expected + ", got " + TypeName(v));
+}
+
+// The object ids known to the file, with their kinds and where each was
+// declared.
+struct IdInfo {
+  ObjectKind kind;
+  std::string pointer;
+  std::string note;  // for an object made along with another one
+};
+
+class Reader {
+ public:
+  explicit Reader(Scenario& out) : m_out(out) {}
+
+  void Read(const Json& root) {
+    if (!root.is_object()) WrongType(root, "", "an object");
+    CheckFields(
+        root, "",
+        {"$schema", "description", "objects", "currentEditor", "currentLayout", "faults", "steps"});
+    if (root.contains("description")) {
+      m_out.description = String(root["description"], "/description");
+    }
+    const Json& objects = Required(root, "", "objects");
+    if (!objects.is_array()) WrongType(objects, "/objects", "an array");
+    DeclareIds(objects);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      ReadObject(objects[i], PointerAppend("/objects", i), m_out.objects[i]);
+    }
+    if (root.contains("currentEditor")) {
+      m_out.currentEditor =
+          RefOfKind(root["currentEditor"], "/currentEditor", true, "an editor", IsEditorKind);
+    }
+    if (root.contains("currentLayout")) {
+      m_out.currentLayout = RefOfKind(root["currentLayout"], "/currentLayout", true, "a layout",
+                                      [](ObjectKind k) { return k == ObjectKind::Layout; });
+    }
+    if (root.contains("faults")) m_out.faults = Faults(root["faults"], "/faults");
+    const Json& steps = Required(root, "", "steps");
+    if (!steps.is_array()) WrongType(steps, "/steps", "an array");
+    if (steps.empty()) Fail("/steps", "a scenario needs at least one step");
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      m_out.steps.push_back(Step(steps[i], PointerAppend("/steps", i)));
+    }
+  }
+
+ private:
+  // ---- fields
+
+  static void CheckFields(const Json& obj, const std::string& pointer,
+                          std::initializer_list<const char*> allowed) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool known = false;
+      for (const char* name : allowed) known = known || it.key() == name;
+      if (!known) Fail(PointerAppend(pointer, it.key()), "unknown field \"" + it.key() + "\"");
+    }
+  }
+
+  static const Json& Required(const Json& obj, const std::string& pointer, const char* name) {
+    auto it = obj.find(name);
+    if (it == obj.end()) Fail(pointer, std::string("missing field \"") + name + "\"");
+    return *it;
+  }
+
+  static std::string String(const Json& v, const std::string& pointer) {
+    if (!v.is_string()) WrongType(v, pointer, "a string");
+    return v.get<std::string>();
+  }
+
+  static bool Bool(const Json& v, const std::string& pointer) {
+    if (!v.is_boolean()) WrongType(v, pointer, "a boolean");
+    return v.get<bool>();
+  }
+
+  static long long Integer(const Json& v, const std::string& pointer, long long low,
+                           long long high) {
+    if (!v.is_number_integer()) WrongType(v, pointer, "an integer");
+    if (v.is_number_unsigned() &&
+        v.get<unsigned long long>() >
+            static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+      Fail(pointer, "integer out of range");
+    }
+    const long long n = v.get<long long>();
+    if (n < low || n > high) {
+      Fail(pointer, "expected an integer from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", got " + std::to_string(n));
+    }
+    return n;
+  }
+
+  static int Int(const Json& v, const std::string& pointer) {
+    return static_cast<int>(
+        Integer(v, pointer, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  }
+
+  static std::int32_t Result(const Json& v, const std::string& pointer) {
+    if (v.is_string()) {
+      std::int32_t hr = 0;
+      if (!ResultByName(v.get<std::string>(), hr)) {
+        Fail(pointer, "unknown result \"" + v.get<std::string>() +
+                          "\" (a name such as \"E_FAIL\", or hexadecimal such as \"0x80004005\")");
+      }
+      return hr;
+    }
+    if (v.is_number_integer()) {
+      const long long n = Integer(v, pointer, std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::uint32_t>::max());
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+    }
+    WrongType(v, pointer, "a result (a name, a hexadecimal string or an integer)");
+  }
+
+  const Json& Array(const Json& v, const std::string& pointer) {
+    if (!v.is_array()) WrongType(v, pointer, "an array");
+    return v;
+  }
+
+  // ---- ids
+
+  static bool ValidId(const std::string& id) {
+    if (id.empty() || id == "*") return false;
+    for (unsigned char c : id) {
+      if (c == '/' || c <= ' ' || c == 0x7f) return false;
+    }
+    return true;
+  }
+
+  void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
+               std::string note = std::string()) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note)});
+    if (!fresh) {
+      Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
+                        it->second.note);
+    }
+  }
+
+  void DeclareIds(const Json& objects) {
+    m_out.objects.resize(objects.size());
+    m_ids.reserve(objects.size() * 2);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const std::string pointer = PointerAppend("/objects", i);
+      const Json& o = objects[i];
+      if (!o.is_object()) WrongType(o, pointer, "an object");
+      ObjectSpec& spec = m_out.objects[i];
+      spec.pointer = pointer;
+      spec.id = String(Required(o, pointer, "id"), pointer + "/id");
+      if (!ValidId(spec.id)) {
+        Fail(pointer + "/id",
+             "invalid object id \"" + spec.id + "\" (non-empty, no \"/\", no spaces, not \"*\")");
+      }
+      const std::string kind = String(Required(o, pointer, "kind"), pointer + "/kind");
+      bool known = false;
+      for (const KindEntry& k : kKinds) {
+        if (kind == k.name) {
+          spec.kind = k.kind;
+          known = true;
+        }
+      }
+      if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
+      Declare(spec.id, spec.kind, pointer + "/id");
+      // Objects that the world makes along with this one.
+      if (IsEditorKind(spec.kind)) {
+        const std::string of = " (made with editor \"" + spec.id + "\")";
+        Declare(spec.id + ".cso", ObjectKind::SelectionSet, pointer + "/id", of);
+        Declare(spec.id + ".hso", ObjectKind::HighlightSet, pointer + "/id", of);
+      } else if (spec.kind == ObjectKind::AdpType) {
+        Declare(spec.id + ".type", ObjectKind::Plain, pointer + "/id",
+                " (made with adapter type \"" + spec.id + "\")");
+      }
+    }
+  }
+
+  const IdInfo& Known(const std::string& id, const std::string& pointer) const {
+    auto it = m_ids.find(id);
+    if (it == m_ids.end()) Fail(pointer, "unknown object id \"" + id + "\"");
+    return it->second;
+  }
+
+  // An object id, or null (the empty Ref) when `nullable`.
+  Ref RefTo(const Json& v, const std::string& pointer, bool nullable) const {
+    if (v.is_null() && nullable) return Ref();
+    if (!v.is_string()) {
+      WrongType(v, pointer,
+                nullable ? "an object id (a string) or null" : "an object id (a string)");
+    }
+    const std::string id = v.get<std::string>();
+    Known(id, pointer);
+    return id;
+  }
+
+  template <class Accept>
+  Ref RefOfKind(const Json& v, const std::string& pointer, bool nullable, const char* what,
+                Accept accept) const {
+    const Ref id = RefTo(v, pointer, nullable);
+    if (!id.empty() && !accept(m_ids.at(id).kind)) {
+      Fail(pointer, "object \"" + id + "\" is not " + what);
+    }
+    return id;
+  }
+
+  std::vector<Ref> RefList(const Json& v, const std::string& pointer, bool nullEntries) const {
+    if (!v.is_array()) WrongType(v, pointer, "an array of object ids");
+    std::vector<Ref> out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      out.push_back(RefTo(v[i], PointerAppend(pointer, i), nullEntries));
+    }
+    return out;
+  }
+
+  // A path of ids written "a/b/c", each id known.
+  std::string PathText(const Json& v, const std::string& pointer) const {
+    const std::string text = String(v, pointer);
+    std::size_t start = 0;
+    while (!text.empty() && start <= text.size()) {
+      std::size_t slash = text.find('/', start);
+      if (slash == std::string::npos) slash = text.size();
+      const std::string id = text.substr(start, slash - start);
+      if (m_ids.find(id) == m_ids.end()) {
+        Fail(pointer, "unknown object id \"" + id + "\" in path \"" + text + "\"");
+      }
+      start = slash + 1;
+    }
+    return text;
+  }
+
+  // ---- objects
+
+  // Interface names; `indexed` false: one name at `pointer` itself.
+  std::vector<int> Interfaces(const Json& v, const std::string& pointer, bool indexed = true) {
+    if (!v.is_array()) WrongType(v, pointer, "an array of interface names");
+    std::vector<int> out;
+    const std::vector<std::string>& names = InterfaceNames();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const std::string p = indexed ? PointerAppend(pointer, i) : pointer;
+      const std::string name = String(v[i], p);
+      int found = -1;
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        if (names[n] == name) found = static_cast<int>(n);
+      }
+      if (found < 0) Fail(p, "unknown interface \"" + name + "\"");
+      out.push_back(found);
+    }
+    return out;
+  }
+
+  void ReadObject(const Json& o, const std::string& pointer, ObjectSpec& s) {
+    CheckFields(o, pointer,
+                {"id",
+                 "kind",
+                 "offers",
+                 "withdraws",
+                 "hasPlmId",
+                 "loaded",
+                 "searchResult",
+                 "searchWritesId",
+                 "proxySpaceResult",
+                 "reference",
+                 "productReference",
+                 "aggregating",
+                 "linkable",
+                 "owner",
+                 "adpType",
+                 "type",
+                 "instanceType",
+                 "package",
+                 "buildChain",
+                 "pathChain",
+                 "nextPaths",
+                 "nodeType",
+                 "children",
+                 "hasChildrenList",
+                 "selectionSet",
+                 "highlightSet",
+                 "editedObject",
+                 "rootChain",
+                 "rootEditor",
+                 "rootState",
+                 "editor",
+                 "windows",
+                 "instances",
+                 "repInstances",
+                 "components",
+                 "occurrences"});
+    auto has = [&](const char* name) { return o.contains(name); };
+    auto at = [&](const char* name) { return PointerAppend(pointer, name); };
+    if (has("offers")) s.offers = Interfaces(o["offers"], at("offers"));
+    if (has("withdraws")) s.withdraws = Interfaces(o["withdraws"], at("withdraws"));
+
+    struct BoolField {
+      const char* name;
+      std::optional<bool> ObjectSpec::*member;
+    };
+    for (const BoolField& f :
+         {BoolField{"hasPlmId", &ObjectSpec::hasPlmId}, BoolField{"loaded", &ObjectSpec::loaded},
+          BoolField{"searchWritesId", &ObjectSpec::searchWritesId},
+          BoolField{"hasChildrenList", &ObjectSpec::hasChildrenList}}) {
+      if (has(f.name)) s.*f.member = Bool(o[f.name], at(f.name));
+    }
+    if (has("hasPlmId") && *s.hasPlmId && !HasPlmIdentifier(s.kind)) {
+      Fail(at("hasPlmId"),
+           std::string("an object of kind \"") + KindName(s.kind) + "\" has no PLM identifier");
+    }
+    if (has("searchResult")) s.searchResult = Result(o["searchResult"], at("searchResult"));
+    if (has("proxySpaceResult")) {
+      s.proxySpaceResult = Result(o["proxySpaceResult"], at("proxySpaceResult"));
+    }
+    if (has("nodeType")) s.nodeType = Int(o["nodeType"], at("nodeType"));
+    if (has("rootState")) s.rootState = Int(o["rootState"], at("rootState"));
+    if (has("package")) s.package = String(o["package"], at("package"));
+
+    struct RefField {
+      const char* name;
+      std::optional<Ref> ObjectSpec::*member;
+    };
+    for (const RefField& f :
+         {RefField{"reference", &ObjectSpec::reference},
+          RefField{"productReference", &ObjectSpec::productReference},
+          RefField{"aggregating", &ObjectSpec::aggregating},
+          RefField{"linkable", &ObjectSpec::linkable}, RefField{"owner", &ObjectSpec::owner},
+          RefField{"adpType", &ObjectSpec::adpType}, RefField{"type", &ObjectSpec::type},
+          RefField{"instanceType", &ObjectSpec::instanceType},
+          RefField{"editedObject", &ObjectSpec::editedObject}}) {
+      if (has(f.name)) s.*f.member = RefTo(o[f.name], at(f.name), true);
+    }
+    if (has("rootEditor")) {
+      s.rootEditor = RefOfKind(o["rootEditor"], at("rootEditor"), true, "an editor", IsEditorKind);
+    }
+    if (has("editor")) {
+      s.editor = RefOfKind(o["editor"], at("editor"), true, "an editor", IsEditorKind);
+    }
+    if (has("selectionSet")) {
+      s.selectionSet = RefOfKind(o["selectionSet"], at("selectionSet"), true, "a selection set",
+                                 [](ObjectKind k) { return k == ObjectKind::SelectionSet; });
+    }
+    if (has("highlightSet")) {
+      s.highlightSet = RefOfKind(o["highlightSet"], at("highlightSet"), true, "a highlight set",
+                                 [](ObjectKind k) { return k == ObjectKind::HighlightSet; });
+    }
+
+    struct ListField {
+      const char* name;
+      std::optional<std::vector<Ref>> ObjectSpec::*member;
+    };
+    for (const ListField& f : {ListField{"instances", &ObjectSpec::instances},
+                               ListField{"repInstances", &ObjectSpec::repInstances},
+                               ListField{"components", &ObjectSpec::components},
+                               ListField{"children", &ObjectSpec::children},
+                               ListField{"buildChain", &ObjectSpec::buildChain},
+                               ListField{"pathChain", &ObjectSpec::pathChain},
+                               ListField{"nextPaths", &ObjectSpec::nextPaths},
+                               ListField{"rootChain", &ObjectSpec::rootChain}}) {
+      if (has(f.name)) s.*f.member = RefList(o[f.name], at(f.name), false);
+    }
+    if (has("windows")) {
+      s.windows = RefList(o["windows"], at("windows"), true);
+      for (std::size_t i = 0; i < s.windows->size(); ++i) {
+        const Ref& w = (*s.windows)[i];
+        if (!w.empty() && m_ids.at(w).kind != ObjectKind::Window) {
+          Fail(PointerAppend(at("windows"), i), "object \"" + w + "\" is not a window");
+        }
+      }
+    }
+    if (has("occurrences")) {
+      const Json& occ = o["occurrences"];
+      const std::string p = at("occurrences");
+      if (!occ.is_object()) WrongType(occ, p, "an object of occurrence lists by root id");
+      s.occurrences.emplace();
+      for (auto it = occ.begin(); it != occ.end(); ++it) {
+        const std::string kp = PointerAppend(p, it.key());
+        if (it.key() != "*") Known(it.key(), kp);
+        s.occurrences->emplace_back(it.key() == "*" ? Ref() : it.key(),
+                                    RefList(it.value(), kp, false));
+      }
+    }
+  }
+
+  // ---- faults
+
+  FaultSpec Fault(const Json& f, const std::string& pointer) {
+    if (!f.is_object()) WrongType(f, pointer, "an object");
+    CheckFields(f, pointer, {"op", "target", "kind", "result", "times", "through"});
+    FaultSpec s;
+    s.op = String(Required(f, pointer, "op"), pointer + "/op");
+    if (s.op.empty()) Fail(pointer + "/op", "empty operation name");
+    if (f.contains("target")) s.target = RefTo(f["target"], pointer + "/target", true);
+    FaultKindOf(Required(f, pointer, "kind"), pointer + "/kind", s.kind, s.result);
+    if (f.contains("result")) s.result = Result(f["result"], pointer + "/result");
+    if (f.contains("through")) {
+      const Json& through = f["through"];
+      if (!through.is_string()) WrongType(through, pointer + "/through", "an interface name");
+      s.through = Interfaces(Json::array({through}), pointer + "/through", false).front();
+    }
+    if (f.contains("times")) {
+      s.times = static_cast<int>(
+          Integer(f["times"], pointer + "/times", -1, std::numeric_limits<int>::max()));
+    }
+    return s;
+  }
+
+  // A fault kind and its default result.
+  static void FaultKindOf(const Json& v, const std::string& pointer, FaultKind& kind,
+                          std::int32_t& result) {
+    const std::string name = String(v, pointer);
+    for (const FaultEntry& e : kFaults) {
+      if (name == e.name) {
+        kind = e.kind;
+        result = e.defaultResult;
+        return;
+      }
+    }
+    Fail(pointer, "unknown fault kind \"" + name + "\"");
+  }
+
+  std::vector<FaultSpec> Faults(const Json& v, const std::string& pointer) {
+    if (!v.is_array()) WrongType(v, pointer, "an array");
+    std::vector<FaultSpec> out;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      out.push_back(Fault(v[i], PointerAppend(pointer, i)));
+    return out;
+  }
+
+  // ---- steps
+
+  std::vector<PathSpec> Paths(const Json& v, const std::string& pointer) {
+    if (!v.is_array()) WrongType(v, pointer, "an array of paths");
+    std::vector<PathSpec> out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const std::string p = PointerAppend(pointer, i);
+      PathSpec path;
+      if (v[i].is_null()) {
+        path.null = true;
+      } else {
+        if (!v[i].is_array()) WrongType(v[i], p, "a path (an array of object ids) or null");
+        path.ids = RefList(v[i], p, true);
+        for (std::size_t j = 0; j < path.ids.size(); ++j) {
+          const Ref& id = path.ids[j];
+          if (!id.empty() && !HasPlmIdentifier(m_ids.at(id).kind)) {
+            Fail(PointerAppend(p, j), "object \"" + id + "\" has no PLM identifier");
+          }
+        }
+      }
+      out.push_back(std::move(path));
+    }
+    return out;
+  }
+
+  StepSpec Step(const Json& st, const std::string& pointer) {
+    if (!st.is_object()) WrongType(st, pointer, "an object");
+    CheckFields(st, pointer,
+                {"title", "call", "mode", "objects", "object", "editor", "paths", "clearFaults",
+                 "faults", "failCall", "expect"});
+    StepSpec s;
+    s.pointer = pointer;
+    if (st.contains("title")) s.title = String(st["title"], pointer + "/title");
+    const std::string call = String(Required(st, pointer, "call"), pointer + "/call");
+    auto notFor = [&](const char* field) {
+      if (st.contains(field)) {
+        Fail(PointerAppend(pointer, field),
+             std::string("field \"") + field + "\" does not apply to " + call);
+      }
+    };
+    if (call == "XHighlightSelection") {
+      notFor("editor");
+      notFor("paths");
+      if (st.contains("objects") && st.contains("object")) {
+        Fail(pointer + "/object", "give either \"objects\" or \"object\", not both");
+      }
+      if (st.contains("object")) {
+        s.member = Member::SelectionObject;
+        s.object = RefTo(st["object"], pointer + "/object", true);
+      } else {
+        s.member = Member::SelectionList;
+        s.objects = RefList(Required(st, pointer, "objects"), pointer + "/objects", true);
+      }
+      s.mode = Int(Required(st, pointer, "mode"), pointer + "/mode");
+    } else if (call == "XHighlightInKSREditor" || call == "XHighlightInRFLPEditor") {
+      notFor("objects");
+      notFor("object");
+      s.member = call == "XHighlightInKSREditor" ? Member::InKSREditor : Member::InRFLPEditor;
+      s.editor = RefOfKind(Required(st, pointer, "editor"), pointer + "/editor", true, "an editor",
+                           IsEditorKind);
+      s.paths = Paths(Required(st, pointer, "paths"), pointer + "/paths");
+      if (s.member == Member::InKSREditor) {
+        s.mode = Int(Required(st, pointer, "mode"), pointer + "/mode");
+      } else {
+        notFor("mode");
+      }
+    } else {
+      Fail(pointer + "/call", "unknown member \"" + call +
+                                  "\" (XHighlightSelection, XHighlightInKSREditor or "
+                                  "XHighlightInRFLPEditor)");
+    }
+    if (st.contains("clearFaults"))
+      s.clearFaults = Bool(st["clearFaults"], pointer + "/clearFaults");
+    if (st.contains("faults")) s.faults = Faults(st["faults"], pointer + "/faults");
+    if (st.contains("failCall")) {
+      const Json& fc = st["failCall"];
+      const std::string p = pointer + "/failCall";
+      if (!fc.is_object()) WrongType(fc, p, "an object");
+      CheckFields(fc, p, {"call", "kind", "result", "andAfter"});
+      FailCallSpec f;
+      f.call = static_cast<long>(
+          Integer(Required(fc, p, "call"), p + "/call", 1, std::numeric_limits<int>::max()));
+      f.result = static_cast<std::int32_t>(0x80004005u);
+      if (fc.contains("kind")) FaultKindOf(fc["kind"], p + "/kind", f.kind, f.result);
+      if (fc.contains("result")) f.result = Result(fc["result"], p + "/result");
+      if (fc.contains("andAfter")) f.andAfter = Bool(fc["andAfter"], p + "/andAfter");
+      s.failCall = f;
+    }
+    if (st.contains("expect")) s.expect = ReadExpect(st["expect"], pointer + "/expect");
+    return s;
+  }
+
+  Expect ReadExpect(const Json& e, const std::string& pointer) {
+    if (!e.is_object()) WrongType(e, pointer, "an object");
+    CheckFields(e, pointer, {"result", "sets", "contentCalls", "xManagerCalls"});
+    Expect x;
+    x.pointer = pointer;
+    if (e.contains("result")) {
+      x.resultPointer = pointer + "/result";
+      if (e["result"].is_string() && e["result"].get<std::string>() == "exception") {
+        x.exception = true;
+      } else {
+        x.result = Result(e["result"], x.resultPointer);
+      }
+    }
+    if (e.contains("sets")) {
+      const Json& sets = e["sets"];
+      const std::string p = pointer + "/sets";
+      if (!sets.is_object()) WrongType(sets, p, "an object of sets by id");
+      x.sets.emplace();
+      for (auto it = sets.begin(); it != sets.end(); ++it) {
+        const std::string sp = PointerAppend(p, it.key());
+        const IdInfo& info = Known(it.key(), sp);
+        if (info.kind != ObjectKind::SelectionSet && info.kind != ObjectKind::HighlightSet) {
+          Fail(sp, "object \"" + it.key() + "\" is not a selection or highlight set");
+        }
+        const Json& v = it.value();
+        if (!v.is_object()) WrongType(v, sp, "an object");
+        CheckFields(v, sp, {"received", "emptied", "dispatched"});
+        SetExpect set;
+        set.id = it.key();
+        set.pointer = sp;
+        if (v.contains("received")) {
+          const Json& r = Array(v["received"], sp + "/received");
+          for (std::size_t i = 0; i < r.size(); ++i) {
+            const std::string rp = PointerAppend(sp + "/received", i);
+            if (!r[i].is_object()) WrongType(r[i], rp, "an object");
+            CheckFields(r[i], rp, {"path", "flag"});
+            ReceivedExpect re;
+            re.path = PathText(Required(r[i], rp, "path"), rp + "/path");
+            if (r[i].contains("flag")) re.flag = Int(r[i]["flag"], rp + "/flag");
+            set.received.push_back(std::move(re));
+          }
+        }
+        if (v.contains("emptied")) set.emptied = Int(v["emptied"], sp + "/emptied");
+        if (v.contains("dispatched")) set.dispatched = Int(v["dispatched"], sp + "/dispatched");
+        x.sets->push_back(std::move(set));
+      }
+    }
+    if (e.contains("contentCalls")) {
+      x.contentCalls = Calls(e["contentCalls"], pointer + "/contentCalls", true);
+    }
+    if (e.contains("xManagerCalls")) {
+      x.xManagerCalls = Calls(e["xManagerCalls"], pointer + "/xManagerCalls", false);
+    }
+    return x;
+  }
+
+  std::vector<CallsExpect> Calls(const Json& v, const std::string& pointer, bool content) {
+    if (!v.is_object()) WrongType(v, pointer, "an object of call lists by object id");
+    std::vector<CallsExpect> out;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const std::string op = PointerAppend(pointer, it.key());
+      Known(it.key(), op);
+      CallsExpect c;
+      c.id = it.key();
+      c.pointer = op;
+      const Json& calls = Array(it.value(), op);
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string cp = PointerAppend(op, i);
+        const Json& call = calls[i];
+        if (!call.is_object()) WrongType(call, cp, "an object");
+        if (content) {
+          CheckFields(call, cp, {"components", "scope", "select"});
+          ContentExpect ce;
+          const std::vector<Ref> ids =
+              RefList(Required(call, cp, "components"), cp + "/components", false);
+          ce.components.assign(ids.begin(), ids.end());
+          ce.scope = Int(Required(call, cp, "scope"), cp + "/scope");
+          ce.select = Bool(Required(call, cp, "select"), cp + "/select");
+          c.content.push_back(std::move(ce));
+        } else {
+          CheckFields(call, cp, {"paths"});
+          const std::string pp = cp + "/paths";
+          const Json& paths = Array(Required(call, cp, "paths"), pp);
+          std::vector<std::vector<std::string>> names;
+          for (std::size_t j = 0; j < paths.size(); ++j) {
+            const std::string jp = PointerAppend(pp, j);
+            const Json& path = Array(paths[j], jp);
+            names.emplace_back();
+            for (std::size_t k = 0; k < path.size(); ++k) {
+              const std::string kp = PointerAppend(jp, k);
+              const std::string name = String(path[k], kp);
+              if (name != "<null>" && name != "<null path>") Known(name, kp);
+              names.back().push_back(name);
+            }
+          }
+          c.xPaths.push_back(std::move(names));
+        }
+      }
+      out.push_back(std::move(c));
+    }
+    return out;
+  }
+
+  Scenario& m_out;
+  std::unordered_map<std::string, IdInfo> m_ids;
+};
+
+}  // namespace
+
+bool HasPlmIdentifier(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Component:
+    case ObjectKind::Reference:
+    case ObjectKind::Instance:
+    case ObjectKind::RepReference:
+    case ObjectKind::RepInstance:
+    case ObjectKind::Port:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsEditorKind(ObjectKind kind) {
+  return kind == ObjectKind::Editor || kind == ObjectKind::ObjectEditor;
+}
+
+const std::vector<std::string>& InterfaceNames() {
+  // Keep in the order of qorsim::Iface.
+  static const std::vector<std::string> names = {"PLMComponent",
+                                                 "PLMComponentsSet",
+                                                 "PLMNavReference",
+                                                 "PLMNavInstance",
+                                                 "PLMNavRepReference",
+                                                 "PLMNavRepInstance",
+                                                 "PLMNavOccurrence",
+                                                 "PLMPort",
+                                                 "LinkableObject",
+                                                 "PrdObject",
+                                                 "PrdInstance",
+                                                 "Instance",
+                                                 "AdpType",
+                                                 "Type",
+                                                 "BuildPath",
+                                                 "PathAccess",
+                                                 "TreeNode",
+                                                 "TreeNodeProperties",
+                                                 "ContentHighlight",
+                                                 "KeloXManager"};
+  return names;
+}
+
+const char* KindName(ObjectKind kind) {
+  for (const KindEntry& k : kKinds) {
+    if (k.kind == kind) return k.name;
+  }
+  return "object";
+}
+
+const char* MemberName(Member member) {
+  switch (member) {
+    case Member::SelectionList:
+    case Member::SelectionObject:
+      return "XHighlightSelection";
+    case Member::InKSREditor:
+      return "XHighlightInKSREditor";
+    case Member::InRFLPEditor:
+      return "XHighlightInRFLPEditor";
+  }
+  return "";
+}
+
+const char* FaultKindName(FaultKind kind) {
+  for (const FaultEntry& f : kFaults) {
+    if (f.kind == kind) return f.name;
+  }
+  return "";
+}
+
+std::string ResultName(std::int32_t hr) {
+  for (const ResultEntry& r : kResults) {
+    if (r.value == static_cast<std::uint32_t>(hr)) return r.name;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+bool ResultByName(const std::string& text, std::int32_t& hr) {
+  for (const ResultEntry& r : kResults) {
+    if (text == r.name) {
+      hr = static_cast<std::int32_t>(r.value);
+      return true;
+    }
+  }
+  if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+      const char c = text[i];
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
+      } else {
+        return false;
+      }
+      v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    hr = static_cast<std::int32_t>(v);
+    return true;
+  }
+  return false;
+}
+
+bool ReadScenario(std::string_view text, Scenario& out, ReadError& error) {
+  out = Scenario();
+  Json root;
+  JsonError jsonError;
+  if (!ParseJson(text, root, jsonError)) {
+    error = ReadError{jsonError.position, jsonError.pointer, jsonError.message};
+    return false;
+  }
+  try {
+    Reader(out).Read(root);
+  } catch (const Failure& f) {
+    error.pointer = f.pointer;
+    error.message = f.message;
+    error.position = Locate(text, f.pointer);
+    out = Scenario();
+    return false;
+  }
+  return true;
+}
+
+std::string FormatError(const std::string& program, const std::string& file,
+                        const ReadError& error) {
+  std::string out = program + ":" + file;
+  if (error.position.line > 0) {
+    out += ":" + std::to_string(error.position.line) + ":" + std::to_string(error.position.column);
+  }
+  out += ": ";
+  // The root's pointer is the empty string; it is shown as "/".
+  if (!error.pointer.empty()) out += error.pointer + ": ";
+  return out + error.message;
+}
+
+}  // namespace sim
+}  // namespace qorksrx

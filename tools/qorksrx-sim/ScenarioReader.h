@@ -1,0 +1,32 @@
+// Reads a scenario from JSON text: syntax, types, fields and object ids are
+// all checked before anything is built, and the first problem is reported
+// with its place in the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Scenario.h"
+
+namespace qorksrx {
+namespace sim {
+
+struct ReadError {
+  Position position;    // {0, 0} when the file has no place for it
+  std::string pointer;  // JSON pointer of the value concerned, when there is one
+  std::string message;  // lower case, no final period
+};
+
+// Fills `out` from `text`; false with `error` filled on the first problem.
+bool ReadScenario(std::string_view text, Scenario& out, ReadError& error);
+
+// "program:file:line:column: pointer: message", leaving out what is unknown.
+std::string FormatError(const std::string& program, const std::string& file,
+                        const ReadError& error);
+
+// Result values by name ("S_OK", "E_FAIL", ...), or "0x%08X" when unnamed.
+std::string ResultName(std::int32_t hr);
+bool ResultByName(const std::string& text, std::int32_t& hr);
+
+}  // namespace sim
+}  // namespace qorksrx
