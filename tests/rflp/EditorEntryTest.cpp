@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ListLifetimes.h"
 #include "TestSupport.h"
 
 using qorsim::Iface;
@@ -168,6 +169,37 @@ TEST_F(EditorEntryTest, TheResultIsTheDriversResult) {
   EXPECT_HR(kHostFailure, Highlight(Paths({&a, &c})));
 
   EXPECT_THAT(Selection().Paths(), ElementsAre("a"));
+}
+
+// The found list only points at the caller's paths: it is destroyed as it
+// stands, without RemoveAll, and the caller's list and paths are as they
+// were. Also when the driver hands the paths on to content highlighting.
+TEST_F(EditorEntryTest, TheFoundListIsDestroyedWithoutRemoveAllAndTheCallersPathsStay) {
+  b.loaded = false;
+  const QORRawCollPV& paths = Paths({&a, &b, &c});
+  std::vector<void*> before;
+  for (int i = 1; i <= paths.Size(); ++i) before.push_back(paths[i]);
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  for (bool content : {false, true}) {
+    SCOPED_TRACE(content ? "content highlighting" : "the driver's own way");
+    if (content) editor.Offer(Iface::ContentHighlight);
+    world.ClearJournal();
+
+    EXPECT_HR(S_OK, Highlight(paths));
+
+    const ListEnd found = EndOfList(world, "", "");
+    ASSERT_FALSE(found.list.empty());
+    EXPECT_THAT(found.end, ElementsAre("~QORRawCollPV(size=2)"));
+    EXPECT_EQ(world.CountCalls("RemoveAll"), 0);
+    ASSERT_EQ(paths.Size(), 3);
+    for (int i = 1; i <= paths.Size(); ++i) {
+      EXPECT_EQ(paths[i], before[static_cast<std::size_t>(i - 1)]) << i;
+      EXPECT_EQ(static_cast<const QORRawCollPV*>(paths[i])->Size(), 1) << i;
+    }
+  }
+  EXPECT_THAT(Selection().Paths(), ElementsAre("a", "c"));
 }
 
 }  // namespace

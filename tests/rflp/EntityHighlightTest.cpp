@@ -3,9 +3,11 @@
 // element per occurrence, or to the instance itself where there is none; the
 // reference's own element last; every element published with flag 1 into
 // the mode's target set, which is neither emptied nor notified.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ListLifetimes.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -14,6 +16,7 @@ using qorsim::Object;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -383,5 +386,113 @@ TEST_F(EntityHighlightTest, QueriesThatFailWithAnInterfaceSteerNothing) {
   EXPECT_EQ(world.CountCalls("both", "ListInstances"), 0);
   EXPECT_THAT(Selection().Paths(), ElementsAre("both@any", "both@any", "both@any"));
 }
+
+// ---- giving the lists back
+
+// One list of the call, known by the host call that filled it ("" for the
+// one the call filled itself), with the entries it held that are not null.
+struct HeldList {
+  std::string filledBy;
+  std::string iface;
+  std::vector<std::string> entries;
+  int size;
+};
+
+class EntityHighlightListTest;
+
+struct ListCase {
+  const char* name;
+  // Arranges the world and runs the call.
+  std::function<void(EntityHighlightListTest&)> run;
+  std::vector<HeldList> lists;
+};
+
+class EntityHighlightListTest : public EntityHighlightTest,
+                                public ::testing::WithParamInterface<ListCase> {
+ public:
+  using EntityHighlightTest::c1;
+  using EntityHighlightTest::c3;
+  using EntityHighlightTest::Highlight;
+  using EntityHighlightTest::i1;
+  using EntityHighlightTest::i2;
+  using EntityHighlightTest::node;
+  using EntityHighlightTest::ref;
+  using WorldTest::world;
+};
+
+// Each list is given back whole before it goes: every entry released, then
+// the list emptied with RemoveAll(1), then destroyed. A list destroyed
+// without RemoveAll, emptied with another value or emptied first shows here
+// only: the audit sees the references given back all the same.
+TEST_P(EntityHighlightListTest, EachListIsReleasedThenEmptiedWithOneThenDestroyed) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  GetParam().run(*this);
+
+  for (const HeldList& want : GetParam().lists) {
+    SCOPED_TRACE(want.filledBy.empty() ? "the list filled by the call" : want.filledBy);
+    const ListEnd got = EndOfList(world, want.filledBy, want.iface);
+    ASSERT_FALSE(got.list.empty());
+    EXPECT_THAT(got.released, UnorderedElementsAreArray(want.entries));
+    EXPECT_THAT(got.end,
+                ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(want.size) + ")",
+                            "~QORRawCollPV(size=0)"));
+  }
+}
+
+const char kComponent[] = "QORIPLMComponent";
+const char kInstance[] = "QORIPLMNavInstance";
+const char kOccurrence[] = "QORIPLMNavOccurrence";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EntityHighlightListTest,
+    ::testing::Values(ListCase{"AReference",
+                               [](EntityHighlightListTest& t) { t.Highlight(t.ref); },
+                               {{"node.GetComponents()", kComponent, {"c1", "c2", "c3"}, 3},
+                                {"ref.ListInstances()", kInstance, {"i1", "i2"}, 2},
+                                {"i1.ListOccurrences(root=c1)", kOccurrence, {"i1@c1"}, 1},
+                                {"i1.ListOccurrences(root=c2)", kOccurrence, {"i1@c2"}, 1},
+                                {"i1.ListOccurrences(root=c3)", kOccurrence, {"i1@c3"}, 1},
+                                {"i2.ListOccurrences(root=c1)", kOccurrence, {"i2@c1"}, 1},
+                                {"i2.ListOccurrences(root=c2)", kOccurrence, {"i2@c2"}, 1},
+                                {"i2.ListOccurrences(root=c3)", kOccurrence, {"i2@c3"}, 1}}},
+                      // The instance list holds the entity's own instance.
+                      ListCase{"AnInstance",
+                               [](EntityHighlightListTest& t) { t.Highlight(t.i1); },
+                               {{"", kInstance, {"i1"}, 1},
+                                {"node.GetComponents()", kComponent, {"c1", "c2", "c3"}, 3}}},
+                      ListCase{"NullEntries",
+                               [](EntityHighlightListTest& t) {
+                                 t.node.components = {&t.c1, nullptr, &t.c3};
+                                 t.ref.instances = {nullptr, &t.i2};
+                                 t.i2.occurrences[&t.c1].insert(t.i2.occurrences[&t.c1].begin(),
+                                                                nullptr);
+                                 t.Highlight(t.ref);
+                               },
+                               {{"node.GetComponents()", kComponent, {"c1", "c3"}, 3},
+                                {"ref.ListInstances()", kInstance, {"i2"}, 2},
+                                {"i2.ListOccurrences(root=c1)", kOccurrence, {"i2@c1"}, 2}}},
+                      // What a failed call handed out is given back the same way.
+                      ListCase{"FailedListings",
+                               [](EntityHighlightListTest& t) {
+                                 t.world.Script("GetComponents", FaultKind::FailWithObject,
+                                                kHostFailure, 1);
+                                 t.Highlight(t.i1);
+                                 t.world.Script("ListInstances", FaultKind::FailWithObject,
+                                                kHostFailure, 1);
+                                 t.Highlight(t.ref);
+                               },
+                               {{"node.GetComponents()", kComponent, {"c1", "c2", "c3"}, 3},
+                                {"ref.ListInstances()", kInstance, {"i1", "i2"}, 2}}},
+                      ListCase{"AFailedSearch",
+                               [](EntityHighlightListTest& t) {
+                                 t.world.Script("ListOccurrences", &t.i1, FaultKind::FailWithObject,
+                                                kHostFailure, 1);
+                                 t.Highlight(t.i1);
+                               },
+                               {{"i1.ListOccurrences(root=c1)", kOccurrence, {"i1@c1"}, 1},
+                                {"i1.ListOccurrences(root=c2)", kOccurrence, {"i1@c2"}, 1}}}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 }  // namespace

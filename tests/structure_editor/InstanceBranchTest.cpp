@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ListLifetimes.h"
 #include "ReferenceJournal.h"
 #include "TestSupport.h"
 
@@ -20,6 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -485,6 +487,85 @@ TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
                           ::testing::StartsWith("QORRawCollPV.~QORRawCollPV("),
                           "leaf.Release() via QORIPLMNavInstance"));
 }
+
+// The fallback's occurrence list is given back whole: each occurrence
+// released, then the list emptied with RemoveAll(1), then destroyed. Only
+// the journal tells these apart from a list destroyed without RemoveAll,
+// emptied with another value or emptied first.
+class FallbackListTest;
+
+struct FallbackListCase {
+  const char* name;
+  // Arranges the world and returns the leaf; the occurrences it listed and
+  // the list's size follow.
+  std::function<Object&(FallbackListTest&, qorsim::World&)> setUp;
+  std::string filledBy;
+  std::vector<std::string> entries;
+  int size;
+};
+
+class FallbackListTest : public FallbackTest,
+                         public ::testing::WithParamInterface<FallbackListCase> {
+ public:
+  using FallbackTest::leaf;
+  using InstanceBranchTest::rflp;
+};
+
+TEST_P(FallbackListTest, TheOccurrencesAreReleasedThenTheListEmptiedWithOneThenDestroyed) {
+  const FallbackListCase& c = GetParam();
+  Object& entity = c.setUp(*this, world);
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  Highlight({&entity}, 1);
+
+  const ListEnd got = EndOfList(world, c.filledBy, "QORIPLMNavOccurrence");
+  ASSERT_FALSE(got.list.empty());
+  EXPECT_THAT(got.released, UnorderedElementsAreArray(c.entries));
+  EXPECT_THAT(got.end,
+              ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) + ")",
+                          "~QORRawCollPV(size=0)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FallbackListTest,
+    ::testing::Values(
+        FallbackListCase{"AnInstance",
+                         [](FallbackListTest& t, qorsim::World&) -> Object& { return t.leaf; },
+                         "leaf.ListOccurrences(root=rflp)",
+                         {"o1", "o2", "o3"},
+                         3},
+        FallbackListCase{
+            "AReference",
+            [](FallbackListTest& t, qorsim::World& world) -> Object& {
+              Object& r = world.AddReference("r");
+              r.occurrences[&t.rflp] = {&world.AddOccurrence("ro1"), &world.AddOccurrence("ro2")};
+              return r;
+            },
+            "r.ListOccurrences(root=rflp)",
+            {"ro1", "ro2"},
+            2},
+        FallbackListCase{"NullEntries",
+                         [](FallbackListTest& t, qorsim::World&) -> Object& {
+                           auto& listed = t.leaf.occurrences[&t.rflp];
+                           listed.insert(listed.begin() + 1, nullptr);
+                           listed.push_back(nullptr);
+                           return t.leaf;
+                         },
+                         "leaf.ListOccurrences(root=rflp)",
+                         {"o1", "o2", "o3"},
+                         5},
+        // What a failed search listed goes back the same way.
+        FallbackListCase{"AFailedSearch",
+                         [](FallbackListTest& t, qorsim::World& world) -> Object& {
+                           world.Script("ListOccurrences", &t.leaf, FaultKind::FailWithObject,
+                                        kHostFailure, 1);
+                           return t.leaf;
+                         },
+                         "leaf.ListOccurrences(root=rflp)",
+                         {"o1", "o2", "o3"},
+                         3}),
+    [](const ::testing::TestParamInfo<FallbackListCase>& info) { return info.param.name; });
 
 // ---- nothing held after any failure or exception
 

@@ -3,10 +3,12 @@
 // the first path held back in mode 3; the component step when the
 // aggregating object is no product instance.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "HostSweeps.h"
+#include "ListLifetimes.h"
 #include "ReferenceJournal.h"
 #include "TestSupport.h"
 
@@ -15,6 +17,7 @@ using qorsim::Iface;
 using qorsim::Object;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -400,6 +403,96 @@ TEST_F(RepresentationTest, AListOfInstancesThatFailsEmptyPublishesNothing) {
   EXPECT_EQ(Selection().dispatched, 0);
   EXPECT_EQ(world.CountCalls("GetAggregatingObject"), 0);
 }
+
+// The representation-instance list is given back whole: each entry
+// released (the one taken for the leaf itself too), then the list emptied
+// with RemoveAll(1), then destroyed. Only the journal tells these apart from
+// a list destroyed without RemoveAll, emptied with another value or emptied
+// first.
+class RepresentationListTest;
+
+struct RepresentationListCase {
+  const char* name;
+  // Arranges the world and returns the path list to highlight.
+  std::function<const QORRawCollPV&(RepresentationListTest&, qorsim::World&)> setUp;
+  std::string filledBy;  // "": the list that the branch filled itself
+  std::vector<std::string> entries;
+  int size;
+};
+
+class RepresentationListTest : public RepresentationTest,
+                               public ::testing::WithParamInterface<RepresentationListCase> {
+ public:
+  using RepresentationTest::AddRepInstanceOnPaths;
+  using RepresentationTest::Chain;
+  using RepresentationTest::rep;
+};
+
+TEST_P(RepresentationListTest, TheEntriesAreReleasedThenTheListEmptiedWithOneThenDestroyed) {
+  const RepresentationListCase& c = GetParam();
+  const QORRawCollPV& paths = c.setUp(*this, world);
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), paths, 1);
+
+  const ListEnd got = EndOfList(world, c.filledBy, "QORIPLMNavRepInstance");
+  ASSERT_FALSE(got.list.empty());
+  EXPECT_THAT(got.released, UnorderedElementsAreArray(c.entries));
+  EXPECT_THAT(got.end,
+              ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) + ")",
+                          "~QORRawCollPV(size=0)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RepresentationListTest,
+    ::testing::Values(
+        RepresentationListCase{
+            "AReference",
+            [](RepresentationListTest& r, qorsim::World& world) -> const QORRawCollPV& {
+              r.AddRepInstanceOnPaths("ri1", {r.Chain("top", "p1")});
+              world.AddRepInstance("ri2", &r.rep).aggregating = &world.Add("owner");
+              return world.MakePathList({{&r.rep}});
+            },
+            "rep.ListRepInstances()",
+            {"ri1", "ri2"},
+            2},
+        // The leaf is also a representation instance: the list holds the
+        // reference taken for it last.
+        RepresentationListCase{
+            "ALeafOfBothKinds",
+            [](RepresentationListTest& r, qorsim::World& world) -> const QORRawCollPV& {
+              r.AddRepInstanceOnPaths("ri1", {r.Chain("top", "p1")});
+              r.rep.Offer(Iface::PLMNavRepInstance);
+              return world.MakePathList({{&r.rep}});
+            },
+            "rep.ListRepInstances()",
+            {"ri1", "rep"},
+            2},
+        RepresentationListCase{
+            "ARepresentationInstanceAlone",
+            [](RepresentationListTest&, qorsim::World& world) -> const QORRawCollPV& {
+              Object& lone = world.AddRepInstance("lone");
+              lone.aggregating = &world.Add("owner");
+              return world.MakePathList({{&lone}});
+            },
+            "",
+            {"lone"},
+            1},
+        // What a failed listing handed out goes back the same way.
+        RepresentationListCase{
+            "AFailedListingWithANullEntry",
+            [](RepresentationListTest& r, qorsim::World& world) -> const QORRawCollPV& {
+              r.AddRepInstanceOnPaths("ri1", {r.Chain("top", "p1")});
+              world.AddRepInstance("ri2", &r.rep);
+              r.rep.repInstances.insert(r.rep.repInstances.begin() + 1, nullptr);
+              world.Script("ListRepInstances", FaultKind::FailWithObject, kHostFailure);
+              return world.MakePathList({{&r.rep}});
+            },
+            "rep.ListRepInstances()",
+            {"ri1", "ri2"},
+            3}),
+    [](const ::testing::TestParamInfo<RepresentationListCase>& info) { return info.param.name; });
 
 // ---- nothing held after any failure or exception
 
