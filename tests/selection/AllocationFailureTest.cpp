@@ -77,9 +77,6 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
     failAfter = -1;
     Select(mode);
     const long allocations = g_allocationsSeen;
-    // A memory checker that serves every allocation itself leaves this
-    // program's replacement out.
-    if (allocations == 0) GTEST_SKIP() << "the array allocation is not this program's";
     ASSERT_GE(allocations, 8) << "each path and the list grow by array allocations";
     ASSERT_THAT(world.TakeAuditReport(), ::testing::IsEmpty());
     for (failAfter = 0; failAfter < allocations; ++failAfter) {
