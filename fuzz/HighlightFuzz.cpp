@@ -19,25 +19,13 @@
 #include <vector>
 
 #include "QORKSRXManagerServices.h"
+#include "QORKSRXPrivateMembers.h"
 #include "qorsim/World.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
 using qorsim::Object;
 using qorsim::World;
-
-// The private members, as the module's tests reach them.
-struct QORKSRXManagerServicesProbe {
-  static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
-                                QORBaseUnknown_var& foundNode) {
-    return QORKSRXManagerServices::FindRFLPUINode(editor, std::move(entity), foundNode);
-  }
-  static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
-                                     QORBaseUnknown_var node, int mode) {
-    return QORKSRXManagerServices::HighlightRFLPEntity(editor, std::move(entity), std::move(node),
-                                                       mode);
-  }
-};
 
 namespace {
 
@@ -576,7 +564,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Object* o = pick();
           QORBaseUnknown_var found;
           if (in.Below(8) == 0 && !b.nodes.empty()) found = b.nodes.front()->Identity();
-          QORKSRXManagerServicesProbe::FindRFLPUINode(
+          qorksrx::PrivateMembers::FindRFLPUINode(
               in.Below(16) == 0 ? nullptr : static_cast<QORFrmEditor*>(editor.Identity()),
               QORBaseUnknown_var(o ? o->Identity() : nullptr), found);
           break;
@@ -589,7 +577,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           } else {
             node = pick();
           }
-          QORKSRXManagerServicesProbe::HighlightRFLPEntity(
+          qorksrx::PrivateMembers::HighlightRFLPEntity(
               static_cast<QORFrmEditor*>(editor.Identity()),
               QORBaseUnknown_var(o ? o->Identity() : nullptr),
               QORBaseUnknown_var(node ? node->Identity() : nullptr), mode);

@@ -64,8 +64,7 @@ class QORKSRX_API QORKSRXManagerServices {
   static HRESULT XHighlightInRFLPEditor(QORBaseUnknown* editor, const QORRawCollPV& paths);
 
  private:
-  // Lets the module's own tests reach the private members.
-  friend struct QORKSRXManagerServicesProbe;
+  // The library's own way to the private members (its tests use it too).
   friend struct qorksrx::PrivateMembers;
 
   static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,

@@ -77,7 +77,9 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   } else {
     Owned<QORIPLMNavInstance> instance;
     if (QueryInto(entity, IID_QORIPLMNavInstance, instance)) {
-      instances.Append(instance.Detach());
+      // The list has the reference only once it could take it.
+      instances.Append(instance.Get());
+      instance.Detach();
     }
   }
 

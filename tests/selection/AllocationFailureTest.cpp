@@ -87,3 +87,37 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
 }
 
 }  // namespace
+
+namespace {
+
+// The RFLP way under a node: an instance put into the list the call makes
+// itself, and the lists the host fills, each of which may fail to grow.
+TEST_F(AllocationFailureTest, AFailedAllocationUnderAnRFLPNodeLeavesNothing) {
+  Object& editor = world.AddEditor("editor");
+  Object& node = world.AddTreeNode("node", 8).Offer(Iface::PLMComponentsSet);
+  Object& instance = world.AddInstance("instance");
+  for (int i = 0; i < 3; ++i) {
+    Object& component = world.AddComponent("c" + std::to_string(i));
+    node.components.push_back(&component);
+    instance.occurrences[&component] = {&world.AddOccurrence("o" + std::to_string(i))};
+  }
+  const auto highlight = [&](long after) {
+    g_allocationsSeen = 0;
+    g_allocationsBeforeFailure = after;
+    struct Disarm {
+      ~Disarm() { g_allocationsBeforeFailure = -1; }
+    } disarm;
+    return QORKSRXManagerServicesProbe::HighlightRFLPEntity(AsEditor(editor), instance.Identity(),
+                                                            node.Identity(), 1);
+  };
+  EXPECT_HR(S_OK, highlight(-1));
+  const long allocations = g_allocationsSeen;
+  ASSERT_GE(allocations, 2) << "the lists grow by array allocations";
+  ASSERT_THAT(world.TakeAuditReport(), ::testing::IsEmpty());
+  for (long after = 0; after < allocations; ++after) {
+    EXPECT_THROW(highlight(after), std::bad_alloc) << "allocation " << after + 1;
+    EXPECT_THAT(world.TakeAuditReport(), ::testing::IsEmpty()) << "allocation " << after + 1;
+  }
+}
+
+}  // namespace

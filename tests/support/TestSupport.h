@@ -10,6 +10,7 @@
 #include <string>
 
 #include "QORKSRXManagerServices.h"
+#include "QORKSRXPrivateMembers.h"
 #include "QORPlatform.h"
 #include "qorsim/World.h"
 
@@ -68,18 +69,8 @@ class WorldTest : public ::testing::Test {
   qorsim::World world;
 };
 
-// Reaches the private members of the service class for the module's tests.
-struct QORKSRXManagerServicesProbe {
-  static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
-                                QORBaseUnknown_var& foundNode) {
-    return QORKSRXManagerServices::FindRFLPUINode(editor, std::move(entity), foundNode);
-  }
-  static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
-                                     QORBaseUnknown_var node, int mode) {
-    return QORKSRXManagerServices::HighlightRFLPEntity(editor, std::move(entity), std::move(node),
-                                                       mode);
-  }
-};
+// The module's tests reach the private members the way the library does.
+using QORKSRXManagerServicesProbe = qorksrx::PrivateMembers;
 
 // Runs `scenario` once to learn the host calls it makes, then once for each of
 // them with that one call raising InjectedFault (the calls before it answer as
