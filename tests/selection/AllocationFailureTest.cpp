@@ -68,9 +68,6 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
   for (int i = 0; i < 5; ++i) picked.push_back(&world.AddComponent("c" + std::to_string(i)));
   picked.push_back(&world.AddRepInstance("rep", &world.AddRepReference("repRef")));
   picked.push_back(&world.AddInstance("inst", &world.AddReference("ref")));
-  // The conversion names them, the tree editor skips them: what this test
-  // holds is the selection's own building, routing and freeing.
-  for (const char* name : {"rep", "repRef", "inst", "ref"}) world.Find(name)->loaded = false;
 
   for (int mode : {1, 3}) {
     SCOPED_TRACE(mode);
