@@ -783,8 +783,11 @@ QORBaseUnknown_var QORListValQORBaseUnknown_var::operator[](int index) const {
 
 int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   QORBaseUnknown* p = item;
+  // The entry is made first, so that a list that cannot grow takes no
+  // reference.
+  const int size = m_items.Append(p);
   if (p) p->AddRef();
-  return m_items.Append(p);
+  return size;
 }
 
 QORUnicodeString::QORUnicodeString() = default;

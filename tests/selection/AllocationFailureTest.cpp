@@ -58,12 +58,10 @@ TEST_F(AllocationFailureTest, AFailedAllocationAnywhereEndsTheCallAndLeavesNothi
   Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
   Object& tree = world.AddEditor("tree");
   tree.rootChain = {&world.AddTreeNode("tree.root", 4)};
-  world.SetCurrentLayout(
-      &world.AddLayout("layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)),
-                                  &world.AddWindow("w2", &tree)}));
-  // No editor with content highlighting among the windows: the simulated
-  // list of smart pointers takes its reference before the growth that may
-  // fail, so the host itself would keep one.
+  Object& content = world.AddEditor("content").Offer(Iface::ContentHighlight);
+  world.SetCurrentLayout(&world.AddLayout(
+      "layout", {&world.AddWindow("w1", &world.AddObjectEditor("docEditor", &doc)),
+                 &world.AddWindow("w2", &tree), &world.AddWindow("w3", &content)}));
   // Enough identifiers for the path list to grow more than once.
   for (int i = 0; i < 5; ++i) picked.push_back(&world.AddComponent("c" + std::to_string(i)));
   picked.push_back(&world.AddRepInstance("rep", &world.AddRepReference("repRef")));
