@@ -5,15 +5,7 @@
 
 #include "Floors.h"
 #include "QORKSRXManagerServices.h"
-
-// The private members, reached the way the module's tests reach them.
-struct QORKSRXManagerServicesProbe {
-  static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
-                                     QORBaseUnknown_var node, int mode) {
-    return QORKSRXManagerServices::HighlightRFLPEntity(editor, std::move(entity), std::move(node),
-                                                       mode);
-  }
-};
+#include "QORKSRXPrivateMembers.h"
 
 namespace qorbench {
 
@@ -198,8 +190,8 @@ class RFLPEntityFlow final : public Flow {
   HRESULT Library() override {
     auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
     editor->GetCSO()->Empty(1);
-    return QORKSRXManagerServicesProbe::HighlightRFLPEntity(editor, m_reference->Identity(),
-                                                            m_node->Identity(), 1);
+    return qorksrx::PrivateMembers::HighlightRFLPEntity(editor, m_reference->Identity(),
+                                                        m_node->Identity(), 1);
   }
   HRESULT Floor() override {
     auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
