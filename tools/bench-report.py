@@ -185,7 +185,9 @@ def machine(context):
         (cpu, context.get("num_cpus", 0), context.get("mhz_per_cpu", 0), caches),
         "- Memory: %s; kernel %s; virtualisation: %s" % (memory, platform.release(), virt),
         "- Compiler: %s, release preset (-O3); Google Benchmark %s" %
-        (compiler[0] if compiler else "?", context.get("library_version", "")),
+        (compiler[0] if compiler else "?",
+         context.get("library_version") or
+         command("dpkg-query", "-W", "-f=${Version}", "libbenchmark-dev") or "?"),
         "- Run on %s" % context.get("date", datetime.datetime.now().isoformat()),
     ]
 
@@ -257,10 +259,15 @@ def main():
       "before filled. The worlds journal nothing, their sets keep no record "
       "(`SetRecordingSets(false)`) and released path elements are freed at once, so that a world "
       "does not grow from call to call.")
+    w("- The machine may be shared with other work while the benchmarks run: time ratios carry "
+      "a few per cent of noise either way (a ratio below 1 is noise); the instruction counts "
+      "carry none.")
     w("- Instructions: this machine gives no access to hardware counters (`perf stat` reports "
       "them as not supported), so they come from callgrind: `qorksrx_bench --count` makes one "
       "warm-up call and then one counted call of each flow and floor at each size, framed by "
-      "callgrind's client requests. The counts are exact and repeatable.")
+      "callgrind's client requests, each side in a child process forked from the same world "
+      "(so that the C library's allocator starts from the same heap for both). The counts are "
+      "exact and repeatable.")
     w("- Allocations: a counting `operator new` in the benchmark program. *Own* allocations are "
       "those whose caller is the library's code (for a floor: the benchmark program's code, which "
       "makes in the library's stead the allocations the library makes); all the others are the "
@@ -302,6 +309,15 @@ def main():
       "1.10 in time at 10^5 items; no allocation of the library per path in the driver and its "
       "branches, two per picked object in the selection (the identifier's copy and its path). %s" %
       ("All flows meet them." if not failures else "Not met by: " + ", ".join(failures) + "."))
+    w("")
+    w("Where instructions per item rise with the size, they rise alike on both sides, flow and "
+      "floor, so the rise is the host's: the simulated host numbers every path element it makes "
+      "and writes that number into the detail text of the journal entry (`Kv(\"element\", "
+      "PathIdText(...))` and the like) even when the journal is off. Once the world has made "
+      "10^6 elements the text no longer fits `std::string`'s inline buffer, and every "
+      "`AddElement`, `AddToHighlight` and `Clone` pays a heap allocation and a copy: about 300 "
+      "instructions per published element at 10^6 items. Flows whose host work per item is "
+      "small (the representation walk, the RFLP entity) show it most.")
     w("")
 
     # ---- per flow
