@@ -223,6 +223,10 @@ long Internals::PathIdOf(const QORPathElement* p) {
 }
 
 std::string Internals::PathIdText(const QORPathElement* p) {
+  // Only the journal reads it: a world that journals nothing does not pay
+  // for the text (past a million elements it outgrows a string's own room).
+  World* w = Current();
+  if (w == nullptr || !w->m_journaling) return std::string();
   return p ? "#" + std::to_string(PathIdOf(p)) : "<null>";
 }
 
