@@ -311,13 +311,11 @@ def main():
       ("All flows meet them." if not failures else "Not met by: " + ", ".join(failures) + "."))
     w("")
     w("Where instructions per item rise with the size, they rise alike on both sides, flow and "
-      "floor, so the rise is the host's: the simulated host numbers every path element it makes "
-      "and writes that number into the detail text of the journal entry (`Kv(\"element\", "
-      "PathIdText(...))` and the like) even when the journal is off. Once the world has made "
-      "10^6 elements the text no longer fits `std::string`'s inline buffer, and every "
-      "`AddElement`, `AddToHighlight` and `Clone` pays a heap allocation and a copy: about 300 "
-      "instructions per published element at 10^6 items. Flows whose host work per item is "
-      "small (the representation walk, the RFLP entity) show it most.")
+      "floor, so the rise is the host's (its hash tables and the heap growing with the world), "
+      "not the library's. An earlier rise of up to 7.6 %% came from the simulated host writing "
+      "each path element's number as journal text even with the journal off; past 10^6 "
+      "elements that text outgrew a string's inline buffer. The host now writes it only for a "
+      "world that journals.")
     w("")
 
     # ---- per flow
