@@ -5,6 +5,8 @@
 #
 # is found in that file, line for line and in one piece (leading blanks
 # count). Run with cmake -DGUIDE=... -DSOURCE_DIR=... -P this file.
+cmake_minimum_required(VERSION 3.25)
+
 foreach(_var GUIDE SOURCE_DIR)
   if(NOT ${_var})
     message(FATAL_ERROR "CheckGuideSnippets.cmake: ${_var} is not set")

@@ -24,6 +24,8 @@ HRESULT HighlightComponents(QORFrmEditor* editor, const std::vector<QORIPLMCompo
   return QORKSRXManagerServices::XHighlightInKSREditor(editor, paths.List(), mode);
 }
 
+// ---- the host
+
 // What a list and its identifiers are before and after a call: the caller's
 // paths, their sizes, the identifiers' addresses and values.
 struct ListShape {
@@ -49,8 +51,6 @@ ListShape ShapeOf(const PLMIDPathList& list) {
 }
 
 }  // namespace
-
-// ---- the host
 
 int main() {
   qorsim::World world;
