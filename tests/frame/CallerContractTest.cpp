@@ -194,7 +194,9 @@ TEST_P(CallerContractTest, TheCallersArgumentsAreBorrowedAndOnlyRead) {
 }
 
 // A call keeps nothing: a request made after another one makes exactly the
-// host calls it makes in a world where it is the first.
+// host calls it makes in a world where it is the first. Natively CTest runs
+// each case in a process of its own, so that first call is also the
+// process's first: state kept from one call to any later one shows.
 TEST_P(CallerContractTest, ACallLeavesNothingThatALaterCallSees) {
   auto journalOf = [](bool afterAnother) {
     World fresh;
