@@ -95,6 +95,10 @@ struct Outcome {
 
 struct PathImpl;
 
+// The kinds of item of the per-item check.
+enum class ItemKind { Path, Window, PickedObject };
+constexpr int kItemKinds = 3;
+
 // What an object has beyond its fields: its facets, and what its kind keeps.
 struct Object::Facets {
   std::unique_ptr<FacetBase> identity;
@@ -160,18 +164,29 @@ struct World::State {
   // The entries of every live list of smart pointers (whole-call holders,
   // left out of the per-item check).
   std::unordered_set<const QORRawCollPV*> varLists;
-  // The per-item check: for each kind of item, the references held when
-  // the current item started, and what started it.
+  // The per-item check. An item starts where the library must have given
+  // back what it took for the previous item of the same kind; only what was
+  // touched (referenced or released) since that start is compared.
   struct ItemBaseline {
     bool started = false;
-    std::string start;
+    const Object* startObject = nullptr;  // what started the item, named in a report
+    // The references held when the item started, of each facet and heap
+    // path element touched since, in the order first touched.
     std::unordered_map<const FacetBase*, long> facets;
+    std::vector<const FacetBase*> facetOrder;
     std::unordered_map<const PathImpl*, long> paths;
+    std::vector<const PathImpl*> pathOrder;
   };
   bool itemCheck = false;
+  // QORSIM_ITEM_CHECK=0: no world checks, even one that asks (to measure
+  // what the check costs).
+  bool itemCheckForcedOff = false;
   const Object* currentPicked = nullptr;
   const IID* queriedIid = nullptr;  // the identifier of the query being entered
-  std::array<ItemBaseline, 3> items;
+  std::array<ItemBaseline, kItemKinds> items;
+  // While the check is on: the entries of live lists of smart pointers that
+  // name each facet.
+  std::unordered_map<const FacetBase*, long> listed;
 };
 
 // Static helpers with access to the private parts of World and Object.
@@ -258,6 +273,19 @@ struct Internals {
   static void CheckPathArgument(const char* op, const char* role, const QORPathElement* p);
   // The per-item check at a call that may start an item.
   static void ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject);
+  // Called before the references held through `f` (or by the heap path
+  // element `d`) change, so that the item check compares them at the next
+  // item's start.
+  static void Touch(const FacetBase& f) {
+    World::State& s = *f.owner->m_world->m_state;
+    if (s.itemCheck) TouchChecked(s, f);
+  }
+  static void TouchChecked(World::State& s, const FacetBase& f);
+  static void TouchPath(const PathImpl& d);
+  // A heap path element is freed: the item check forgets it.
+  static void ForgetPath(World::State& s, const PathImpl* d);
+  // An entry naming `p` enters (+1) or leaves (-1) a list of smart pointers.
+  static void ListEntry(const QORBaseUnknown* p, long delta);
   static long PathIdOf(const QORPathElement* p);
   static std::string PathIdText(const QORPathElement* p);
   static std::string ListIdText(const void* collection);

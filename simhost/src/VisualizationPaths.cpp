@@ -135,7 +135,10 @@ void Internals::Retire(QORPathElement* p) {
   }
   // Freed by its last release, as it should be: nothing for the destructor
   // to report.
-  if (d->world) d->world->heapPaths.erase(d);
+  if (d->world) {
+    d->world->heapPaths.erase(d);
+    Internals::ForgetPath(*d->world, d);
+  }
   d->world = nullptr;
   delete p;
 }
@@ -217,6 +220,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   d->heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
   d->world = Internals::CurrentState();
+  Internals::TouchPath(*d);
   // A heap element starts with its maker's reference.
   d->external = d->heap ? 1 : 0;
   if (object) d->chain.push_back(object);
@@ -248,6 +252,7 @@ QORPathElement::~QORPathElement() {
       Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
                                           " deleted directly instead of released");
       d->world->heapPaths.erase(d);
+      Internals::ForgetPath(*d->world, d);
     } else if (d->external != 0) {
       Internals::Violation(*d->world, "local path element " + qorsim::PathText(this) +
                                           " destroyed with " + std::to_string(d->external) +
@@ -277,6 +282,7 @@ unsigned long QORPathElement::AddRef() {
     Internals::Violation(
         *d->world, "AddRef on path element " + qorsim::PathText(this) + " after its last release");
   }
+  Internals::TouchPath(*d);
   return static_cast<unsigned long>(++d->external + d->internal);
 }
 
@@ -290,6 +296,7 @@ unsigned long QORPathElement::Release() {
     }
     return 0;
   }
+  Internals::TouchPath(*d);
   --d->external;
   const long left = d->external + d->internal;
   if (d->heap && left <= 0) {
@@ -399,6 +406,7 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
     Iface iface;
     if (qorsim::IfaceOf(iid, iface)) {
       if (FacetBase* f = Internals::FacetOf(*owner, iface)) {
+        Internals::Touch(*f);
         ++f->external;
         return f->Base();
       }

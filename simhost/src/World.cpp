@@ -50,6 +50,7 @@ void* Internals::HandOut(Object* o, Iface iface) {
   if (o == nullptr) return nullptr;
   FacetBase* f = FacetOf(*o, iface);
   if (f == nullptr) return nullptr;
+  Touch(*f);
   ++f->external;
   return f->Interface();
 }
@@ -57,6 +58,7 @@ void* Internals::HandOut(Object* o, Iface iface) {
 QORBaseUnknown* Internals::HandOutIdentity(Object* o) {
   if (o == nullptr) return nullptr;
   FacetBase* f = Identity(*o);
+  Touch(*f);
   ++f->external;
   return f->Base();
 }
@@ -97,6 +99,7 @@ World::World() : m_state(new State) {
   // without a change of their own.
   const char* itemCheck = std::getenv("QORSIM_ITEM_CHECK");
   if (itemCheck != nullptr && std::strcmp(itemCheck, "1") == 0) SetItemCheck(true);
+  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->itemCheckForcedOff = true;
 }
 
 World::~World() {
