@@ -19,7 +19,7 @@ void Internals::CheckArgument(const char* op, const char* role, const QORBaseUnk
   if (s == nullptr || InHostCall::Active()) return;
   FacetBase* f = Resolve(p);
   if (f == nullptr || f->Callable()) return;
-  Violation(*s, "'" + f->owner->Name() + "' passed through " + f->ifaceName + " as " + role +
+  Violation(*s, "'" + f->owner->Name() + "' passed through " + f->IfaceName() + " as " + role +
                     " to " + op + " after its last reference was given back");
 }
 
@@ -132,7 +132,7 @@ void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Ob
       const long held = Held(s, *f);
       if (held > before) {
         Violation(s, "item check: '" + f->owner->Name() + "' kept " +
-                         std::to_string(held - before) + " reference(s) through " + f->ifaceName +
+                         std::to_string(held - before) + " reference(s) through " + f->IfaceName() +
                          " from the item started by " + StartText(kind, b.startObject) + " into " +
                          StartText(kind, start));
       }
@@ -159,7 +159,7 @@ unsigned long Internals::AddRef(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
   JournalReference(f, "AddRef");
   if (!InHostCall::Active() && !f.Callable()) {
-    Violation(s, "AddRef on '" + f.owner->Name() + "' through " + f.ifaceName +
+    Violation(s, "AddRef on '" + f.owner->Name() + "' through " + f.IfaceName() +
                      " after its last reference was given back");
   }
   Touch(f);
@@ -170,7 +170,7 @@ unsigned long Internals::Release(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
   JournalReference(f, "Release");
   if (f.external <= 0) {
-    Violation(s, "'" + f.owner->Name() + "' released through " + f.ifaceName +
+    Violation(s, "'" + f.owner->Name() + "' released through " + f.IfaceName() +
                      " once more than it was referenced through it");
   }
   Touch(f);
@@ -227,7 +227,7 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
     auto check = [&](const FacetBase* f) {
       if (f && f->external > 0) {
         report.push_back("'" + o->Name() + "' kept " + std::to_string(f->external) +
-                         " reference(s) through " + f->ifaceName);
+                         " reference(s) through " + f->IfaceName());
       }
     };
     check(o->m_facets->identity.get());
@@ -251,7 +251,7 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
 
 long World::ExternalRefs(const Object& object) const {
   long n = object.m_facets->identity->external;
-  for (const auto& f : object.m_facets->byIface) n += f ? f->external : 0;
+  for (const auto& f : object.m_facets->byIface) n += f->external;
   return n;
 }
 

@@ -11,9 +11,9 @@
 namespace qorsim {
 namespace {
 
-thread_local World* t_current = nullptr;
-thread_local int t_inHostCall = 0;
-thread_local int t_hostOwned = 0;
+QORSIM_THREAD_LOCAL World* t_current = nullptr;
+QORSIM_THREAD_LOCAL int t_inHostCall = 0;
+QORSIM_THREAD_LOCAL int t_hostOwned = 0;
 
 }  // namespace
 
@@ -30,8 +30,7 @@ World::State* Internals::CurrentState() { return t_current ? t_current->m_state.
 FacetBase* Internals::Identity(Object& o) { return o.m_facets->identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  const auto i = static_cast<std::size_t>(iface);
-  return o.m_facets->offered.test(i) ? o.m_facets->byIface[i].get() : nullptr;
+  return o.Offers(iface) ? o.m_facets->Find(iface) : nullptr;
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -133,7 +132,7 @@ World::~World() {
     }
   }
   s.pathLists.clear();
-  for (auto& o : m_objects) o->m_facets->holds.clear();
+  for (auto& o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
