@@ -176,8 +176,9 @@ class Sparse {
   const_iterator end() const { return Get().end(); }
   const_iterator cbegin() const { return Get().begin(); }
   const_iterator cend() const { return Get().end(); }
-  iterator begin() { return Get().begin(); }
-  iterator end() { return Get().end(); }
+  // An empty field stays unstored: its iterators are value-initialized.
+  iterator begin() { return m_p ? m_p->begin() : iterator(); }
+  iterator end() { return m_p ? m_p->end() : iterator(); }
   template <class K>
   decltype(auto) operator[](K&& key) {
     return Get()[std::forward<K>(key)];
