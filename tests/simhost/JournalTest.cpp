@@ -2,6 +2,7 @@
 // check. Each test runs a small client twice, once right and once with a
 // fault planted, and sees the journal or the audit tell the two apart.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -423,7 +424,86 @@ std::vector<ItemCase> ItemCases() {
        },
        "item check: 'ra' kept 1 reference(s) through QORIPLMNavReference from the item started "
        "by the first query of 'a' into the first query of 'b'"},
+      {"a path's path element kept into the next path",
+       [](World& w) -> std::function<void(bool)> {
+         Object& a = w.AddComponent("a");
+         Object& b = w.AddComponent("b");
+         const QORRawCollPV& paths = w.MakePathList({{&a}, {&b}});
+         return [&paths, &a, &b](bool plant) {
+           // A path element alive for the whole call, given back at its end.
+           QORPathElement* whole = new QORPathElement(a.Identity());
+           std::vector<QORPathElement*> kept;
+           Object* entities[] = {&a, &b};
+           for (int i = 1; i <= paths.Size(); ++i) {
+             const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
+             const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
+             QORProxySpace space;
+             QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
+             QORPathElement* built = nullptr;
+             entities[i - 1]
+                 ->LendAs<QORIBuildPath>(Iface::BuildPath)
+                 ->BuildPathElement(nullptr, built);
+             // Another reference on the whole call's element, given back in
+             // the same item: nothing to report.
+             whole->AddRef();
+             whole->Release();
+             kept.push_back(built);
+             if (!plant) built->Release();
+           }
+           if (plant) {
+             for (QORPathElement* p : kept) p->Release();
+           }
+           whole->Release();
+         };
+       },
+       "item check: path element [a] #2 kept 1 reference(s) from the item started by "
+       "GetProxySpaceByPLMID of 'a' into GetProxySpaceByPLMID of 'b'"},
   };
+}
+
+// Sets an environment variable for as long as it lives, then puts back what
+// was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) m_old = old;
+    m_had = old != nullptr;
+    Set(value);
+  }
+  ~ScopedEnv() { m_had ? Set(m_old.c_str()) : Set(""); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+#if defined(_WIN32)
+    _putenv_s(m_name.c_str(), value);
+#else
+    setenv(m_name.c_str(), value, 1);
+#endif
+  }
+  std::string m_name, m_old;
+  bool m_had = false;
+};
+
+// QORSIM_ITEM_CHECK=0 is what measures the check's cost: a world made under
+// it does not check, even when asked to; =1 checks in every world.
+TEST(ItemCheckTest, TheEnvironmentKeepsItOffOrOnInEveryWorld) {
+  const ItemCase c = ItemCases().front();
+  for (const char* value : {"0", "1"}) {
+    SCOPED_TRACE(std::string("QORSIM_ITEM_CHECK=") + value);
+    ScopedEnv env("QORSIM_ITEM_CHECK", value);
+    World world;
+    std::function<void(bool)> client = c.build(world);
+    if (value[0] == '0') world.SetItemCheck(true);
+    client(true);
+    if (value[0] == '0') {
+      EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+    } else {
+      EXPECT_THAT(world.TakeAuditReport(), ::testing::Each(c.report));
+    }
+  }
 }
 
 TEST(ItemCheckTest, ReportsAReferenceKeptFromOneItemIntoTheNextOnlyWhenAskedFor) {
