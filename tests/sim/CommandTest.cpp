@@ -56,8 +56,9 @@ const char kSelectBoth[] =
 TEST(Command, RunPrintsResultSetsAndTree) {
   const Ran r = Command({"run", File("run.json", Scenario(std::string(kSelectBoth) + "}"))});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("step 1: XHighlightInKSREditor(Structure, [Frame, Wheel], mode 3 "
-                               "XHighlightSelectInstances)\n  result: S_OK\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("step 1: XHighlightInKSREditor(Structure, [Frame, Wheel], mode 3 "
+                        "XHighlightSelectInstances)\n  result: S_OK, 2 elements published\n"));
   EXPECT_THAT(r.out, HasSubstr("  editor Structure\n    selection set Structure.cso: emptied 1, "
                                "dispatched 1, received "
                                "2\n      Bike/Frame (flag 0)\n      Bike/Wheel (flag 0)\n"
@@ -74,7 +75,7 @@ TEST(Command, TraceAddsTheJournal) {
       Command({"run", "--trace", File("trace.json", Scenario(std::string(kSelectBoth) + "}"))});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
   EXPECT_THAT(r.out, HasSubstr("  trace:\n    Structure.QueryInterface("));
-  EXPECT_THAT(r.out, HasSubstr("    Structure.cso.DispatchChange()\n"));
+  EXPECT_THAT(r.out, HasSubstr("    Structure.cso.DispatchChange() -> S_OK\n"));
 }
 
 TEST(Command, JsonOutputIsTheExpectationFormat) {
@@ -116,11 +117,13 @@ TEST(Command, MismatchesNameTheExpectationAndExitOne) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch);
   EXPECT_THAT(r.out, HasSubstr(file + ":9:18: /steps/0/expect/result: result: expected E_FAIL "
                                       "(0x80004005), got S_OK\n"));
-  EXPECT_THAT(r.out, HasSubstr(file + ":10:27: /steps/0/expect/sets/Structure.cso: set "
+  // The place is the first differing entry's.
+  EXPECT_THAT(r.out, HasSubstr(file + ":10:58: /steps/0/expect/sets/Structure.cso/received/0: set "
                                       "\"Structure.cso\" received: expected [Bike/Frame (flag 1)], "
-                                      "got [Bike/Frame (flag 0), Bike/Wheel (flag 0)]\n"));
-  EXPECT_THAT(r.out,
-              HasSubstr("FAIL " + file + ": 1 step(s), 1 with expectations, 2 mismatch(es)"));
+                                      "got [Bike/Frame (flag 0), Bike/Wheel (flag 0)]; first "
+                                      "difference at entry 1 of 1 expected, 2 got: expected "
+                                      "Bike/Frame (flag 1), got Bike/Frame (flag 0)\n"));
+  EXPECT_THAT(r.out, HasSubstr("FAIL " + file + ": 1 step(s), 1 checked, 2 mismatch(es)"));
 }
 
 TEST(Command, AnUnlistedSetMustBeUntouched) {
@@ -149,7 +152,7 @@ TEST(Command, UsageAndUnreadableFilesExitTwo) {
   EXPECT_EQ(Command({"test", "--json", "a.json"}).status, qorksrx::sim::kExitBadInput);
   const Ran r = Command({"run", ::testing::TempDir() + "no-such-file.json"});
   EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
-  EXPECT_THAT(r.err, HasSubstr("no-such-file.json: cannot read the file\n"));
+  EXPECT_THAT(r.err, HasSubstr("no-such-file.json: No such file or directory\n"));
   EXPECT_EQ(Command({"--help"}).status, qorksrx::sim::kExitOk);
   EXPECT_EQ(Command({"-h"}).status, qorksrx::sim::kExitOk);
 }
@@ -167,8 +170,7 @@ TEST(Command, AReferenceKeptIsReportedAndExitsThree) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitAudit);
   EXPECT_THAT(r.out, HasSubstr(file + ":7:11: /steps/0: audit: 'Frame' kept 1 reference(s) "
                                       "through QORIBuildPath\n"));
-  EXPECT_THAT(r.out,
-              HasSubstr("FAIL " + file + ": 2 step(s), 0 with expectations, audit problems\n"));
+  EXPECT_THAT(r.out, HasSubstr("FAIL " + file + ": 2 step(s), none checked, audit problems\n"));
   // Reported once, after the step that first showed it.
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("/steps/1: audit")));
   const Ran run = Command({"run", file}, hooks);
