@@ -706,7 +706,17 @@ std::string ReceivedText(const ReceivedExpect& r) {
 }
 
 std::string TraceText(const TraceCall& call) {
+  // Arguments can hold whole paths: a long call keeps its two ends.
+  constexpr std::size_t kHead = 160, kTail = 80;
   std::string out = call.text;
+  if (out.size() > kHead + kTail + 40) {
+    // Cut between UTF-8 sequences, never inside one.
+    std::size_t head = kHead, tail = out.size() - kTail;
+    while (head > 0 && (static_cast<unsigned char>(out[head]) & 0xC0) == 0x80) --head;
+    while (tail < out.size() && (static_cast<unsigned char>(out[tail]) & 0xC0) == 0x80) ++tail;
+    out = out.substr(0, head) + " ... " + std::to_string(tail - head) + " characters ..." +
+          out.substr(tail);
+  }
   if (call.fault) {
     out += call.fault->kind == FaultKind::Throw ? std::string(" -> raised")
                                                 : " -> " + ResultText(call.fault->result);

@@ -139,7 +139,8 @@ std::string ResultText(std::int32_t hr);
 std::string ModeText(int mode);
 std::string ReceivedText(const ReceivedExpect& r);  // long paths shortened
 // A trace entry as a line: "T.Op(args) -> S_OK", a faulted call with
-// "  <- fault /steps/0/faults/0 (fail)".
+// "  <- fault /steps/0/faults/0 (fail)"; a very long call shortened in the
+// middle.
 std::string TraceText(const TraceCall& call);
 
 }  // namespace sim
