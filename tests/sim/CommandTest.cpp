@@ -316,7 +316,7 @@ struct Exited {
 };
 
 Exited Program(const std::string& arguments, const std::string& redirect = "") {
-  const std::string errFile = ::testing::TempDir() + "program.err";
+  const std::string errFile = ::testing::TempDir() + "program-" + std::to_string(getpid()) + ".err";
   const std::string command =
       std::string("'") + QORKSRX_SIM_PROGRAM + "' " + arguments + " 2>'" + errFile + "'" + redirect;
   Exited e{-1, "", ""};
@@ -724,5 +724,34 @@ TEST(Command, ProgressGoesToStderrOnlyWhenAsked) {
   EXPECT_THAT(Program("test '" + file + "'").err, IsEmpty());
 #endif
 }
+
+#if !defined(_WIN32)
+TEST(Command, InstalledWithThePackageAndRunnableFromThere) {
+  // The build tree installed into a fresh prefix, as `cmake --install` does.
+  const std::string prefix =
+      ::testing::TempDir() + "qorksrx-sim-install-" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("rm -rf '" + prefix + "' && '" + QORKSRX_CMAKE + "' --install '" +
+                         QORKSRX_BINARY_DIR + "' --prefix '" + prefix + "' >/dev/null")
+                            .c_str()),
+            0);
+  std::FILE* p = popen(("'" + prefix + "/bin/qorksrx-sim' --version").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_THAT(std::string(buf, n), ::testing::StartsWith("qorksrx-sim "));
+  std::system(("rm -rf '" + prefix + "'").c_str());
+}
+
+TEST(Command, ToolsTestAnswersHelp) {
+  const std::string command = std::string("'") + QORKSRX_SOURCE_DIR + "/tools/test' --help 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_THAT(std::string(buf, n), ::testing::StartsWith("usage: tools/test"));
+}
+#endif
 
 }  // namespace
