@@ -31,6 +31,9 @@ def has_lone_surrogate(value):
 
 
 def schema_verdict(validator, text):
+    # A byte order mark marks the encoding, not the document: both readers skip it.
+    if text.startswith("\ufeff"):
+        text = text[1:]
     try:
         document = json.loads(text)
     except ValueError as e:
@@ -79,7 +82,8 @@ def main():
             f.write(data)
         cases.append((fixture["name"], path, data, fixture["expect"]))
 
-    run = subprocess.run([check] + [c[1] for c in cases], capture_output=True, text=True,
+    run = subprocess.run([check] + [c[1] for c in cases], capture_output=True, encoding="utf-8",
+                         errors="replace",
                          check=True)
     reader = {}
     for line in run.stdout.splitlines():
