@@ -406,6 +406,10 @@ TEST(Text, ShownEscapesWhatATerminalWouldObey) {
   EXPECT_EQ(Shown("\x1b[2J\r\n\t\x7f"), "\\x1b[2J\\x0d\\x0a\\x09\\x7f");
   EXPECT_EQ(Shown("\xc2\x85\xc2\x9b\xe2\x80\xae\xe2\x81\xa6\xe2\x80\xa8"),
             "\\u0085\\u009b\\u202e\\u2066\\u2028");
+  EXPECT_EQ(Shown("a\xc2\xa0"
+                  "b\xe3\x80\x80"
+                  "c"),
+            "a\\u00a0b\\u3000c");
   // Bytes that are no UTF-8, a truncated sequence, an overlong one, a surrogate.
   EXPECT_EQ(Shown("\xff\xe2\x80"), "\\xff\\xe2\\x80");
   EXPECT_EQ(Shown("\xc0\xaf\xed\xa0\x80"), "\\xc0\\xaf\\xed\\xa0\\x80");
