@@ -334,13 +334,15 @@ Exited Program(const std::string& arguments, const std::string& redirect = "") {
 #endif
 
 TEST(Command, FilesThatCannotBeReadExitTwoWithTheSystemsReason) {
-  const std::string dir = ::testing::TempDir();
+  // The directory named without its final separator, as one would type it.
+  const std::string temp = ::testing::TempDir();
+  const std::string dir = temp.substr(0, temp.size() - 1);
   struct Case {
     std::string file;
     std::string reason;
   };
   std::vector<Case> cases = {{dir, ": Is a directory\n"},
-                             {dir + "missing.json", ": No such file or directory\n"}};
+                             {temp + "missing.json", ": No such file or directory\n"}};
 #if !defined(_WIN32)
   // Reading it fails after it opened: also for root, whom no permission stops.
   cases.push_back({"/proc/self/mem", ": Input/output error\n"});
