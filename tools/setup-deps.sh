@@ -12,9 +12,11 @@
 # apt-get line is printed and the script fails, so that nothing half-works.
 set -euo pipefail
 
+# python3-jsonschema (under Debian's /usr/bin/python3) is the JSON Schema
+# validator that the scenario format's agreement test checks the reader against.
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
-        clang-tidy valgrind gcovr)
+        clang-tidy valgrind gcovr python3 python3-jsonschema)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
 # lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
 # link and read the DLL built for the host compiler's ABI with clang.

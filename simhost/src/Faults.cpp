@@ -5,7 +5,7 @@
 namespace qorsim {
 
 Outcome Internals::Decide(World& w, const Object* target, const char* op, const char* iface,
-                          bool counted) {
+                          bool counted, long entry) {
   World::State& s = *w.m_state;
   if (s.hooks.empty() && s.rules.empty() && s.failAt <= 0) return Outcome{};
   for (std::size_t i = 0; i < s.hooks.size(); ++i) {
@@ -14,17 +14,21 @@ Outcome Internals::Decide(World& w, const Object* target, const char* op, const 
     InHostCall serving;
     action();
   }
+  // The call's journal entry shows the fault, also one that raises.
+  auto hit = [&](int rule, FaultKind kind, HRESULT hr) {
+    if (entry >= 0 && entry < static_cast<long>(w.m_journal.size())) {
+      w.m_journal[static_cast<std::size_t>(entry)].fault = Call::Fault{rule, kind, hr};
+    }
+    if (kind == FaultKind::Throw) throw InjectedFault();
+    return Outcome{true, kind, hr};
+  };
   if (counted && s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
-    if (n == s.failAt || (s.failAfter && n > s.failAt)) {
-      if (s.failKind == FaultKind::Throw) throw InjectedFault();
-      return Outcome{true, s.failKind, s.failHr};
-    }
+    if (n == s.failAt || (s.failAfter && n > s.failAt)) return hit(-1, s.failKind, s.failHr);
   }
-  for (FaultRule& r : s.rules) {
-    if (!r.match.Take(op, target, iface)) continue;
-    if (r.kind == FaultKind::Throw) throw InjectedFault();
-    return Outcome{true, r.kind, r.hr};
+  for (std::size_t i = 0; i < s.rules.size(); ++i) {
+    FaultRule& r = s.rules[i];
+    if (r.match.Take(op, target, iface)) return hit(static_cast<int>(i), r.kind, r.hr);
   }
   return Outcome{};
 }
@@ -50,6 +54,67 @@ void World::OnCall(const std::string& op, const Object* target, std::function<vo
 void World::ClearFaults() {
   m_state->rules.clear();
   m_state->failAt = 0;
+}
+
+std::size_t World::ScriptedFaults() const { return m_state->rules.size(); }
+
+void World::DropFaults(std::size_t keep) {
+  if (keep < m_state->rules.size()) m_state->rules.resize(keep);
+  m_state->failAt = 0;
+}
+
+const std::vector<std::string>& OperationNames() {
+  static const std::vector<std::string> names = {"AddBrotherElement",
+                                                 "AddChildElement",
+                                                 "AddElement",
+                                                 "AddFatherElement",
+                                                 "AddToHighlight",
+                                                 "BuildPathElement",
+                                                 "Clone",
+                                                 "DispatchChange",
+                                                 "Empty",
+                                                 "EmptyHighlight",
+                                                 "FindElement",
+                                                 "GetAdpType",
+                                                 "GetAggregatingObject",
+                                                 "GetCSO",
+                                                 "GetChildren",
+                                                 "GetComponents",
+                                                 "GetCurrentEditor",
+                                                 "GetCurrentLayout",
+                                                 "GetCurrentRootPath",
+                                                 "GetEditedObject",
+                                                 "GetEditor",
+                                                 "GetHSO",
+                                                 "GetIType",
+                                                 "GetLinkableObject",
+                                                 "GetNextPath",
+                                                 "GetNodeType",
+                                                 "GetOwner",
+                                                 "GetPLMID",
+                                                 "GetPathElement",
+                                                 "GetProxySpaceByPLMID",
+                                                 "GetReference",
+                                                 "GetReferenceAs",
+                                                 "GetSize",
+                                                 "GetSubPath",
+                                                 "GetType",
+                                                 "GetWindowList",
+                                                 "HighlightContent",
+                                                 "HighlightPLMIDPaths",
+                                                 "InitToTopElement",
+                                                 "ListInstances",
+                                                 "ListOccurrences",
+                                                 "ListRepInstances",
+                                                 "NextChildElement",
+                                                 "QORSysDynamicCast",
+                                                 "QueryInterface",
+                                                 "QueryObjectInSession",
+                                                 "RemoveElement",
+                                                 "RetrieveModelerPackageNameFromType",
+                                                 "Search_ByPhysicalIdentity",
+                                                 "operator new"};
+  return names;
 }
 
 }  // namespace qorsim

@@ -9,7 +9,15 @@ namespace qorsim {
 void Internals::JournalReference(FacetBase& f, const char* op) {
   World& w = f.owner->GetWorld();
   if (InHostCall::Active() || !w.m_journaling || !w.m_state->journalReferences) return;
-  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.IfaceName(), 0, {}});
+  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.IfaceName(), 0, {}, {}, {}});
+}
+
+void NoteResult(long entry, HRESULT hr) {
+  World* w = Internals::Current();
+  if (w == nullptr) return;
+  std::vector<Call>& journal = Internals::JournalOf(*w);
+  if (entry < static_cast<long>(journal.size()))
+    journal[static_cast<std::size_t>(entry)].result = hr;
 }
 
 void Internals::AddDetail(const Outcome& o, const std::string& text) {
