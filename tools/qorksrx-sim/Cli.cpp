@@ -1,10 +1,13 @@
 #include "Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "JsonText.h"
+#include "Report.h"
 #include "ScenarioReader.h"
 
 namespace qorksrx {
@@ -16,9 +19,12 @@ const char kProgram[] = "qorksrx-sim";
 const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
     "       qorksrx-sim test [--trace] [--item-check] FILE...\n"
+    "       qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
     "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations. Exit status: 0 done, 1 an expectation not met, 2 bad\n"
-    "input (nothing ran), 3 the host's audit found a problem.\n";
+    "steps' expectations; report draws each step's editors and the calls made\n"
+    "for each input item in one self-contained web page. Exit status: 0 done,\n"
+    "1 an expectation not met, 2 bad input (nothing ran), 3 the host's audit\n"
+    "found a problem.\n";
 
 struct Loaded {
   std::string file;
@@ -225,15 +231,22 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return args.empty() ? kExitBadInput : kExitOk;
   }
   const std::string command = args[0];
-  if (command != "run" && command != "test") {
+  if (command != "run" && command != "test" && command != "report") {
     err << kProgram << ": unknown command \"" << command << "\"\n" << kUsage;
     return kExitBadInput;
   }
   RunOptions options = hooks;
   bool json = false;
+  std::string output;
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--trace") {
+    if (command == "report" && (args[i] == "-o" || args[i] == "--output")) {
+      if (i + 1 == args.size()) {
+        err << kProgram << ": " << args[i] << " needs a file\n" << kUsage;
+        return kExitBadInput;
+      }
+      output = args[++i];
+    } else if (args[i] == "--trace" && command != "report") {
       options.trace = true;
     } else if (args[i] == "--item-check") {
       options.itemCheck = true;
@@ -246,12 +259,17 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       files.push_back(args[i]);
     }
   }
-  if (files.empty() || (command == "run" && files.size() != 1)) {
-    err << kProgram << ": " << (command == "run" ? "run takes one file" : "test takes files")
+  if (files.empty() || (command != "test" && files.size() != 1)) {
+    err << kProgram << ": " << (command != "test" ? command + " takes one file" : "test takes files")
         << "\n"
         << kUsage;
     return kExitBadInput;
   }
+  if (command == "report" && output.empty()) {
+    err << kProgram << ": report needs -o REPORT.html\n" << kUsage;
+    return kExitBadInput;
+  }
+  options.calls = command == "report";
   // Every file is read before anything runs.
   std::vector<Loaded> loaded(files.size());
   bool bad = false;
@@ -263,6 +281,19 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   for (const Loaded& l : loaded) {
     const RunOutcome run = RunScenario(l.scenario, options);
     audit = audit && run.AuditClean();
+    if (command == "report") {
+      std::ofstream page(output, std::ios::binary | std::ios::trunc);
+      if (page) WriteReport(page, ReportData(l.file, l.scenario, run, Compare(l.scenario, run)));
+      if (page) page.close();
+      if (!page) {
+        err << kProgram << ":" << output << ": cannot write the report: " << std::strerror(errno)
+            << "\n";
+        return kExitBadInput;
+      }
+      out << "report of " << l.file << " (" << run.steps.size() << " step(s)) written to "
+          << output << "\n";
+      continue;
+    }
     if (command == "run") {
       if (json) {
         PrintJson(out, l, run);

@@ -86,7 +86,7 @@ class WorldRun {
     }
   }
 
-  StepOutcome Run(const StepSpec& step, bool trace) {
+  StepOutcome Run(const StepSpec& step, bool trace, bool calls) {
     for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
     for (qorsim::Object* o : m_objects) {
       o->contentCalls.clear();
@@ -99,7 +99,7 @@ class WorldRun {
                        step.failCall->andAfter);
     }
     m_world.ClearJournal();
-    m_world.SetJournaling(trace);
+    m_world.SetJournaling(trace || calls);
 
     StepOutcome out;
     out.mode = step.mode;
@@ -115,6 +115,7 @@ class WorldRun {
     }
     m_world.SetJournaling(false);
     if (trace) out.trace = m_world.JournalText();
+    if (calls) out.calls = m_world.Journal();
     m_world.ClearJournal();
 
     for (const SetRef& s : m_sets) {
@@ -545,7 +546,7 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   run.Build();
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
-  for (const StepSpec& step : scenario.steps) out.steps.push_back(run.Run(step, options.trace));
+  for (const StepSpec& step : scenario.steps) out.steps.push_back(run.Run(step, options.trace, options.calls));
   return out;
 }
 

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "Scenario.h"
-
-namespace qorsim {
-class World;
-}
+#include "qorsim/World.h"
 
 namespace qorksrx {
 namespace sim {
@@ -59,7 +56,8 @@ struct StepOutcome {
   std::vector<CallsOutcome> xManagerCalls;
   std::vector<TreePicture> trees;
   std::vector<std::string> trace;
-  std::vector<std::string> audit;  // problems first seen after this step
+  std::vector<qorsim::Call> calls;  // the journal, with RunOptions::calls
+  std::vector<std::string> audit;   // problems first seen after this step
 };
 
 struct RunOutcome {
@@ -74,6 +72,8 @@ struct RunOutcome {
 
 struct RunOptions {
   bool trace = false;
+  // Keep each step's journal as calls (the report groups them by item).
+  bool calls = false;
   // The host's per-item check: a reference taken for one item (a path, a
   // window, a picked object) and still held when the next begins.
   bool itemCheck = false;
