@@ -260,8 +260,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
   }
   if (files.empty() || (command != "test" && files.size() != 1)) {
-    err << kProgram << ": " << (command != "test" ? command + " takes one file" : "test takes files")
-        << "\n"
+    err << kProgram << ": "
+        << (command != "test" ? command + " takes one file" : "test takes files") << "\n"
         << kUsage;
     return kExitBadInput;
   }
@@ -290,8 +290,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             << "\n";
         return kExitBadInput;
       }
-      out << "report of " << l.file << " (" << run.steps.size() << " step(s)) written to "
-          << output << "\n";
+      out << "report of " << l.file << " (" << run.steps.size() << " step(s)) written to " << output
+          << "\n";
       continue;
     }
     if (command == "run") {

@@ -84,8 +84,7 @@ Json MarkJson(const std::string& path, const NodeMarks& m) {
 // The editor's tree (the picture's first root), parent before child, as
 // parallel arrays: names, parent indices, node types, and the marks.
 Json TreeJson(const PictureNode& root) {
-  Json names = Json::array(), parents = Json::array(), types = Json::array(),
-       marks = Json::array();
+  Json names = Json::array(), parents = Json::array(), types = Json::array(), marks = Json::array();
   struct Entry {
     const PictureNode* node;
     long parent;
@@ -106,7 +105,9 @@ Json TreeJson(const PictureNode& root) {
     }
     ++index;
   }
-  return Json{{"n", std::move(names)}, {"p", std::move(parents)}, {"t", std::move(types)},
+  return Json{{"n", std::move(names)},
+              {"p", std::move(parents)},
+              {"t", std::move(types)},
               {"m", std::move(marks)}};
 }
 
@@ -225,7 +226,8 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
   if (!selection) {
     for (std::size_t k = 0; k < step.paths.size(); ++k) {
       const PathSpec& p = step.paths[k];
-      if (!p.null && !p.ids.empty()) leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
+      if (!p.null && !p.ids.empty())
+        leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
     }
   }
 
@@ -238,7 +240,7 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
     editor = step.editor;
   }
   bool converting = selection;
-  int item = -1;        // the picked object being converted
+  int item = -1;           // the picked object being converted
   std::size_t cursor = 0;  // where the next resolution is looked for first
   std::vector<std::unordered_map<std::string, int>> passes(leaves.size());
 
@@ -252,8 +254,8 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
       }
     } else if (op == "GetEditor" || op == "GetCurrentEditor") {
       converting = false;
-      const ObjectSpec* window = op == "GetEditor" ? specs.count(c.target) ? specs[c.target] : nullptr
-                                                   : nullptr;
+      const ObjectSpec* window =
+          op == "GetEditor" ? specs.count(c.target) ? specs[c.target] : nullptr : nullptr;
       if (window != nullptr && window->editor) {
         editor = *window->editor;
       } else if (op == "GetCurrentEditor" && scenario.currentEditor) {
@@ -268,7 +270,8 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
       converting = false;
       std::string leaf;
       int match = -1;
-      if (Between(c.args, ", id=", ", category=", leaf) || Between(c.args, "id=", ", category=", leaf)) {
+      if (Between(c.args, ", id=", ", category=", leaf) ||
+          Between(c.args, "id=", ", category=", leaf)) {
         // In input order from where the last one was found, round again
         // for a second pass over the same items.
         const std::size_t n = leaves.size();
@@ -279,7 +282,8 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
       }
       if (match >= 0) {
         cursor = static_cast<std::size_t>(match) + 1;
-        const std::string where = editor.empty() ? std::string("resolution") : "in editor " + editor;
+        const std::string where =
+            editor.empty() ? std::string("resolution") : "in editor " + editor;
         const int pass = ++passes[static_cast<std::size_t>(match)][where];
         start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
       } else {

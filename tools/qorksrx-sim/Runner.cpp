@@ -546,7 +546,8 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   run.Build();
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
-  for (const StepSpec& step : scenario.steps) out.steps.push_back(run.Run(step, options.trace, options.calls));
+  for (const StepSpec& step : scenario.steps)
+    out.steps.push_back(run.Run(step, options.trace, options.calls));
   return out;
 }
 

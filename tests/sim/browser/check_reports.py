@@ -56,7 +56,7 @@ READ_SAFETY = r"""
   foreign: Array.from(document.querySelectorAll(
       'img, iframe, object, embed, svg, math, form, link, base, meta[http-equiv="refresh"], ' +
       'script:not(#report-data):not(:last-of-type)')).map(e => e.outerHTML.slice(0, 80)),
-  texts: Array.from(document.querySelectorAll('.name, .id, .description, .title, code, .label'))
+  texts: Array.from(document.querySelectorAll('.name, .id, .description, .title, code, .label, .outcome'))
       .map(e => e.textContent),
   title: document.title,
   ready: document.body.dataset.ready === 'true',
