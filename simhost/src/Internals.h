@@ -78,6 +78,9 @@ struct HostOwned {
   static bool Active();
 };
 
+// Writes a call's result into its journal entry.
+void NoteResult(long entry, HRESULT hr);
+
 // What a gate decided for one call.
 struct Outcome {
   bool faulted = false;
@@ -89,7 +92,11 @@ struct Outcome {
     return faulted && (kind == FaultKind::Fail || kind == FaultKind::SucceedEmpty);
   }
   // The result to return after the work returned `normal`.
-  HRESULT Result(HRESULT normal) const { return faulted ? hr : normal; }
+  HRESULT Result(HRESULT normal) const {
+    const HRESULT r = faulted ? hr : normal;
+    if (entry >= 0) NoteResult(entry, r);
+    return r;
+  }
 };
 
 struct PathImpl;
@@ -166,6 +173,7 @@ struct World::State {
 // Static helpers with access to the private parts of World and Object.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
+  static std::vector<Call>& JournalOf(World& w) { return w.m_journal; }
   static World* Current();
   static World::State* CurrentState();
 
@@ -212,9 +220,9 @@ struct Internals {
     if (w->m_journaling) {
       entry = static_cast<long>(w->m_journal.size());
       w->m_journal.push_back(
-          Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}});
+          Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}, {}, {}});
     }
-    Outcome o = Decide(*w, self ? self->owner : subject, op, iface, true);
+    Outcome o = Decide(*w, self ? self->owner : subject, op, iface, true, entry);
     o.entry = entry;
     return o;
   }
@@ -229,17 +237,19 @@ struct Internals {
     Outcome o;
     if (journal && w->m_journaling) {
       o.entry = static_cast<long>(w->m_journal.size());
-      w->m_journal.push_back(Call{target, op, args(), target, element, {}});
+      w->m_journal.push_back(Call{target, op, args(), target, element, {}, {}, {}});
     }
     if (faultable) {
       const long entry = o.entry;
-      o = Decide(*w, nullptr, op, target, false);
+      o = Decide(*w, nullptr, op, target, false, entry);
       o.entry = entry;
     }
     return o;
   }
+  // Applies the FailCall and the scripted faults to one call; a fault that
+  // hits is marked in the call's journal entry (`entry`, -1: none).
   static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
-                        bool counted);
+                        bool counted, long entry);
   // Adds to the detail of a call's journal entry.
   static void Note(const Outcome& o, const std::string& text, long element = 0);
   // Reports an argument that client code gave back before passing it.

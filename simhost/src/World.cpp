@@ -159,7 +159,7 @@ QORBaseUnknown* Internals::LendIdentityOf(Object* o, Kind kind, Kind orKind) {
 void Internals::JournalReference(FacetBase& f, const char* op) {
   World& w = f.owner->GetWorld();
   if (InHostCall::Active() || !w.m_journaling || !w.m_state->journalReferences) return;
-  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.ifaceName, 0, {}});
+  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.ifaceName, 0, {}, {}, {}});
 }
 
 void Internals::Violation(World::State& s, std::string text) {
@@ -167,7 +167,7 @@ void Internals::Violation(World::State& s, std::string text) {
 }
 
 Outcome Internals::Decide(World& w, const Object* target, const char* op, const char* iface,
-                          bool counted) {
+                          bool counted, long entry) {
   World::State& s = *w.m_state;
   for (std::size_t i = 0; i < s.hooks.size(); ++i) {
     if (!s.hooks[i].match.Take(op, target, iface)) continue;
@@ -175,19 +175,31 @@ Outcome Internals::Decide(World& w, const Object* target, const char* op, const 
     InHostCall serving;
     action();
   }
+  // The call's journal entry shows the fault, also one that raises.
+  auto hit = [&](int rule, FaultKind kind, HRESULT hr) {
+    if (entry >= 0 && entry < static_cast<long>(w.m_journal.size())) {
+      w.m_journal[static_cast<std::size_t>(entry)].fault = Call::Fault{rule, kind, hr};
+    }
+    if (kind == FaultKind::Throw) throw InjectedFault();
+    return Outcome{true, kind, hr};
+  };
   if (counted && s.failAt > 0) {
     const long n = w.m_callCount - s.callBase;
-    if (n == s.failAt || (s.failAfter && n > s.failAt)) {
-      if (s.failKind == FaultKind::Throw) throw InjectedFault();
-      return Outcome{true, s.failKind, s.failHr};
-    }
+    if (n == s.failAt || (s.failAfter && n > s.failAt)) return hit(-1, s.failKind, s.failHr);
   }
-  for (FaultRule& r : s.rules) {
-    if (!r.match.Take(op, target, iface)) continue;
-    if (r.kind == FaultKind::Throw) throw InjectedFault();
-    return Outcome{true, r.kind, r.hr};
+  for (std::size_t i = 0; i < s.rules.size(); ++i) {
+    FaultRule& r = s.rules[i];
+    if (r.match.Take(op, target, iface)) return hit(static_cast<int>(i), r.kind, r.hr);
   }
   return Outcome{};
+}
+
+void NoteResult(long entry, HRESULT hr) {
+  World* w = Internals::Current();
+  if (w == nullptr) return;
+  std::vector<Call>& journal = Internals::JournalOf(*w);
+  if (entry < static_cast<long>(journal.size()))
+    journal[static_cast<std::size_t>(entry)].result = hr;
 }
 
 void Internals::Note(const Outcome& o, const std::string& text, long element) {
@@ -662,6 +674,67 @@ void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {
 void World::ClearFaults() {
   m_state->rules.clear();
   m_state->failAt = 0;
+}
+
+std::size_t World::ScriptedFaults() const { return m_state->rules.size(); }
+
+void World::DropFaults(std::size_t keep) {
+  if (keep < m_state->rules.size()) m_state->rules.resize(keep);
+  m_state->failAt = 0;
+}
+
+const std::vector<std::string>& OperationNames() {
+  static const std::vector<std::string> names = {"AddBrotherElement",
+                                                 "AddChildElement",
+                                                 "AddElement",
+                                                 "AddFatherElement",
+                                                 "AddToHighlight",
+                                                 "BuildPathElement",
+                                                 "Clone",
+                                                 "DispatchChange",
+                                                 "Empty",
+                                                 "EmptyHighlight",
+                                                 "FindElement",
+                                                 "GetAdpType",
+                                                 "GetAggregatingObject",
+                                                 "GetCSO",
+                                                 "GetChildren",
+                                                 "GetComponents",
+                                                 "GetCurrentEditor",
+                                                 "GetCurrentLayout",
+                                                 "GetCurrentRootPath",
+                                                 "GetEditedObject",
+                                                 "GetEditor",
+                                                 "GetHSO",
+                                                 "GetIType",
+                                                 "GetLinkableObject",
+                                                 "GetNextPath",
+                                                 "GetNodeType",
+                                                 "GetOwner",
+                                                 "GetPLMID",
+                                                 "GetPathElement",
+                                                 "GetProxySpaceByPLMID",
+                                                 "GetReference",
+                                                 "GetReferenceAs",
+                                                 "GetSize",
+                                                 "GetSubPath",
+                                                 "GetType",
+                                                 "GetWindowList",
+                                                 "HighlightContent",
+                                                 "HighlightPLMIDPaths",
+                                                 "InitToTopElement",
+                                                 "ListInstances",
+                                                 "ListOccurrences",
+                                                 "ListRepInstances",
+                                                 "NextChildElement",
+                                                 "QORSysDynamicCast",
+                                                 "QueryInterface",
+                                                 "QueryObjectInSession",
+                                                 "RemoveElement",
+                                                 "RetrieveModelerPackageNameFromType",
+                                                 "Search_ByPhysicalIdentity",
+                                                 "operator new"};
+  return names;
 }
 
 void World::SetKeepReleasedPaths(bool keep) { m_state->keepReleasedPaths = keep; }

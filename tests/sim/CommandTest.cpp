@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "Cli.h"
 #include "JsonText.h"
@@ -17,6 +26,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 struct Ran {
   int status;
@@ -25,9 +35,10 @@ struct Ran {
 };
 
 Ran Command(const std::vector<std::string>& args,
-            const qorksrx::sim::RunOptions& hooks = qorksrx::sim::RunOptions()) {
+            const qorksrx::sim::RunOptions& hooks = qorksrx::sim::RunOptions(),
+            const qorksrx::sim::Console& console = qorksrx::sim::Console()) {
   std::ostringstream out, err;
-  const int status = qorksrx::sim::Main(args, out, err, hooks);
+  const int status = qorksrx::sim::Main(args, out, err, hooks, console);
   return Ran{status, out.str(), err.str()};
 }
 
@@ -56,8 +67,9 @@ const char kSelectBoth[] =
 TEST(Command, RunPrintsResultSetsAndTree) {
   const Ran r = Command({"run", File("run.json", Scenario(std::string(kSelectBoth) + "}"))});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("step 1: XHighlightInKSREditor(Structure, [Frame, Wheel], mode 3 "
-                               "XHighlightSelectInstances)\n  result: S_OK\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("step 1: XHighlightInKSREditor(Structure, [Frame, Wheel], mode 3 "
+                        "XHighlightSelectInstances)\n  result: S_OK, 2 elements published\n"));
   EXPECT_THAT(r.out, HasSubstr("  editor Structure\n    selection set Structure.cso: emptied 1, "
                                "dispatched 1, received "
                                "2\n      Bike/Frame (flag 0)\n      Bike/Wheel (flag 0)\n"
@@ -74,7 +86,7 @@ TEST(Command, TraceAddsTheJournal) {
       Command({"run", "--trace", File("trace.json", Scenario(std::string(kSelectBoth) + "}"))});
   ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
   EXPECT_THAT(r.out, HasSubstr("  trace:\n    Structure.QueryInterface("));
-  EXPECT_THAT(r.out, HasSubstr("    Structure.cso.DispatchChange()\n"));
+  EXPECT_THAT(r.out, HasSubstr("    Structure.cso.DispatchChange() -> S_OK\n"));
 }
 
 TEST(Command, JsonOutputIsTheExpectationFormat) {
@@ -116,11 +128,13 @@ TEST(Command, MismatchesNameTheExpectationAndExitOne) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch);
   EXPECT_THAT(r.out, HasSubstr(file + ":9:18: /steps/0/expect/result: result: expected E_FAIL "
                                       "(0x80004005), got S_OK\n"));
-  EXPECT_THAT(r.out, HasSubstr(file + ":10:27: /steps/0/expect/sets/Structure.cso: set "
+  // The place is the first differing entry's.
+  EXPECT_THAT(r.out, HasSubstr(file + ":10:58: /steps/0/expect/sets/Structure.cso/received/0: set "
                                       "\"Structure.cso\" received: expected [Bike/Frame (flag 1)], "
-                                      "got [Bike/Frame (flag 0), Bike/Wheel (flag 0)]\n"));
-  EXPECT_THAT(r.out,
-              HasSubstr("FAIL " + file + ": 1 step(s), 1 with expectations, 2 mismatch(es)"));
+                                      "got [Bike/Frame (flag 0), Bike/Wheel (flag 0)]; first "
+                                      "difference at entry 1 of 1 expected, 2 got: expected "
+                                      "Bike/Frame (flag 1), got Bike/Frame (flag 0)\n"));
+  EXPECT_THAT(r.out, HasSubstr("FAIL " + file + ": 1 step(s), 1 checked, 2 mismatch(es)"));
 }
 
 TEST(Command, AnUnlistedSetMustBeUntouched) {
@@ -149,7 +163,7 @@ TEST(Command, UsageAndUnreadableFilesExitTwo) {
   EXPECT_EQ(Command({"test", "--json", "a.json"}).status, qorksrx::sim::kExitBadInput);
   const Ran r = Command({"run", ::testing::TempDir() + "no-such-file.json"});
   EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
-  EXPECT_THAT(r.err, HasSubstr("no-such-file.json: cannot read the file\n"));
+  EXPECT_THAT(r.err, HasSubstr("no-such-file.json: No such file or directory\n"));
   EXPECT_EQ(Command({"--help"}).status, qorksrx::sim::kExitOk);
   EXPECT_EQ(Command({"-h"}).status, qorksrx::sim::kExitOk);
 }
@@ -167,8 +181,7 @@ TEST(Command, AReferenceKeptIsReportedAndExitsThree) {
   EXPECT_EQ(r.status, qorksrx::sim::kExitAudit);
   EXPECT_THAT(r.out, HasSubstr(file + ":7:11: /steps/0: audit: 'Frame' kept 1 reference(s) "
                                       "through QORIBuildPath\n"));
-  EXPECT_THAT(r.out,
-              HasSubstr("FAIL " + file + ": 2 step(s), 0 with expectations, audit problems\n"));
+  EXPECT_THAT(r.out, HasSubstr("FAIL " + file + ": 2 step(s), none checked, audit problems\n"));
   // Reported once, after the step that first showed it.
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("/steps/1: audit")));
   const Ran run = Command({"run", file}, hooks);
@@ -290,6 +303,426 @@ TEST(Command, EveryBundledExampleIsAValidScenario) {
     const Ran r = Command({"run", file});
     EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << name << ": " << r.err;
   }
+}
+
+// ---- never a crash, never a silent failure
+
+#if !defined(_WIN32)
+// The program itself, through the shell: what it wrote and how it ended.
+struct Exited {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+Exited Program(const std::string& arguments, const std::string& redirect = "") {
+  const std::string errFile = ::testing::TempDir() + "program.err";
+  const std::string command =
+      std::string("'") + QORKSRX_SIM_PROGRAM + "' " + arguments + " 2>'" + errFile + "'" + redirect;
+  Exited e{-1, "", ""};
+  std::FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return e;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) e.out.append(buf, n);
+  const int w = pclose(p);
+  e.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+  std::ifstream in(errFile, std::ios::binary);
+  e.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return e;
+}
+#endif
+
+TEST(Command, FilesThatCannotBeReadExitTwoWithTheSystemsReason) {
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  std::vector<Case> cases = {{dir, ": Is a directory\n"},
+                             {dir + "missing.json", ": No such file or directory\n"}};
+#if !defined(_WIN32)
+  // Reading it fails after it opened: also for root, whom no permission stops.
+  cases.push_back({"/proc/self/mem", ": Input/output error\n"});
+  if (geteuid() != 0) {
+    const std::string locked = File("locked.json", "{}");
+    chmod(locked.c_str(), 0);
+    cases.push_back({locked, ": Permission denied\n"});
+  }
+#endif
+  for (const Case& c : cases) {
+    const Ran r =
+        Command({"test", c.file, File("fine.json", Scenario(std::string(kSelectBoth) + "}"))});
+    EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << c.file;
+    EXPECT_EQ(r.err, "qorksrx-sim:" + c.file + c.reason);
+    EXPECT_THAT(r.out, IsEmpty()) << c.file;
+  }
+#if !defined(_WIN32)
+  // Not even the program's own reading of a directory aborts.
+  const Exited e = Program("run '" + dir + "'");
+  EXPECT_EQ(e.status, qorksrx::sim::kExitBadInput) << e.err;
+  EXPECT_THAT(e.err, HasSubstr(": Is a directory\n"));
+#endif
+}
+
+// A component whose path is `length` elements long: one tree node, again and
+// again, and the component at the end; and a tree `depth` levels deep.
+std::string DeepScenario(std::size_t length, std::size_t depth) {
+  std::string chain = "\"Bike\"";
+  chain.reserve(length * 9);
+  for (std::size_t i = 1; i + 1 < length; ++i) chain += ", \"Bike\"";
+  std::string text = R"({"description": "deep", "objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 4, "children": ["T0"]},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Long", "kind": "component", "buildChain": [)" +
+                     chain + R"(, "Long"]})";
+  for (std::size_t i = 0; i < depth; ++i) {
+    text += ",\n{\"id\": \"T" + std::to_string(i) + "\", \"kind\": \"treeNode\", \"nodeType\": 5" +
+            (i + 1 < depth ? ", \"children\": [\"T" + std::to_string(i + 1) + "\"]" : "") + "}";
+  }
+  return text + R"(],
+    "steps": [{"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Long"]],
+               "mode": 2, "expect": {"result": "S_OK"}}]})";
+}
+
+TEST(Command, PathsAndTreesOfAnyDepthPrintWithinBounds) {
+  // A path of 100,000 elements (a walk that recursed overflowed the stack at
+  // 50,000), and a tree far deeper than any picture.
+  const std::string file = File("deep.json", DeepScenario(100000, 1000));
+  const Ran r = Command({"run", "--trace", file});
+  ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  EXPECT_THAT(r.out,
+              HasSubstr("      Bike/Bike/Bike/Bike/Bike/Bike/... 99988 more .../Bike/Bike/Bike/"
+                        "Bike/Bike/Long\n"));
+  EXPECT_THAT(r.out, HasSubstr("-- ... 99953 levels ...\n"));
+  EXPECT_THAT(r.out, HasSubstr("`-- Long  <- highlighted\n"));
+  EXPECT_THAT(r.out, HasSubstr("`-- ... deeper levels not drawn\n"));
+  // Long trace lines are shortened too.
+  EXPECT_THAT(r.out, HasSubstr(" characters ..."));
+  EXPECT_LT(r.out.size(), 60000u);
+  const Ran j = Command({"run", "--json", file});
+  ASSERT_EQ(j.status, qorksrx::sim::kExitOk) << j.err;
+  const auto doc = qorksrx::sim::Json::parse(j.out);
+  // The JSON keeps the path whole: it is what an expectation compares.
+  const std::string path = doc["steps"][0]["sets"]["Structure.hso"]["received"][0]["path"];
+  EXPECT_EQ(std::count(path.begin(), path.end(), '/'), 99999);
+  EXPECT_EQ(Command({"test", file}).status, qorksrx::sim::kExitOk);
+}
+
+TEST(Command, OutputThatCannotBeWrittenExitsTwo) {
+  // A stream that takes nothing stands for a full disk.
+  std::ostringstream err;
+  std::ostream nowhere(nullptr);
+  const std::string file = File("out.json", Scenario(std::string(kSelectBoth) + "}"));
+  EXPECT_EQ(qorksrx::sim::Main({"run", file}, nowhere, err), qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(err.str(), HasSubstr("qorksrx-sim: cannot write the output"));
+#if !defined(_WIN32)
+  const Exited full = Program("run '" + file + "'", " >/dev/full");
+  EXPECT_EQ(full.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(full.err, "qorksrx-sim: cannot write the output: No space left on device\n");
+  EXPECT_EQ(Program("test '" + file + "'", " >/dev/full").status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(Program("--version", " >/dev/full").status, qorksrx::sim::kExitBadInput);
+  // A reader that goes away early ends the program quietly, as it does other
+  // tools: the large output does not fit in the pipe before the reader goes.
+  const std::string big = File("big.json", DeepScenario(30000, 1));
+  const Exited closed = Program("run --json '" + big + "'", " | head -c 1 >/dev/null");
+  EXPECT_THAT(closed.err, IsEmpty());
+#endif
+}
+
+TEST(Command, ScenarioTextReachesTheTerminalEscaped) {
+  const std::string text = R"({"description": "red \u001b[31m, next line \u0085, reversed \u202e!",
+    "objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"], "package": "P\u0007"}],
+    "steps": [{"title": "tab\there", "call": "XHighlightInKSREditor", "editor": "Structure",
+               "paths": [["Frame"]], "mode": 1, "expect": {"result": "E_FAIL"}}]})";
+  const std::string file = File("escape.json", text);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "--trace", file}, {"test", "--trace", file}}) {
+    const Ran r = Command(args);
+    const std::string all = r.out + r.err;
+    for (const char* raw : {"\x1b", "\xc2\x85", "\xe2\x80\xae", "\t", "\x07"}) {
+      EXPECT_EQ(all.find(raw), std::string::npos) << args[0] << ": " << all;
+    }
+    if (args[0] == "run") {
+      EXPECT_THAT(r.out, HasSubstr("red \\x1b[31m, next line \\u0085, reversed \\u202e!"));
+      EXPECT_THAT(r.out, HasSubstr("step 1 (tab\\x09here)"));
+    }
+  }
+  // The messages of bad input too.
+  const Ran bad = Command({"test", File("badfield.json", "{\"objects\": [], \"\\u001b]0;x\": 1}")});
+  EXPECT_EQ(bad.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(bad.err, HasSubstr("unknown field \"\\x1b]0;x\""));
+  // JSON output is plain ASCII.
+  const Ran j = Command({"run", "--json", file});
+  for (char c : j.out) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < 0x7f)) << static_cast<int>(c);
+}
+
+// ---- a green test means something was checked
+
+TEST(Command, TestWithoutExpectationsFailsAndUncheckedStepsAreCounted) {
+  const std::string none = File(
+      "none.json", Scenario(std::string(kSelectBoth) + "}, " + kSelectBoth + ", \"expect\": {}}"));
+  const Ran r = Command({"test", none});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch);
+  EXPECT_EQ(r.out, "NO EXPECTATIONS " + none + ": 2 step(s), none checked\n");
+  const std::string some =
+      File("some.json", Scenario(std::string(kSelectBoth) +
+                                 ", \"expect\": {\"result\": \"S_OK\"}}, " + kSelectBoth + "}"));
+  const Ran s = Command({"test", some});
+  EXPECT_EQ(s.status, qorksrx::sim::kExitOk);
+  EXPECT_EQ(s.out, "PASS " + some + ": 2 step(s), 1 checked, 1 unchecked\n");
+  // One empty scenario among good ones fails the whole test.
+  EXPECT_EQ(Command({"test", some, none}).status, qorksrx::sim::kExitMismatch);
+  // `run` checks nothing and says nothing of it.
+  EXPECT_EQ(Command({"run", none}).status, qorksrx::sim::kExitOk);
+}
+
+TEST(Command, AStepsFaultsActWithinThatStepOnly) {
+  const std::string both =
+      R"(, "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 0}, {"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}})";
+  const std::string wheelOnly =
+      R"(, "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}})";
+  // Every call from the second on fails, in the first step only; a fault of
+  // the step fails Frame's build, in the third step only.
+  const std::string steps =
+      std::string(kSelectBoth) +
+      R"(, "failCall": {"call": 2, "andAfter": true}, "expect": {"result": "E_FAIL", "sets": {}}},
+      )" +
+      kSelectBoth + both + ",\n" + kSelectBoth +
+      R"(, "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail"}])" + wheelOnly +
+      ",\n" + kSelectBoth + both;
+  const Ran r = Command({"test", File("scoped.json", Scenario(steps))});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.out << r.err;
+  // A fault of the whole scenario lasts across steps, with what is left of
+  // its count, until a step clears it.
+  const std::string lasting =
+      std::string(kSelectBoth) + wheelOnly + ",\n" + kSelectBoth + wheelOnly + ",\n" + kSelectBoth +
+      both + ",\n" + kSelectBoth +
+      R"(, "clearFaults": true, "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "times": 1}])" +
+      wheelOnly + ",\n" + kSelectBoth + both;
+  const Ran l = Command(
+      {"test",
+       File("lasting.json",
+            Scenario(lasting,
+                     R"([{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "times": 2},
+                                 {"op": "GetCSO", "kind": "fail", "times": 1000, "target": "Wheel"}])"))});
+  EXPECT_EQ(l.status, qorksrx::sim::kExitOk) << l.out << l.err;
+}
+
+TEST(Command, UnknownOperationsAndIdsAreBadInputWithTheClosestName) {
+  struct Case {
+    std::string faults;
+    std::string steps;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {R"([{"op": "GetCso", "kind": "fail"}])", std::string(kSelectBoth) + "}",
+       ":6:13: /faults/0/op: unknown platform operation \"GetCso\" (did you mean \"GetCSO\"?)"},
+      {"[]", std::string(kSelectBoth) + R"(, "faults": [{"op": "Frobnicate", "kind": "throw"}]})",
+       "/steps/0/faults/0/op: unknown platform operation \"Frobnicate\" (did you mean \""},
+      {R"([{"op": "GetCSO", "kind": "fail", "target": "Whel"}])", std::string(kSelectBoth) + "}",
+       "/faults/0/target: unknown object id \"Whel\" (did you mean \"Wheel\"?)"},
+      {"[]", R"({"call": "XHighlightSelection", "objects": ["Frame", "Wheels"], "mode": 1})",
+       "/steps/0/objects/1: unknown object id \"Wheels\" (did you mean \"Wheel\"?)"},
+      {"[]", R"({"call": "XHighlightSelection", "objects": ["Xyzzy"], "mode": 1})",
+       "/steps/0/objects/0: unknown object id \"Xyzzy\"\n"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Command({"test", File("names.json", Scenario(c.steps, c.faults))});
+    EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.out, IsEmpty());
+  }
+}
+
+TEST(Command, EveryOperationTheHostJournalsIsOneAFaultCanName) {
+  const std::vector<std::string>& known = qorsim::OperationNames();
+  std::set<std::string> seen;
+  for (const char* name :
+       {"bike", "content-highlighting", "instances-fallback", "instances-rflp", "object-editor",
+        "plain-components", "ports", "representations", "rflp-editor-entry"}) {
+    const Ran r = Command(
+        {"run", "--json", "--trace", std::string(QORKSRX_EXAMPLES_DIR) + "/" + name + ".json"});
+    ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << name;
+    const auto doc = qorksrx::sim::Json::parse(r.out);
+    for (const auto& step : doc["steps"]) {
+      if (!step.contains("trace")) continue;
+      for (const auto& call : step["trace"]) {
+        const std::string text = call["call"];
+        const std::string op = text.substr(0, text.find('('));
+        seen.insert(op.substr(op.rfind('.') + 1));
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 25u);
+  for (const std::string& op : seen) {
+    EXPECT_NE(std::find(known.begin(), known.end(), op), known.end()) << op;
+  }
+}
+
+TEST(Command, TraceShowsEachCallsResultAndTheFaultThatChangedIt) {
+  const std::string steps =
+      std::string(kSelectBoth) +
+      R"(, "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "result": "0x8004ABCD"}]},
+      )" +
+      kSelectBoth + R"(, "failCall": {"call": 3, "kind": "throw"}})";
+  const std::string file = File(
+      "traced.json", Scenario(steps, R"([{"op": "GetCSO", "kind": "returnSuccess", "times": 1}])"));
+  const Ran r = Command({"run", "--trace", file});
+  ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("    Structure.GetCSO() -> S_FALSE (0x00000001)  <- fault /faults/0 "
+                               "(returnSuccess)\n"));
+  EXPECT_THAT(r.out, HasSubstr("    Frame.BuildPathElement(parent=<null>) -> 0x8004ABCD  <- fault "
+                               "/steps/0/faults/0 (fail)\n"));
+  EXPECT_THAT(r.out, HasSubstr("    Wheel.BuildPathElement(parent=<null>) -> S_OK\n"));
+  EXPECT_THAT(r.out, HasSubstr("    Structure.cso.Empty(notify=1) -> raised  <- fault "
+                               "/steps/1/failCall (throw)\n"));
+  // The same in JSON, and in `test` beside a mismatch.
+  const auto doc = qorksrx::sim::Json::parse(Command({"run", "--json", "--trace", file}).out);
+  bool found = false;
+  for (const auto& call : doc["steps"][0]["trace"]) {
+    if (call.contains("faulted") && call["faulted"]["fault"] == "/steps/0/faults/0") {
+      EXPECT_EQ(call["faulted"]["result"], "0x8004ABCD");
+      EXPECT_EQ(call["faulted"]["kind"], "fail");
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  const Ran t = Command(
+      {"test", "--trace",
+       File(
+           "traced-test.json",
+           Scenario(
+               std::string(kSelectBoth) +
+               R"(, "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail"}], "expect": {"result": "E_FAIL"}})"))});
+  EXPECT_EQ(t.status, qorksrx::sim::kExitMismatch);
+  EXPECT_THAT(t.out, HasSubstr("  step 1: Frame.BuildPathElement(parent=<null>) -> E_FAIL "
+                               "(0x80004005)  <- fault /steps/0/faults/0 (fail)\n"));
+}
+
+TEST(Command, AMismatchInALongListMarksItsFirstDifferingEntry) {
+  std::string objects = R"({"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]})";
+  std::string paths, received;
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "P" + std::to_string(i);
+    objects += ",\n{\"id\": \"" + id +
+               "\", \"kind\": \"component\", \"buildChain\": [\"Bike\", \"" + id + "\"]}";
+    paths += std::string(i ? ", " : "") + "[\"" + id + "\"]";
+    // Entry 31 expects P31 twice: it and every later one differ.
+    const std::string want = i == 30 ? "P31" : id;
+    received += std::string(i ? ",\n" : "") + "{\"path\": \"Bike/" + want + "\", \"flag\": 1}";
+  }
+  const std::string text = "{\"objects\": [" + objects +
+                           "],\n\"steps\": [{\"call\": \"XHighlightInKSREditor\", \"editor\": "
+                           "\"Structure\", \"paths\": [" +
+                           paths +
+                           "], \"mode\": 1, \"expect\": {\"sets\": {\"Structure.cso\": "
+                           "{\"emptied\": 1, \"received\": [\n" +
+                           received + "]}}}}]}";
+  const std::string file = File("long.json", text);
+  const Ran r = Command({"test", file});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch);
+  // The place is that of entry 31 in the file.
+  EXPECT_THAT(r.out, HasSubstr(file + ":74:1: /steps/0/expect/sets/Structure.cso/received/30: "));
+  EXPECT_THAT(r.out, HasSubstr("; first difference at entry 31 of 40 expected, 40 got: expected "
+                               "Bike/P31 (flag 1), got Bike/P30 (flag 1)\n"));
+}
+
+// ---- results that explain themselves
+
+TEST(Command, TheDefaultExampleShowsASuccessfulStepBesideTheInstanceSteps) {
+  const Ran r = Command({"run", std::string(QORKSRX_EXAMPLES_DIR) + "/bike.json"});
+  ASSERT_EQ(r.status, qorksrx::sim::kExitOk);
+  EXPECT_THAT(r.out, HasSubstr("  result: S_OK, 2 elements published\n"));
+  EXPECT_THAT(r.out, HasSubstr("  result: E_FAIL (0x80004005), 8 elements published\n"));
+}
+
+// ---- the habits of a command-line tool
+
+TEST(Command, VersionAndHelpForEachCommand) {
+  const Ran v = Command({"--version"});
+  EXPECT_EQ(v.status, qorksrx::sim::kExitOk);
+  EXPECT_THAT(v.out, ::testing::MatchesRegex("qorksrx-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  for (const char* command : {"run", "test", "help"}) {
+    const Ran h = Command({"help", command});
+    EXPECT_EQ(h.status, qorksrx::sim::kExitOk) << command;
+    EXPECT_THAT(h.out, HasSubstr(std::string("usage: qorksrx-sim ") + command)) << command;
+    EXPECT_THAT(h.err, IsEmpty());
+    if (std::string(command) != "help") {
+      const Ran o = Command({command, "--help"});
+      EXPECT_EQ(o.status, qorksrx::sim::kExitOk);
+      EXPECT_EQ(o.out, h.out);
+    }
+  }
+  EXPECT_EQ(Command({"help"}).out, Command({"--help"}).out);
+  const Ran bad = Command({"help", "walk"});
+  EXPECT_EQ(bad.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(Command({"tset", "x.json"}).err, HasSubstr("(did you mean \"test\"?)"));
+  EXPECT_THAT(Command({"run", "--tarce", "x.json"}).err, HasSubstr("(did you mean \"--trace\"?)"));
+}
+
+TEST(Command, ADashReadsTheScenarioFromStandardInput) {
+  std::istringstream in(
+      Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
+  qorksrx::sim::Console console;
+  console.in = &in;
+  const Ran r = Command({"test", "-"}, {}, console);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "PASS <stdin>: 1 step(s), 1 checked\n");
+  std::istringstream bad("{\"objects\": 1}");
+  console.in = &bad;
+  const Ran b = Command({"run", "-"}, {}, console);
+  EXPECT_EQ(b.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(b.err, "qorksrx-sim:<stdin>:1:2: /objects: expected an array, got an integer\n");
+  EXPECT_EQ(Command({"test", "-", "-"}, {}, console).status, qorksrx::sim::kExitBadInput);
+}
+
+TEST(Command, TestJsonGivesTheResultsMachineReadably) {
+  const std::string good =
+      File("tj-good.json", Scenario(std::string(kSelectBoth) +
+                                    ", \"expect\": {\"result\": \"S_OK\"}}, " + kSelectBoth + "}"));
+  const std::string bad = File("tj-bad.json", Scenario(std::string(kSelectBoth) +
+                                                       ", \"expect\": {\"result\": \"E_FAIL\"}}"));
+  const Ran r = Command({"test", "--json", good, bad});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch);
+  const auto doc = qorksrx::sim::Json::parse(r.out);
+  EXPECT_EQ(doc["status"], 1);
+  ASSERT_EQ(doc["results"].size(), 2u);
+  EXPECT_EQ(doc["results"][0]["verdict"], "PASS");
+  EXPECT_EQ(doc["results"][0]["checked"], 1);
+  EXPECT_EQ(doc["results"][0]["unchecked"], 1);
+  const auto& m = doc["results"][1]["mismatches"][0];
+  EXPECT_EQ(doc["results"][1]["verdict"], "FAIL");
+  EXPECT_EQ(m["step"], 1);
+  EXPECT_EQ(m["pointer"], "/steps/0/expect/result");
+  EXPECT_EQ(m["line"], 8);
+  EXPECT_EQ(m["message"], "result: expected E_FAIL (0x80004005), got S_OK");
+}
+
+TEST(Command, ProgressGoesToStderrOnlyWhenAsked) {
+  const std::string file =
+      File("progress.json", Scenario(std::string(kSelectBoth) + "}, " + kSelectBoth +
+                                     ", \"expect\": {\"result\": \"S_OK\"}}"));
+  const Ran quiet = Command({"test", file});
+  EXPECT_THAT(quiet.err, IsEmpty());
+  qorksrx::sim::Console console;
+  console.progress = true;
+  const Ran shown = Command({"test", file}, {}, console);
+  EXPECT_EQ(shown.status, qorksrx::sim::kExitOk);
+  EXPECT_EQ(shown.out, quiet.out);
+  EXPECT_THAT(shown.err, HasSubstr("reading " + file));
+  EXPECT_THAT(shown.err, HasSubstr(": building the world (4 objects)"));
+  EXPECT_THAT(shown.err, HasSubstr(": step 2 of 2"));
+  // The line is cleared at the end.
+  EXPECT_THAT(shown.err, ::testing::EndsWith("\r\x1b[K"));
+#if !defined(_WIN32)
+  // The program asks only when stderr is a terminal.
+  EXPECT_THAT(Program("test '" + file + "'").err, IsEmpty());
+#endif
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ Reported Report(const std::string& text,
   Reported r;
   r.scenario = Read(text);
   qorksrx::sim::RunOptions run;
-  run.calls = true;
+  run.trace = true;
   r.run = qorksrx::sim::RunScenario(r.scenario, run);
   r.data = qorksrx::sim::ReportData("file.json", r.scenario, r.run,
                                     qorksrx::sim::Compare(r.scenario, r.run), options);
@@ -162,8 +162,8 @@ TEST(Report, PickedObjectsGetTheirConversionAndTheirResolutionInEachEditor) {
   for (const Json& item : step["items"]) {
     for (const Json& g : item["groups"]) grouped += g["count"].get<std::size_t>();
   }
-  EXPECT_EQ(grouped, r.run.steps[0].calls.size());
-  EXPECT_EQ(step["calls"], r.run.steps[0].calls.size());
+  EXPECT_EQ(grouped, r.run.steps[0].trace.size());
+  EXPECT_EQ(step["calls"], r.run.steps[0].trace.size());
   // The single-object member has one item.
   EXPECT_EQ(r.data["steps"][2]["items"][0]["label"], "picked object: Frame.1");
   EXPECT_THAT(Labels(r.data["steps"][2]["items"][0]["groups"]),

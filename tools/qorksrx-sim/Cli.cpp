@@ -1,48 +1,147 @@
 #include "Cli.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "JsonText.h"
 #include "Report.h"
 #include "ScenarioReader.h"
+#include "Text.h"
+
+#ifndef QORKSRX_VERSION
+#define QORKSRX_VERSION "unknown"
+#endif
 
 namespace qorksrx {
 namespace sim {
 namespace {
 
 const char kProgram[] = "qorksrx-sim";
+const char kStdin[] = "<stdin>";
 
 const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
-    "       qorksrx-sim test [--trace] [--item-check] FILE...\n"
+    "       qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
     "       qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
+    "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations; report draws each step's editors and the calls made\n"
-    "for each input item in one self-contained web page. Exit status: 0 done,\n"
-    "1 an expectation not met, 2 bad input (nothing ran), 3 the host's audit\n"
-    "found a problem.\n";
+    "steps' expectations; report draws it as a web page. FILE - reads the\n"
+    "scenario from standard input.\n"
+    "Exit status: 0 done, 1 an expectation not met (or none given), 2 bad input\n"
+    "(nothing ran) or output that could not be written, 3 the host's audit\n"
+    "found a problem. See docs/scenario-format.md.\n";
+
+const char kRunHelp[] =
+    "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
+    "Builds the scenario's world, runs its steps in order and prints, for each\n"
+    "step, the call, its result with the number of path elements it published,\n"
+    "what each editor's sets received and a picture of each tree editor's tree.\n"
+    "  --trace       also every platform call of the step with its result; a\n"
+    "                call that a scripted fault changed is marked with the fault\n"
+    "  --item-check  the host's per-item check (a reference kept from one path,\n"
+    "                window or picked object to the next is an audit problem)\n"
+    "  --json        the same as one JSON document\n"
+    "FILE - reads standard input. Exit status: 0 done, 2 bad input, 3 audit.\n";
+
+const char kTestHelp[] =
+    "usage: qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
+    "Reads every file, then runs each and compares every step with its\n"
+    "\"expect\": each mismatch is printed with its place in the file as expected\n"
+    "against got, then one line per file:\n"
+    "  PASS FILE: 4 step(s), 3 checked, 1 unchecked\n"
+    "A scenario without any expectation fails as NO EXPECTATIONS.\n"
+    "  --trace       with a mismatch or an audit problem, the platform calls\n"
+    "  --item-check  the host's per-item check\n"
+    "  --json        the results as one JSON document\n"
+    "Exit status: 0 every expectation met, 1 a mismatch or no expectations,\n"
+    "2 bad input (nothing ran), 3 the host's audit found a problem.\n";
+
+const char kReportHelp[] =
+    "usage: qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
+    "Runs the scenario as run does and writes one self-contained web page (no\n"
+    "network, no file beside it): for each step its call, mode, result and\n"
+    "the elements it published; each editor's tree with the nodes that its\n"
+    "selection set and its highlight set received marked, and the paths\n"
+    "outside the tree; the mismatches with the step's expectations; and for\n"
+    "each picked object or identifier path the platform calls made for it,\n"
+    "failed calls and the calls a scripted fault changed marked.\n"
+    "  -o, --output REPORT.html  the page to write\n"
+    "  --item-check              the host's per-item check\n"
+    "Exit status: 0 written, 2 bad input or the page not written, 3 the host's\n"
+    "audit found a problem (the page shows it).\n";
+
+const char kHelpHelp[] =
+    "usage: qorksrx-sim help [COMMAND]\n"
+    "Prints what COMMAND (run, test, report, help) does, or the general usage.\n";
 
 struct Loaded {
-  std::string file;
+  std::string file;  // as given; "<stdin>" for "-"
   std::string text;
   Scenario scenario;
 };
 
-bool Load(const std::string& file, Loaded& out, std::ostream& err) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << kProgram << ":" << file << ": cannot read the file\n";
+// One line of text output: scenario text in it never reaches the terminal
+// raw.
+void Line(std::ostream& out, const std::string& text) { out << Shown(text) << '\n'; }
+
+// The file's bytes, or the system's reason why not.
+bool ReadFile(const std::string& file, std::string& text, std::string& reason) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
     return false;
   }
-  out.file = file;
-  out.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (S_ISDIR(st.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), std::fclose);
+  if (!f) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    text.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(f.get())) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool Load(const std::string& file, const Console& console, Loaded& out, std::ostream& err) {
+  std::string reason;
+  bool read = false;
+  if (file == "-") {
+    out.file = kStdin;
+    if (console.in != nullptr) {
+      out.text.assign(std::istreambuf_iterator<char>(*console.in),
+                      std::istreambuf_iterator<char>());
+      read = !console.in->bad();
+    }
+    if (!read) reason = "cannot read standard input";
+  } else {
+    out.file = file;
+    read = ReadFile(file, out.text, reason);
+  }
+  if (!read) {
+    Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
+    return false;
+  }
   ReadError error;
   if (!ReadScenario(out.text, out.scenario, error)) {
-    err << FormatError(kProgram, file, error) << "\n";
+    Line(err, FormatError(kProgram, out.file, error));
     return false;
   }
   return true;
@@ -56,16 +155,19 @@ std::string Place(const Loaded& l, const std::string& pointer) {
   return text.substr(0, text.size() - 2);  // without the ": " left for a message
 }
 
+Position PositionOf(const Loaded& l, const std::string& pointer) { return Locate(l.text, pointer); }
+
 // ---- text
 
 void PrintTree(std::ostream& out, const PictureNode& n, const std::string& lead, bool top,
                bool last) {
-  out << lead;
-  if (!top) out << (last ? "`-- " : "|-- ");
-  out << n.name;
-  if (n.nodeType >= 0) out << " (node type " << n.nodeType << ")";
-  for (std::size_t i = 0; i < n.marks.size(); ++i) out << (i ? ", " : "  <- ") << n.marks[i];
-  out << "\n";
+  std::string line = lead;
+  if (!top) line += last ? "`-- " : "|-- ";
+  line += n.name;
+  if (n.nodeType >= 0) line += " (node type " + std::to_string(n.nodeType) + ")";
+  for (std::size_t i = 0; i < n.marks.size(); ++i) line += (i ? ", " : "  <- ") + n.marks[i];
+  Line(out, line);
+  // Pictures are bounded in depth (kPictureDepth), so this recursion is too.
   const std::string next = top ? lead : lead + (last ? "    " : "|   ");
   for (std::size_t i = 0; i < n.children.size(); ++i) {
     PrintTree(out, n.children[i], next, false, i + 1 == n.children.size());
@@ -73,73 +175,87 @@ void PrintTree(std::ostream& out, const PictureNode& n, const std::string& lead,
 }
 
 void PrintSet(std::ostream& out, const SetOutcome& s, const char* indent) {
-  out << indent << (s.highlight ? "highlight set " : "selection set ") << s.id;
+  std::string line =
+      std::string(indent) + (s.highlight ? "highlight set " : "selection set ") + s.id;
   if (!s.Touched()) {
-    out << ": untouched\n";
+    Line(out, line + ": untouched");
     return;
   }
-  out << ": emptied " << s.emptied << ", dispatched " << s.dispatched << ", received "
-      << s.received.size() << "\n";
-  for (const ReceivedExpect& r : s.received) out << indent << "  " << ReceivedText(r) << "\n";
+  Line(out, line + ": emptied " + std::to_string(s.emptied) + ", dispatched " +
+                std::to_string(s.dispatched) + ", received " + std::to_string(s.received.size()));
+  for (const ReceivedExpect& r : s.received)
+    Line(out, std::string(indent) + "  " + ReceivedText(r));
+}
+
+std::string StepResultText(const StepOutcome& s) {
+  std::string text = s.exception ? "exception: " + s.exceptionText : ResultText(s.result);
+  const std::size_t n = s.Published();
+  return text + ", " + std::to_string(n) + (n == 1 ? " element" : " elements") + " published";
 }
 
 void PrintText(std::ostream& out, const Loaded& l, const RunOutcome& run) {
-  out << "scenario " << l.file;
-  if (!l.scenario.description.empty()) out << ": " << l.scenario.description;
-  out << "\n";
+  Line(out, "scenario " + l.file +
+                (l.scenario.description.empty() ? "" : ": " + l.scenario.description));
   for (std::size_t i = 0; i < run.steps.size(); ++i) {
     const StepOutcome& s = run.steps[i];
     const StepSpec& spec = l.scenario.steps[i];
-    out << "\nstep " << i + 1;
-    if (!spec.title.empty()) out << " (" << spec.title << ")";
-    out << ": " << s.call << "\n";
-    out << "  result: " << (s.exception ? "exception: " + s.exceptionText : ResultText(s.result))
-        << "\n";
+    out << "\n";
+    Line(out, "step " + std::to_string(i + 1) +
+                  (spec.title.empty() ? "" : " (" + spec.title + ")") + ": " + s.call);
+    Line(out, "  result: " + StepResultText(s));
     std::string editor = "\x01";
     for (const SetOutcome& set : s.sets) {
       if (set.editor != editor) {
         editor = set.editor;
-        out << (editor.empty() ? "  sets of no editor\n" : "  editor " + editor + "\n");
+        Line(out, editor.empty() ? "  sets of no editor" : "  editor " + editor);
       }
       PrintSet(out, set, "    ");
     }
     for (const CallsOutcome& c : s.contentCalls) {
-      out << "  content highlighting of " << c.id << ":\n";
+      Line(out, "  content highlighting of " + c.id + ":");
       for (const ContentExpect& call : c.content) {
-        out << "    HighlightContent([";
+        std::string line = "    HighlightContent([";
         for (std::size_t k = 0; k < call.components.size(); ++k) {
-          out << (k ? ", " : "") << call.components[k];
+          line += (k ? ", " : "") + call.components[k];
         }
-        out << "], scope " << call.scope << ", select " << (call.select ? "true" : "false")
-            << ")\n";
+        Line(out, line + "], scope " + std::to_string(call.scope) + ", select " +
+                      (call.select ? "true" : "false") + ")");
       }
     }
     for (const CallsOutcome& c : s.xManagerCalls) {
-      out << "  X manager of " << c.id << ":\n";
+      Line(out, "  X manager of " + c.id + ":");
       for (const auto& call : c.xPaths) {
-        out << "    HighlightPLMIDPaths([";
+        std::string line = "    HighlightPLMIDPaths([";
         for (std::size_t k = 0; k < call.size(); ++k) {
-          out << (k ? ", " : "") << "[";
-          for (std::size_t j = 0; j < call[k].size(); ++j) out << (j ? ", " : "") << call[k][j];
-          out << "]";
+          line += (k ? ", " : "") + std::string("[");
+          for (std::size_t j = 0; j < call[k].size(); ++j) line += (j ? ", " : "") + call[k][j];
+          line += "]";
         }
-        out << "])\n";
+        Line(out, line + "])");
       }
     }
     for (const TreePicture& t : s.trees) {
-      out << "  tree of " << t.editor << ":\n";
+      Line(out, "  tree of " + t.editor + ":");
       for (const PictureNode& r : t.roots) PrintTree(out, r, "    ", true, true);
     }
     if (!s.trace.empty()) {
-      out << "  trace:\n";
-      for (const std::string& line : s.trace) out << "    " << line << "\n";
+      Line(out, "  trace:");
+      for (const TraceCall& call : s.trace) Line(out, "    " + TraceText(call));
     }
-    for (const std::string& line : s.audit) out << "  audit: " << line << "\n";
+    for (const std::string& line : s.audit) Line(out, "  audit: " + line);
   }
-  out << "\naudit: " << (run.AuditClean() ? "clean" : "PROBLEMS (see the steps above)") << "\n";
+  out << "\n";
+  Line(out,
+       std::string("audit: ") + (run.AuditClean() ? "clean" : "PROBLEMS (see the steps above)"));
 }
 
 // ---- JSON
+
+std::string Hex(std::int32_t hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
 
 Json PictureJson(const PictureNode& n) {
   Json j = {{"name", n.name}};
@@ -153,7 +269,18 @@ Json PictureJson(const PictureNode& n) {
   return j;
 }
 
-void PrintJson(std::ostream& out, const Loaded& l, const RunOutcome& run) {
+Json TraceJson(const TraceCall& c) {
+  Json j = {{"call", c.text}};
+  if (c.result) j["result"] = ResultName(*c.result);
+  if (c.fault) {
+    Json f = {{"fault", c.fault->pointer}, {"kind", FaultKindName(c.fault->kind)}};
+    if (c.fault->kind != FaultKind::Throw) f["result"] = ResultName(c.fault->result);
+    j["faulted"] = std::move(f);
+  }
+  return j;
+}
+
+Json RunJson(const Loaded& l, const RunOutcome& run) {
   Json doc = {{"file", l.file}, {"description", l.scenario.description}};
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size(); ++i) {
@@ -167,10 +294,9 @@ void PrintJson(std::ostream& out, const Loaded& l, const RunOutcome& run) {
       j["exception"] = s.exceptionText;
     } else {
       j["result"] = ResultName(s.result);
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(s.result));
-      j["resultValue"] = buf;
+      j["resultValue"] = Hex(s.result);
     }
+    j["published"] = s.Published();
     Json sets = Json::object();
     for (const SetOutcome& set : s.sets) {
       if (!set.Touched()) continue;
@@ -213,119 +339,268 @@ void PrintJson(std::ostream& out, const Loaded& l, const RunOutcome& run) {
       trees.push_back({{"editor", t.editor}, {"roots", std::move(roots)}});
     }
     j["trees"] = std::move(trees);
-    if (!s.trace.empty()) j["trace"] = s.trace;
+    if (!s.trace.empty()) {
+      Json trace = Json::array();
+      for (const TraceCall& c : s.trace) trace.push_back(TraceJson(c));
+      j["trace"] = std::move(trace);
+    }
     if (!s.audit.empty()) j["audit"] = s.audit;
     steps.push_back(std::move(j));
   }
   doc["steps"] = std::move(steps);
   doc["audit"] = run.AuditClean() ? "clean" : "problems";
-  out << doc.dump(2) << "\n";
+  return doc;
 }
+
+Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
+  Json mismatches = Json::array();
+  for (const Mismatch& m : v.mismatches) {
+    const Position at = PositionOf(l, m.pointer);
+    mismatches.push_back({{"step", m.step + 1},
+                          {"pointer", m.pointer},
+                          {"line", at.line},
+                          {"column", at.column},
+                          {"message", m.message}});
+  }
+  Json audit = Json::array();
+  for (std::size_t i = 0; i < run.steps.size(); ++i) {
+    for (const std::string& line : run.steps[i].audit) {
+      audit.push_back({{"step", i + 1}, {"message", line}});
+    }
+  }
+  return {{"file", l.file},           {"verdict", VerdictName(v.kind)},
+          {"steps", v.steps},         {"checked", v.checked},
+          {"unchecked", v.unchecked}, {"mismatches", std::move(mismatches)},
+          {"audit", std::move(audit)}};
+}
+
+// ---- the report
+
+bool WritePage(const std::string& file, const Loaded& l, const RunOutcome& run, std::ostream& err) {
+  errno = 0;
+  std::ofstream page(file, std::ios::binary | std::ios::trunc);
+  if (page) {
+    WriteReport(page, ReportData(l.file, l.scenario, run, Judge(l.scenario, run).mismatches));
+    page.close();
+  }
+  if (page) return true;
+  const int e = errno;
+  Line(err, std::string(kProgram) + ":" + file + ": cannot write the report" +
+                (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
+  return false;
+}
+
+// ---- the command line
+
+struct Command {
+  const char* name;
+  const char* help;
+};
+const Command kCommands[] = {
+    {"run", kRunHelp}, {"test", kTestHelp}, {"report", kReportHelp}, {"help", kHelpHelp}};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+int Usage(std::ostream& err, const std::string& problem) {
+  Line(err, std::string(kProgram) + ": " + problem);
+  err << kUsage;
+  return kExitBadInput;
+}
+
+// Whatever was written has reached its file; else the reason on `err`. A
+// reader gone away (a closed pipe) is no news to anybody: nothing is said.
+bool Flushed(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  const int e = errno;
+  if (e != EPIPE) {
+    err << kProgram << ": cannot write the output"
+        << (e != 0 ? std::string(": ") + std::strerror(e) : std::string()) << "\n";
+  }
+  return false;
+}
+
+// Progress on a terminal: one line rewritten in place, cleared at the end.
+class Progress {
+ public:
+  Progress(std::ostream& err, bool on) : m_err(err), m_on(on) {}
+  ~Progress() { Clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Show(const std::string& text) {
+    if (!m_on) return;
+    m_err << "\r\x1b[K" << Shown(text) << std::flush;
+    m_shown = true;
+  }
+  void Clear() {
+    if (!m_shown) return;
+    m_err << "\r\x1b[K" << std::flush;
+    m_shown = false;
+  }
+
+ private:
+  std::ostream& m_err;
+  bool m_on;
+  bool m_shown = false;
+};
 
 }  // namespace
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const RunOptions& hooks) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? kExitBadInput : kExitOk;
-  }
-  const std::string command = args[0];
-  if (command != "run" && command != "test" && command != "report") {
-    err << kProgram << ": unknown command \"" << command << "\"\n" << kUsage;
+         const RunOptions& hooks, const Console& console) {
+  if (args.empty()) {
+    err << kUsage;
     return kExitBadInput;
   }
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    out << kUsage;
+    return Flushed(out, err) ? kExitOk : kExitBadInput;
+  }
+  if (first == "--version") {
+    out << kProgram << " " << QORKSRX_VERSION << "\n";
+    return Flushed(out, err) ? kExitOk : kExitBadInput;
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) {
+    std::vector<std::string> names;
+    for (const Command& c : kCommands) names.emplace_back(c.name);
+    return Usage(err, "unknown command \"" + first + "\"" + DidYouMean(first, names));
+  }
+  if (first == "help") {
+    if (args.size() > 2) return Usage(err, "help takes one command");
+    const Command* about = args.size() == 2 ? FindCommand(args[1]) : nullptr;
+    if (args.size() == 2 && about == nullptr) {
+      return Usage(err, "no command \"" + args[1] + "\"");
+    }
+    out << (about ? about->help : kUsage);
+    return Flushed(out, err) ? kExitOk : kExitBadInput;
+  }
+  const bool isRun = first == "run";
+  const bool isReport = first == "report";
   RunOptions options = hooks;
   bool json = false;
-  std::string output;
+  std::string page;  // report: the file to write
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (command == "report" && (args[i] == "-o" || args[i] == "--output")) {
-      if (i + 1 == args.size()) {
-        err << kProgram << ": " << args[i] << " needs a file\n" << kUsage;
-        return kExitBadInput;
-      }
-      output = args[++i];
-    } else if (args[i] == "--trace" && command != "report") {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out << command->help;
+      return Flushed(out, err) ? kExitOk : kExitBadInput;
+    } else if (isReport && (a == "-o" || a == "--output")) {
+      if (i + 1 == args.size()) return Usage(err, a + " needs a file");
+      page = args[++i];
+    } else if (a == "--trace" && !isReport) {
       options.trace = true;
-    } else if (args[i] == "--item-check") {
+    } else if (a == "--item-check") {
       options.itemCheck = true;
-    } else if (args[i] == "--json" && command == "run") {
+    } else if (a == "--json" && !isReport) {
       json = true;
-    } else if (args[i].rfind("--", 0) == 0) {
-      err << kProgram << ": unknown option \"" << args[i] << "\"\n" << kUsage;
-      return kExitBadInput;
+    } else if (a.size() > 1 && a[0] == '-') {
+      const std::vector<std::string> known =
+          isReport ? std::vector<std::string>{"--help", "--item-check", "--output"}
+                   : std::vector<std::string>{"--help", "--trace", "--item-check", "--json"};
+      return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
     } else {
-      files.push_back(args[i]);
+      files.push_back(a);
     }
   }
-  if (files.empty() || (command != "test" && files.size() != 1)) {
-    err << kProgram << ": "
-        << (command != "test" ? command + " takes one file" : "test takes files") << "\n"
-        << kUsage;
-    return kExitBadInput;
+  if (files.empty() || (first != "test" && files.size() != 1)) {
+    return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
   }
-  if (command == "report" && output.empty()) {
-    err << kProgram << ": report needs -o REPORT.html\n" << kUsage;
-    return kExitBadInput;
-  }
-  options.calls = command == "report";
+  if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
+  // The report groups every platform call under the item it was made for.
+  options.trace = options.trace || isReport;
+  std::size_t fromStdin = 0;
+  for (const std::string& f : files) fromStdin += f == "-" ? 1 : 0;
+  if (fromStdin > 1) return Usage(err, "standard input (-) can be read once");
+
+  Progress progress(err, console.progress);
   // Every file is read before anything runs.
   std::vector<Loaded> loaded(files.size());
   bool bad = false;
-  for (std::size_t i = 0; i < files.size(); ++i) bad = !Load(files[i], loaded[i], err) || bad;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    progress.Show("reading " + (files[i] == "-" ? std::string(kStdin) : files[i]));
+    bad = !Load(files[i], console, loaded[i], err) || bad;
+  }
+  progress.Clear();
   if (bad) return kExitBadInput;
 
   bool audit = true;
-  bool mismatch = false;
+  bool failed = false;
+  Json results = Json::array();
   for (const Loaded& l : loaded) {
-    const RunOutcome run = RunScenario(l.scenario, options);
+    RunOptions o = options;
+    if (console.progress) {
+      o.progress = [&](std::size_t step, std::size_t steps) {
+        progress.Show(step == 0 ? l.file + ": building the world (" +
+                                      std::to_string(l.scenario.objects.size()) + " objects)"
+                                : l.file + ": step " + std::to_string(step) + " of " +
+                                      std::to_string(steps));
+      };
+    }
+    const RunOutcome run = RunScenario(l.scenario, o);
+    progress.Clear();
     audit = audit && run.AuditClean();
-    if (command == "report") {
-      std::ofstream page(output, std::ios::binary | std::ios::trunc);
-      if (page) WriteReport(page, ReportData(l.file, l.scenario, run, Compare(l.scenario, run)));
-      if (page) page.close();
-      if (!page) {
-        err << kProgram << ":" << output << ": cannot write the report: " << std::strerror(errno)
-            << "\n";
-        return kExitBadInput;
-      }
-      out << "report of " << l.file << " (" << run.steps.size() << " step(s)) written to " << output
-          << "\n";
+    if (isReport) {
+      if (!WritePage(page, l, run, err)) return kExitBadInput;
+      Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
+                    " step(s)) written to " + page);
+      if (!Flushed(out, err)) return kExitBadInput;
       continue;
     }
-    if (command == "run") {
+    if (isRun) {
       if (json) {
-        PrintJson(out, l, run);
+        out << RunJson(l, run).dump(2, ' ', true) << "\n";
       } else {
         PrintText(out, l, run);
       }
+      if (!Flushed(out, err)) return kExitBadInput;
       continue;
     }
-    const std::vector<Mismatch> mismatches = Compare(l.scenario, run);
-    std::size_t expected = 0;
-    for (const StepSpec& s : l.scenario.steps) expected += s.expect ? 1 : 0;
-    for (const Mismatch& m : mismatches) out << Place(l, m.pointer) << ": " << m.message << "\n";
+    const Verdict v = Judge(l.scenario, run);
+    failed = failed || v.kind != Verdict::Pass;
+    if (json) {
+      results.push_back(VerdictJson(l, run, v));
+      continue;
+    }
+    for (const Mismatch& m : v.mismatches) Line(out, Place(l, m.pointer) + ": " + m.message);
     for (std::size_t i = 0; i < run.steps.size(); ++i) {
       for (const std::string& line : run.steps[i].audit) {
-        out << Place(l, l.scenario.steps[i].pointer) << ": audit: " << line << "\n";
+        Line(out, Place(l, l.scenario.steps[i].pointer) + ": audit: " + line);
       }
-      if (options.trace && (!mismatches.empty() || !run.steps[i].audit.empty())) {
-        for (const std::string& line : run.steps[i].trace) {
-          out << "  step " << i + 1 << ": " << line << "\n";
+      bool shown = !run.steps[i].audit.empty();
+      for (const Mismatch& m : v.mismatches) shown = shown || m.step == i;
+      if (options.trace && shown) {
+        for (const TraceCall& call : run.steps[i].trace) {
+          Line(out, "  step " + std::to_string(i + 1) + ": " + TraceText(call));
         }
       }
     }
-    const bool ok = mismatches.empty() && run.AuditClean();
-    out << (ok ? "PASS " : "FAIL ") << l.file << ": " << l.scenario.steps.size() << " step(s), "
-        << expected << " with expectations";
-    if (!mismatches.empty()) out << ", " << mismatches.size() << " mismatch(es)";
-    if (!run.AuditClean()) out << ", audit problems";
-    out << "\n";
-    mismatch = mismatch || !mismatches.empty();
+    std::string summary = std::string(VerdictName(v.kind)) + " " + l.file + ": " +
+                          std::to_string(v.steps) + " step(s), ";
+    summary += v.checked == 0 ? "none checked" : std::to_string(v.checked) + " checked";
+    if (v.unchecked != 0 && v.checked != 0) {
+      summary += ", " + std::to_string(v.unchecked) + " unchecked";
+    }
+    if (!v.mismatches.empty())
+      summary += ", " + std::to_string(v.mismatches.size()) + " mismatch(es)";
+    if (!v.auditClean) summary += ", audit problems";
+    Line(out, summary);
+    if (!Flushed(out, err)) return kExitBadInput;
   }
-  if (!audit) return kExitAudit;
-  return mismatch ? kExitMismatch : kExitOk;
+  const int status = !audit ? kExitAudit : failed ? kExitMismatch : kExitOk;
+  if (!isRun && json) {
+    out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
+    if (!Flushed(out, err)) return kExitBadInput;
+  }
+  return status;
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
-// The command line of qorksrx-sim: `run FILE` and `test FILE...`.
+// The command line of qorksrx-sim: `run FILE`, `test FILE...`, `help`.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,14 +13,21 @@ namespace sim {
 
 // Exit statuses.
 constexpr int kExitOk = 0;
-constexpr int kExitMismatch = 1;  // test: an expectation was not met
-constexpr int kExitBadInput = 2;  // usage, unreadable file or invalid scenario; nothing ran
+constexpr int kExitMismatch = 1;  // test: an expectation not met, or none to check
+constexpr int kExitBadInput = 2;  // usage, unreadable file or invalid scenario (nothing ran),
+                                  // or output that could not be written
 constexpr int kExitAudit = 3;     // the host's audit found a reference or allocation left
+
+// What the program has around it.
+struct Console {
+  std::istream* in = nullptr;  // read for the file "-"; null: nothing to read
+  bool progress = false;       // show progress on `err` (main: when stderr is a terminal)
+};
 
 // `args` without the program name. `hooks.afterBuild`, when set, is given
 // each world once built (tests only).
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const RunOptions& hooks = RunOptions());
+         const RunOptions& hooks = RunOptions(), const Console& console = Console());
 
 }  // namespace sim
 }  // namespace qorksrx

@@ -168,15 +168,31 @@ Json SetJson(const SetOutcome& s) {
 // ---- calls
 
 struct CallFacts {
-  bool failed = false;
-  bool faulted = false;
+  bool failed = false;   // it returned a failure
+  bool faulted = false;  // a scripted fault changed it
 };
 
-CallFacts Facts(const qorsim::Call&) { return CallFacts(); }
+CallFacts Facts(const TraceCall& c) {
+  return CallFacts{c.result && *c.result < 0, c.fault.has_value()};
+}
 
-Json CallJson(const qorsim::Call& c) {
+std::string ResultWithValue(std::int32_t hr) {
+  return ResultName(hr) + (hr == 0 ? "" : " (" + Hex(hr) + ")");
+}
+
+// [text, result or null, failed, fault or null]
+Json CallJson(const TraceCall& c) {
   const CallFacts f = Facts(c);
-  return Json::array({c.Text(), nullptr, f.failed ? 1 : 0, nullptr});
+  Json fault = nullptr;
+  if (c.fault) {
+    std::string text = std::string(FaultKindName(c.fault->kind));
+    if (!c.fault->pointer.empty()) text += " at " + c.fault->pointer;
+    if (c.fault->kind != FaultKind::Throw)
+      text += ", made it return " + ResultWithValue(c.fault->result);
+    fault = text;
+  }
+  return Json::array({c.text, c.result ? Json(ResultWithValue(*c.result)) : Json(nullptr),
+                      f.failed ? 1 : 0, std::move(fault)});
 }
 
 std::string JoinedNames(const std::vector<std::string>& names) {
@@ -210,7 +226,7 @@ std::vector<std::string> InputItems(const StepSpec& step) {
 }
 
 std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<qorsim::Call>& calls) {
+                                  const std::vector<TraceCall>& calls) {
   std::unordered_map<std::string, const ObjectSpec*> specs;
   for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
 
@@ -245,7 +261,7 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
   std::vector<std::unordered_map<std::string, int>> passes(leaves.size());
 
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    const qorsim::Call& c = calls[i];
+    const TraceCall& c = calls[i];
     const std::string& op = c.op;
     if (op == "GetCurrentLayout" || op == "GetWindowList") {
       converting = false;
@@ -328,20 +344,14 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
       j["resultText"] = "exception: " + s.exceptionText;
       j["ok"] = false;
     } else {
-      j["resultText"] = ResultName(s.result) + (s.result == 0 ? "" : " (" + Hex(s.result) + ")");
+      j["resultText"] = ResultWithValue(s.result);
       j["ok"] = s.result >= 0;
     }
-    std::size_t published = 0;
-    for (const SetOutcome& set : s.sets) published += set.received.size();
-    j["published"] = published;
+    j["published"] = s.Published();
     if (spec.expect) {
       Json list = Json::array();
       for (const Mismatch& m : mismatches) {
-        const std::string& p = spec.pointer;
-        if (m.pointer.compare(0, p.size(), p) == 0 &&
-            (m.pointer.size() == p.size() || m.pointer[p.size()] == '/')) {
-          list.push_back(m.message);
-        }
+        if (m.step == i) list.push_back(m.message);
       }
       j["expect"] = Json{{"mismatches", std::move(list)}};
     } else {
@@ -424,7 +434,7 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
 
     // Input items and their calls.
     const std::vector<std::string> labels = InputItems(spec);
-    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.calls);
+    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace);
     struct ItemFacts {
       std::vector<const CallGroup*> groups;
       std::size_t calls = 0, failed = 0, faults = 0;
@@ -443,7 +453,7 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
       f.groups.push_back(&g);
       f.calls += g.calls.size();
       for (std::size_t k : g.calls) {
-        const qorsim::Call& c = s.calls[k];
+        const TraceCall& c = s.trace[k];
         const CallFacts facts = Facts(c);
         f.failed += facts.failed ? 1 : 0;
         f.faults += facts.faulted ? 1 : 0;
@@ -470,10 +480,10 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
       std::size_t failed = 0, faults = 0;
       if (keep) calls = Json::array();
       for (std::size_t k : g.calls) {
-        const CallFacts facts = Facts(s.calls[k]);
+        const CallFacts facts = Facts(s.trace[k]);
         failed += facts.failed ? 1 : 0;
         faults += facts.faulted ? 1 : 0;
-        if (keep) calls.push_back(CallJson(s.calls[k]));
+        if (keep) calls.push_back(CallJson(s.trace[k]));
       }
       return Json{{"label", g.label},
                   {"count", g.calls.size()},
@@ -507,7 +517,7 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
     Json stepList = Json::array();
     for (const CallGroup* g : stepGroups) stepList.push_back(groupJson(*g, true));
     j["stepCalls"] = std::move(stepList);
-    j["calls"] = s.calls.size();
+    j["calls"] = s.trace.size();
     j["audit"] = s.audit;
     steps.push_back(std::move(j));
   }

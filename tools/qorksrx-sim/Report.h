@@ -14,7 +14,6 @@
 #include "JsonText.h"
 #include "Runner.h"
 #include "Scenario.h"
-#include "qorsim/World.h"
 
 namespace qorksrx {
 namespace sim {
@@ -25,7 +24,7 @@ namespace sim {
 struct CallGroup {
   int item = -1;
   std::string label;
-  std::vector<std::size_t> calls;  // indices into the step's journal
+  std::vector<std::size_t> calls;  // indices into the step's trace
 };
 
 // The labels of a step's input items, in input order.
@@ -37,7 +36,7 @@ std::vector<std::string> InputItems(const StepSpec& step);
 // (for a picked object, for the identifier its conversion asked for); a
 // window's GetEditor starts the preparation of that editor.
 std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<qorsim::Call>& calls);
+                                  const std::vector<TraceCall>& calls);
 
 struct ReportOptions {
   // Platform calls kept on the page per step; the items with a failed or

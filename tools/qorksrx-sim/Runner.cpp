@@ -5,8 +5,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "JsonText.h"
 #include "QORKSRXManagerServices.h"
 #include "ScenarioReader.h"
+#include "Text.h"
 #include "qorsim/World.h"
 
 namespace qorksrx {
@@ -86,20 +88,26 @@ class WorldRun {
     }
   }
 
-  StepOutcome Run(const StepSpec& step, bool trace, bool calls) {
+  StepOutcome Run(const StepSpec& step, bool trace) {
     for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
     for (qorsim::Object* o : m_objects) {
       o->contentCalls.clear();
       o->xManagerCalls.clear();
     }
-    if (step.clearFaults) m_world.ClearFaults();
+    if (step.clearFaults) {
+      m_world.ClearFaults();
+      m_rules.clear();
+    }
+    // The step's own faults go when it ends; the scenario's stay, with what
+    // is left of their counts.
+    const std::size_t lasting = m_world.ScriptedFaults();
     for (const FaultSpec& f : step.faults) Script(f);
     if (step.failCall) {
       m_world.FailCall(step.failCall->call, ToHost(step.failCall->kind), step.failCall->result,
                        step.failCall->andAfter);
     }
     m_world.ClearJournal();
-    m_world.SetJournaling(trace || calls);
+    m_world.SetJournaling(trace);
 
     StepOutcome out;
     out.mode = step.mode;
@@ -114,8 +122,9 @@ class WorldRun {
       out.exceptionText = e.what();
     }
     m_world.SetJournaling(false);
-    if (trace) out.trace = m_world.JournalText();
-    if (calls) out.calls = m_world.Journal();
+    m_world.DropFaults(lasting);
+    if (trace) Trace(step, out.trace);
+    m_rules.resize(lasting);
     m_world.ClearJournal();
 
     for (const SetRef& s : m_sets) {
@@ -276,6 +285,34 @@ class WorldRun {
     std::optional<qorsim::Iface> through;
     if (f.through >= 0) through = static_cast<qorsim::Iface>(f.through);
     m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times, through);
+    m_rules.push_back(&f);
+  }
+
+  void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
+    const std::vector<qorsim::Call>& journal = m_world.Journal();
+    out.reserve(journal.size());
+    for (const qorsim::Call& c : journal) {
+      TraceCall t;
+      t.text = c.Text();
+      t.op = c.op;
+      t.target = c.target;
+      t.args = c.args;
+      if (c.result) t.result = *c.result;
+      if (c.fault) {
+        TraceCall::Fault f;
+        const int rule = c.fault->rule;
+        if (rule < 0) {
+          f.pointer = step.failCall ? step.failCall->pointer : std::string();
+          f.kind = step.failCall ? step.failCall->kind : FaultKind::Fail;
+        } else if (static_cast<std::size_t>(rule) < m_rules.size()) {
+          f.pointer = m_rules[static_cast<std::size_t>(rule)]->pointer;
+          f.kind = m_rules[static_cast<std::size_t>(rule)]->kind;
+        }
+        f.result = c.fault->hr;
+        t.fault = std::move(f);
+      }
+      out.push_back(std::move(t));
+    }
   }
 
   HRESULT Call(const StepSpec& step) {
@@ -352,7 +389,7 @@ class WorldRun {
             for (std::size_t j = 0; j < p.ids.size(); ++j) {
               text += (j ? "/" : "") + (p.ids[j].empty() ? std::string("<null>") : p.ids[j]);
             }
-            out += text.empty() ? "<empty>" : text;
+            out += text.empty() ? "<empty>" : ShortPath(text);
           }
         }
         if (shown < step.paths.size()) {
@@ -392,7 +429,14 @@ class WorldRun {
             int depth) {
     if (!o.Offers(qorsim::Iface::TreeNode)) return;
     t.nodeType = o.nodeType;
-    if (!o.hasChildrenList || depth > 64 || !onPath.insert(&o).second) return;
+    if (!o.hasChildrenList || !onPath.insert(&o).second) return;
+    if (depth + 1 >= kPictureDepth) {
+      bool more = false;
+      for (qorsim::Object* c : o.children) more = more || c != nullptr;
+      if (more) Child(t, "... deeper levels not drawn");
+      onPath.erase(&o);
+      return;
+    }
     for (qorsim::Object* c : o.children) {
       // Children shared between nodes make a tree larger than the world: the
       // picture stops growing at a budget.
@@ -440,7 +484,16 @@ class WorldRun {
         for (const qorsim::Received& r : set->record.received) {
           if (r.chain.empty()) continue;
           Trie* t = &Child(tops, r.chain.front());
-          for (std::size_t k = 1; k < r.chain.size(); ++k) t = &Child(*t, r.chain[k]);
+          const std::size_t n = r.chain.size();
+          const std::size_t depth = static_cast<std::size_t>(kPictureDepth);
+          // A path too long to draw whole: its first levels, what is left
+          // out, its end.
+          const std::size_t head = n > depth ? depth - 2 : n;
+          for (std::size_t k = 1; k < head; ++k) t = &Child(*t, r.chain[k]);
+          if (n > depth) {
+            t = &Child(*t, "... " + std::to_string(n - head - 1) + " levels ...");
+            t = &Child(*t, r.chain.back());
+          }
           Mark(*t, r.flag < 0 ? std::string("highlighted")
                               : "selected (flag " + std::to_string(r.flag) + ")");
         }
@@ -459,6 +512,8 @@ class WorldRun {
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
+  // The scenario's faults scripted on the world, in the world's order.
+  std::vector<const FaultSpec*> m_rules;
 };
 
 std::string Joined(const std::vector<std::string>& items, std::size_t limit = 20) {
@@ -487,29 +542,56 @@ std::string XPathsText(const std::vector<std::vector<std::string>>& paths) {
   return "HighlightPLMIDPaths(" + Joined(items) + ")";
 }
 
-void CompareSet(const std::string& pointer, const SetOutcome& got, const SetExpect* want,
-                std::vector<Mismatch>& out) {
+// Where two lists first differ: the index, or the shorter one's size.
+template <class T>
+std::size_t FirstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+// "entry N: expected X, got Y" for the first differing entry (1-based), an
+// entry that one list lacks shown as "nothing".
+template <class T, class Text>
+std::string DifferenceText(const std::vector<T>& want, const std::vector<T>& got, std::size_t i,
+                           Text text) {
+  return "first difference at entry " + std::to_string(i + 1) + " of " +
+         std::to_string(want.size()) + " expected, " + std::to_string(got.size()) +
+         " got: expected " + (i < want.size() ? text(want[i]) : std::string("nothing")) + ", got " +
+         (i < got.size() ? text(got[i]) : std::string("nothing"));
+}
+
+void CompareSet(std::size_t step, const std::string& pointer, const SetOutcome& got,
+                const SetExpect* want, std::vector<Mismatch>& out) {
   const std::vector<ReceivedExpect> none;
   const std::vector<ReceivedExpect>& received = want ? want->received : none;
   const int emptied = want ? want->emptied : 0;
   const int dispatched = want ? want->dispatched : 0;
   const std::string who = "set \"" + got.id + "\"" + (want ? "" : " (not listed: untouched)");
   if (got.received != received) {
-    out.push_back({pointer, who + " received: expected " + ReceivedList(received) + ", got " +
-                                ReceivedList(got.received)});
+    const std::size_t i = FirstDifference(received, got.received);
+    // The place of the first differing entry, when the file has it.
+    const std::string at =
+        want && i < received.size() ? PointerAppend(want->pointer + "/received", i) : pointer;
+    out.push_back({step, at,
+                   who + " received: expected " + ReceivedList(received) + ", got " +
+                       ReceivedList(got.received) + "; " +
+                       DifferenceText(received, got.received, i, ReceivedText)});
   }
   if (got.emptied != emptied) {
-    out.push_back({pointer, who + " emptied: expected " + std::to_string(emptied) + ", got " +
-                                std::to_string(got.emptied)});
+    out.push_back({step, pointer,
+                   who + " emptied: expected " + std::to_string(emptied) + ", got " +
+                       std::to_string(got.emptied)});
   }
   if (got.dispatched != dispatched) {
-    out.push_back({pointer, who + " dispatched: expected " + std::to_string(dispatched) + ", got " +
-                                std::to_string(got.dispatched)});
+    out.push_back({step, pointer,
+                   who + " dispatched: expected " + std::to_string(dispatched) + ", got " +
+                       std::to_string(got.dispatched)});
   }
 }
 
 template <class Text, class Items>
-void CompareCalls(const std::string& pointer, const char* what,
+void CompareCalls(std::size_t step, const std::string& pointer, const char* what,
                   const std::vector<CallsOutcome>& got, const std::vector<CallsExpect>& want,
                   Items items, Text text, std::vector<Mismatch>& out) {
   auto render = [&](const auto& calls) {
@@ -527,14 +609,18 @@ void CompareCalls(const std::string& pointer, const char* what,
     const List empty;
     const List& gotItems = g ? items(*g) : empty;
     if (gotItems != wantItems) {
-      out.push_back({w.pointer, std::string(what) + " of \"" + w.id + "\": expected " +
-                                    render(wantItems) + ", got " + render(gotItems)});
+      const std::size_t i = FirstDifference(wantItems, gotItems);
+      out.push_back({step, i < wantItems.size() ? PointerAppend(w.pointer, i) : w.pointer,
+                     std::string(what) + " of \"" + w.id + "\": expected " + render(wantItems) +
+                         ", got " + render(gotItems) + "; " +
+                         DifferenceText(wantItems, gotItems, i, text)});
     }
   }
   for (const CallsOutcome& g : got) {
     if (listed.count(g.id) != 0) continue;
-    out.push_back({pointer, std::string(what) + " of \"" + g.id +
-                                "\" (not listed: none): expected [], got " + render(items(g))});
+    out.push_back({step, pointer,
+                   std::string(what) + " of \"" + g.id +
+                       "\" (not listed: none): expected [], got " + render(items(g))});
   }
 }
 
@@ -542,12 +628,15 @@ void CompareCalls(const std::string& pointer, const char* what,
 
 RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   RunOutcome out;
+  if (options.progress) options.progress(0, scenario.steps.size());
   WorldRun run(scenario);
   run.Build();
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
-  for (const StepSpec& step : scenario.steps)
-    out.steps.push_back(run.Run(step, options.trace, options.calls));
+  for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+    if (options.progress) options.progress(i + 1, scenario.steps.size());
+    out.steps.push_back(run.Run(scenario.steps[i], options.trace));
+  }
   return out;
 }
 
@@ -561,27 +650,28 @@ std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcom
     const std::string gotResult =
         got.exception ? "exception (" + got.exceptionText + ")" : ResultText(got.result);
     if (x.exception && !got.exception) {
-      out.push_back({x.resultPointer, "result: expected an exception, got " + gotResult});
+      out.push_back({i, x.resultPointer, "result: expected an exception, got " + gotResult});
     } else if (x.result && (got.exception || got.result != *x.result)) {
       out.push_back(
-          {x.resultPointer, "result: expected " + ResultText(*x.result) + ", got " + gotResult});
+          {i, x.resultPointer, "result: expected " + ResultText(*x.result) + ", got " + gotResult});
     }
     if (x.sets) {
       for (const SetOutcome& s : got.sets) {
         const SetExpect* want = nullptr;
         for (const SetExpect& w : *x.sets) want = w.id == s.id ? &w : want;
-        CompareSet(want ? want->pointer : x.pointer + "/sets", s, want, out);
+        CompareSet(i, want ? want->pointer : x.pointer + "/sets", s, want, out);
       }
     }
     if (x.contentCalls) {
       CompareCalls(
-          x.pointer + "/contentCalls", "content highlight calls", got.contentCalls, *x.contentCalls,
+          i, x.pointer + "/contentCalls", "content highlight calls", got.contentCalls,
+          *x.contentCalls,
           [](const auto& c) -> const std::vector<ContentExpect>& { return c.content; }, ContentText,
           out);
     }
     if (x.xManagerCalls) {
       CompareCalls(
-          x.pointer + "/xManagerCalls", "X manager calls", got.xManagerCalls, *x.xManagerCalls,
+          i, x.pointer + "/xManagerCalls", "X manager calls", got.xManagerCalls, *x.xManagerCalls,
           [](const auto& c) -> const std::vector<std::vector<std::vector<std::string>>>& {
             return c.xPaths;
           },
@@ -613,7 +703,63 @@ std::string ModeText(int mode) {
 }
 
 std::string ReceivedText(const ReceivedExpect& r) {
-  return r.flag < 0 ? r.path : r.path + " (flag " + std::to_string(r.flag) + ")";
+  const std::string path = ShortPath(r.path);
+  return r.flag < 0 ? path : path + " (flag " + std::to_string(r.flag) + ")";
+}
+
+std::string TraceText(const TraceCall& call) {
+  // Arguments can hold whole paths: a long call keeps its two ends.
+  constexpr std::size_t kHead = 160, kTail = 80;
+  std::string out = call.text;
+  if (out.size() > kHead + kTail + 40) {
+    // Cut between UTF-8 sequences, never inside one.
+    std::size_t head = kHead, tail = out.size() - kTail;
+    while (head > 0 && (static_cast<unsigned char>(out[head]) & 0xC0) == 0x80) --head;
+    while (tail < out.size() && (static_cast<unsigned char>(out[tail]) & 0xC0) == 0x80) ++tail;
+    out = out.substr(0, head) + " ... " + std::to_string(tail - head) + " characters ..." +
+          out.substr(tail);
+  }
+  if (call.fault) {
+    out += call.fault->kind == FaultKind::Throw ? std::string(" -> raised")
+                                                : " -> " + ResultText(call.fault->result);
+    out += "  <- fault " + (call.fault->pointer.empty() ? "?" : call.fault->pointer) + " (" +
+           FaultKindName(call.fault->kind) + ")";
+  } else if (call.result) {
+    out += " -> " + ResultText(*call.result);
+  }
+  return out;
+}
+
+Verdict Judge(const Scenario& scenario, const RunOutcome& outcome) {
+  Verdict v;
+  v.steps = scenario.steps.size();
+  for (const StepSpec& s : scenario.steps) {
+    if (s.expect && s.expect->Checks()) {
+      ++v.checked;
+    } else {
+      ++v.unchecked;
+    }
+  }
+  v.mismatches = Compare(scenario, outcome);
+  v.auditClean = outcome.AuditClean();
+  if (!v.mismatches.empty() || !v.auditClean) {
+    v.kind = Verdict::Fail;
+  } else if (v.checked == 0) {
+    v.kind = Verdict::NoExpectations;
+  }
+  return v;
+}
+
+const char* VerdictName(Verdict::Kind kind) {
+  switch (kind) {
+    case Verdict::Pass:
+      return "PASS";
+    case Verdict::Fail:
+      return "FAIL";
+    case Verdict::NoExpectations:
+      return "NO EXPECTATIONS";
+  }
+  return "";
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // Runs a scenario: builds its world in the simulated host, calls the
 // module's members step by step and records what each step produced, then
-// compares that with the step's expectations.
+// compares that with the step's expectations. The outcome is plain data,
+// for any output to show (text, JSON, a report).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "Scenario.h"
-#include "qorsim/World.h"
+
+namespace qorsim {
+class World;
+}
 
 namespace qorksrx {
 namespace sim {
@@ -45,6 +49,27 @@ struct TreePicture {
   std::vector<PictureNode> roots;  // the editor's root first; tops of other paths after it
 };
 
+// Pictures are drawn this many levels deep at most: a deeper declared tree
+// ends in a node that says so, a longer published path is drawn as its first
+// levels, a node naming how many levels are left out, and its last object.
+constexpr int kPictureDepth = 48;
+
+// One platform call of a step, from the host's journal (with --trace).
+struct TraceCall {
+  std::string text;  // "Target.Operation(arguments)"
+  std::string op;
+  std::string target;  // the object called, or the class of a static operation
+  std::string args;    // "name=value, ..."
+  std::optional<std::int32_t> result;  // for a call that returns a result
+  // The scripted fault that changed the call.
+  struct Fault {
+    std::string pointer;  // the fault in the file: /faults/0, /steps/2/faults/1, /steps/2/failCall
+    FaultKind kind = FaultKind::Fail;
+    std::int32_t result = 0;  // what the fault made the call return (none for a throw)
+  };
+  std::optional<Fault> fault;
+};
+
 struct StepOutcome {
   std::string call;  // the member with its arguments, as text
   std::optional<int> mode;
@@ -55,9 +80,14 @@ struct StepOutcome {
   std::vector<CallsOutcome> contentCalls;
   std::vector<CallsOutcome> xManagerCalls;
   std::vector<TreePicture> trees;
-  std::vector<std::string> trace;
-  std::vector<qorsim::Call> calls;  // the journal, with RunOptions::calls
-  std::vector<std::string> audit;   // problems first seen after this step
+  std::vector<TraceCall> trace;    // with RunOptions::trace
+  std::vector<std::string> audit;  // problems first seen after this step
+  // Path elements the step put into sets (AddElement and AddToHighlight).
+  std::size_t Published() const {
+    std::size_t n = 0;
+    for (const SetOutcome& s : sets) n += s.received.size();
+    return n;
+  }
 };
 
 struct RunOutcome {
@@ -72,29 +102,48 @@ struct RunOutcome {
 
 struct RunOptions {
   bool trace = false;
-  // Keep each step's journal as calls (the report groups them by item).
-  bool calls = false;
   // The host's per-item check: a reference taken for one item (a path, a
   // window, a picked object) and still held when the next begins.
   bool itemCheck = false;
   // Called once the world is built, before the first step (tests use it to
   // plant a problem the audit must find).
   std::function<void(qorsim::World&)> afterBuild;
+  // Progress: called before the world is built (0 of n) and before each
+  // step (1-based step of n).
+  std::function<void(std::size_t step, std::size_t steps)> progress;
 };
 
 RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options);
 
 struct Mismatch {
-  std::string pointer;  // of the expectation
+  std::size_t step = 0;  // 0-based
+  std::string pointer;   // of the expectation; of the first differing entry in a list
   std::string message;
 };
 
 std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcome);
 
+// What `test` makes of one scenario.
+struct Verdict {
+  enum Kind { Pass, Fail, NoExpectations };
+  Kind kind = Pass;
+  std::size_t steps = 0;
+  std::size_t checked = 0;    // steps whose expectation compares something
+  std::size_t unchecked = 0;  // the others
+  bool auditClean = true;
+  std::vector<Mismatch> mismatches;
+};
+Verdict Judge(const Scenario& scenario, const RunOutcome& outcome);
+const char* VerdictName(Verdict::Kind kind);  // "PASS", "FAIL", "NO EXPECTATIONS"
+
 // Text of results and paths as the output shows them.
 std::string ResultText(std::int32_t hr);
 std::string ModeText(int mode);
-std::string ReceivedText(const ReceivedExpect& r);
+std::string ReceivedText(const ReceivedExpect& r);  // long paths shortened
+// A trace entry as a line: "T.Op(args) -> S_OK", a faulted call with
+// "  <- fault /steps/0/faults/0 (fail)"; a very long call shortened in the
+// middle.
+std::string TraceText(const TraceCall& call);
 
 }  // namespace sim
 }  // namespace qorksrx

@@ -79,6 +79,7 @@ struct ObjectSpec {
 enum class FaultKind { Fail, FailWithObject, SucceedEmpty, ReturnSuccess, Throw };
 
 struct FaultSpec {
+  std::string pointer;  // JSON pointer of the fault in the file
   std::string op;
   Ref target;  // empty: every object
   FaultKind kind = FaultKind::Fail;
@@ -88,6 +89,7 @@ struct FaultSpec {
 };
 
 struct FailCallSpec {
+  std::string pointer;  // JSON pointer of the failCall in the file
   long call = 1;
   FaultKind kind = FaultKind::Fail;
   std::int32_t result = 0;
@@ -139,6 +141,8 @@ struct Expect {
   std::optional<std::vector<SetExpect>> sets;
   std::optional<std::vector<CallsExpect>> contentCalls;
   std::optional<std::vector<CallsExpect>> xManagerCalls;
+  // Whether it compares anything at all (`"expect": {}` does not).
+  bool Checks() const { return result || exception || sets || contentCalls || xManagerCalls; }
 };
 
 enum class Member { SelectionList, SelectionObject, InKSREditor, InRFLPEditor };
@@ -153,6 +157,7 @@ struct StepSpec {
   Ref editor;                // InKSREditor, InRFLPEditor (empty: null)
   std::vector<PathSpec> paths;
   bool clearFaults = false;
+  // The step's own faults: they act within the step only.
   std::vector<FaultSpec> faults;
   std::optional<FailCallSpec> failCall;
   std::optional<Expect> expect;
@@ -162,7 +167,7 @@ struct Scenario {
   std::string description;
   std::vector<ObjectSpec> objects;
   std::optional<Ref> currentEditor, currentLayout;
-  std::vector<FaultSpec> faults;
+  std::vector<FaultSpec> faults;  // the whole scenario's, until a step clears them
   std::vector<StepSpec> steps;
 };
 

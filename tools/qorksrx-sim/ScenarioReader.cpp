@@ -1,10 +1,14 @@
 #include "ScenarioReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
 
 #include "JsonText.h"
+#include "Text.h"
+#include "qorsim/World.h"
 
 namespace qorksrx {
 namespace sim {
@@ -111,6 +115,7 @@ class Reader {
     CheckFields(
         root, "",
         {"$schema", "description", "objects", "currentEditor", "currentLayout", "faults", "steps"});
+    if (root.contains("$schema")) String(root["$schema"], "/$schema");
     if (root.contains("description")) {
       m_out.description = String(root["description"], "/description");
     }
@@ -165,13 +170,31 @@ class Reader {
     return v.get<bool>();
   }
 
+  // An integer as JSON Schema sees one: also a number with no fractional
+  // part (1.0, 1e2).
+  static bool IsInteger(const Json& v) {
+    if (v.is_number_integer()) return true;
+    if (!v.is_number_float()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::floor(d) == d;
+  }
+
   static long long Integer(const Json& v, const std::string& pointer, long long low,
                            long long high) {
-    if (!v.is_number_integer()) WrongType(v, pointer, "an integer");
+    if (!IsInteger(v)) WrongType(v, pointer, "an integer");
+    if (v.is_number_float()) {
+      const double d = v.get<double>();
+      if (d < static_cast<double>(low) || d > static_cast<double>(high)) {
+        Fail(pointer, "expected an integer from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", got " + v.dump());
+      }
+      return static_cast<long long>(d);
+    }
     if (v.is_number_unsigned() &&
         v.get<unsigned long long>() >
             static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-      Fail(pointer, "integer out of range");
+      Fail(pointer, "expected an integer from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", got " + v.dump());
     }
     const long long n = v.get<long long>();
     if (n < low || n > high) {
@@ -195,7 +218,7 @@ class Reader {
       }
       return hr;
     }
-    if (v.is_number_integer()) {
+    if (IsInteger(v)) {
       const long long n = Integer(v, pointer, std::numeric_limits<std::int32_t>::min(),
                                   std::numeric_limits<std::uint32_t>::max());
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
@@ -212,8 +235,10 @@ class Reader {
 
   static bool ValidId(const std::string& id) {
     if (id.empty() || id == "*") return false;
-    for (unsigned char c : id) {
-      if (c == '/' || c <= ' ' || c == 0x7f) return false;
+    // The parser has checked that the text is UTF-8.
+    for (std::size_t i = 0; i < id.size();) {
+      const char32_t c = NextCodePoint(id, i);
+      if (c == U'/' || IsSpaceOrControl(c) || IsBidiControl(c)) return false;
     }
     return true;
   }
@@ -265,8 +290,17 @@ class Reader {
 
   const IdInfo& Known(const std::string& id, const std::string& pointer) const {
     auto it = m_ids.find(id);
-    if (it == m_ids.end()) Fail(pointer, "unknown object id \"" + id + "\"");
+    if (it == m_ids.end()) Fail(pointer, "unknown object id \"" + id + "\"" + Suggest(id));
     return it->second;
+  }
+
+  // " (did you mean "X"?)" for the declared id closest to `id`, when one is
+  // close; else nothing.
+  std::string Suggest(const std::string& id) const {
+    std::vector<std::string> ids;
+    ids.reserve(m_ids.size());
+    for (const auto& entry : m_ids) ids.push_back(entry.first);
+    return DidYouMean(id, ids);
   }
 
   // An object id, or null (the empty Ref) when `nullable`.
@@ -310,7 +344,7 @@ class Reader {
       if (slash == std::string::npos) slash = text.size();
       const std::string id = text.substr(start, slash - start);
       if (m_ids.find(id) == m_ids.end()) {
-        Fail(pointer, "unknown object id \"" + id + "\" in path \"" + text + "\"");
+        Fail(pointer, "unknown object id \"" + id + "\" in path \"" + text + "\"" + Suggest(id));
       }
       start = slash + 1;
     }
@@ -474,8 +508,14 @@ class Reader {
     if (!f.is_object()) WrongType(f, pointer, "an object");
     CheckFields(f, pointer, {"op", "target", "kind", "result", "times", "through"});
     FaultSpec s;
+    s.pointer = pointer;
     s.op = String(Required(f, pointer, "op"), pointer + "/op");
     if (s.op.empty()) Fail(pointer + "/op", "empty operation name");
+    const std::vector<std::string>& ops = qorsim::OperationNames();
+    if (std::find(ops.begin(), ops.end(), s.op) == ops.end()) {
+      Fail(pointer + "/op",
+           "unknown platform operation \"" + s.op + "\"" + DidYouMean(s.op, ops, true, true));
+    }
     if (f.contains("target")) s.target = RefTo(f["target"], pointer + "/target", true);
     FaultKindOf(Required(f, pointer, "kind"), pointer + "/kind", s.kind, s.result);
     if (f.contains("result")) s.result = Result(f["result"], pointer + "/result");
@@ -594,6 +634,7 @@ class Reader {
       if (!fc.is_object()) WrongType(fc, p, "an object");
       CheckFields(fc, p, {"call", "kind", "result", "andAfter"});
       FailCallSpec f;
+      f.pointer = p;
       f.call = static_cast<long>(
           Integer(Required(fc, p, "call"), p + "/call", 1, std::numeric_limits<int>::max()));
       f.result = static_cast<std::int32_t>(0x80004005u);

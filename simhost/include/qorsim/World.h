@@ -66,6 +66,18 @@ struct Call {
   // lists (Ln) passed or yielded, and whether each out parameter was empty
   // when passed ("out=null", "out=set"...).
   std::string detail;
+  // What the call returned, for a call that returns a result (set as it
+  // returns; a call that a fault stopped shows the fault's result instead).
+  std::optional<HRESULT> result;
+  // A scripted fault that changed the call: which (its number among the
+  // faults scripted since the last ClearFaults, in order; -1 for FailCall),
+  // how, and the result it gave.
+  struct Fault {
+    int rule = -1;
+    FaultKind kind = FaultKind::Fail;
+    HRESULT hr = S_OK;
+  };
+  std::optional<Fault> fault;
   std::string Text() const { return target + "." + op + "(" + args + ")"; }
   // Text() with the interface, the element called and the detail.
   std::string Detailed() const {
@@ -128,6 +140,10 @@ enum class Iface {
   KeloXManager,
 };
 QORSIM_API const char* IfaceName(Iface iface);
+
+// The operations that the host serves and that a scripted fault can name, as
+// the journal shows them.
+QORSIM_API const std::vector<std::string>& OperationNames();
 QORSIM_API const IID& IfaceId(Iface iface);
 
 // What an object is, which fixes the class of its identity.
@@ -357,6 +373,12 @@ class QORSIM_API World {
   // every later one) behaves as `kind` says, with `hr` as its result.
   void FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter = false);
   void ClearFaults();
+  // The number of faults scripted since the last ClearFaults.
+  std::size_t ScriptedFaults() const;
+  // Removes the faults scripted after the first `keep`, and the FailCall:
+  // what one step scripted for itself, the faults before it staying with
+  // what is left of their `times`.
+  void DropFaults(std::size_t keep);
   // Runs `action` when `op` is next called (on `target`, or on any object
   // when null), before the call does its work; `times` as for Script. Calls
   // that the action makes are neither journaled nor faulted.

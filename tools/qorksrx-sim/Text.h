@@ -1,0 +1,40 @@
+// Text rules shared by the reader and the output: which characters an id
+// may hold, how scenario text is shown on a terminal, and the closest known
+// name for a misspelt one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorksrx {
+namespace sim {
+
+// The code point of the UTF-8 sequence at `i`, advancing `i` past it. A byte
+// that starts no valid sequence is returned as 0xFFFFFFFF, with `i` past it.
+constexpr char32_t kBadByte = 0xFFFFFFFFu;
+char32_t NextCodePoint(std::string_view text, std::size_t& i);
+
+// Unicode white space and control characters (Cc), and the bidirectional
+// controls (marks, embeddings, overrides, isolates).
+bool IsSpaceOrControl(char32_t c);
+bool IsBidiControl(char32_t c);
+
+// `text` as it may reach a terminal: controls and bytes that are not UTF-8
+// as \xNN, C1 controls, bidirectional controls and line separators as \uNNNN;
+// everything else as it is.
+std::string Shown(std::string_view text);
+
+// Long paths (ids joined by "/") shortened for text output: the first and
+// last few ids with the count between them.
+std::string ShortPath(const std::string& path);
+
+// " (did you mean \"X\"?)" for the name of `known` closest to `name` when
+// it is close enough to be a slip, else the empty string. `ignoreCase`:
+// letter case counts for nothing; `always`: the closest name however far.
+// Of names as close, the first in alphabetical order.
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& known,
+                       bool ignoreCase = false, bool always = false);
+
+}  // namespace sim
+}  // namespace qorksrx
