@@ -209,6 +209,59 @@ TEST(Report, KeepsTheCallsOfAStepUpToItsBudget) {
   EXPECT_EQ(cut.data["callsPerStep"], forStep + first);
 }
 
+// Two components; building Wheel's path fails once, by a fault of the step.
+const char kFaulted[] = R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]},
+      {"id": "Wheel", "kind": "component", "buildChain": ["Bike", "Wheel"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Wheel"]],
+       "mode": 3, "faults": [{"op": "BuildPathElement", "target": "Wheel", "kind": "fail",
+                              "result": "0x8004ABCD", "times": 1}]}]})";
+
+TEST(Report, FailedAndFaultedCallsAreMarkedUnderTheirItem) {
+  const Reported r = Report(kFaulted);
+  const Json& items = r.data["steps"][0]["items"];
+  EXPECT_EQ(items[0]["faults"], 0);
+  EXPECT_EQ(items[0]["failed"], 0);
+  EXPECT_EQ(items[0]["published"], 1);
+  EXPECT_EQ(items[1]["faults"], 1);
+  // The one failure: the faulted call (E_NOINTERFACE answers are no failures).
+  EXPECT_EQ(items[1]["failed"], 1);
+  EXPECT_EQ(items[1]["outcome"], "nothing published");
+  const Json* faulted = nullptr;
+  for (const Json& g : items[1]["groups"]) {
+    for (const Json& c : g["calls"]) faulted = c[3].is_null() ? faulted : &c;
+  }
+  ASSERT_NE(faulted, nullptr);
+  EXPECT_EQ((*faulted)[0], "Wheel.BuildPathElement(parent=<null>)");
+  EXPECT_EQ((*faulted)[1], "0x8004ABCD");
+  EXPECT_EQ((*faulted)[2], 1);
+  EXPECT_EQ((*faulted)[3], "fail at /steps/0/faults/0, made it return 0x8004ABCD");
+  // Calls that succeed, or answer E_NOINTERFACE, show their result unmarked.
+  EXPECT_EQ(
+      items[0]["groups"][0]["calls"][0],
+      Json::parse(
+          R"j(["QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=Frame, category=0, create=false)", "S_OK", 0, null])j"));
+  EXPECT_EQ(items[0]["groups"][0]["calls"][2][1], "E_NOINTERFACE (0x80004002)");
+  EXPECT_EQ(items[0]["groups"][0]["calls"][2][2], 0);
+}
+
+TEST(Report, TheBudgetKeepsTroubledItemsFirst) {
+  const Reported whole = Report(kFaulted);
+  const Json& step = whole.data["steps"][0];
+  std::size_t wheel = 0, forStep = 0;
+  for (const Json& g : step["items"][1]["groups"]) wheel += g["count"].get<std::size_t>();
+  for (const Json& g : step["stepCalls"]) forStep += g["count"].get<std::size_t>();
+  qorksrx::sim::ReportOptions options;
+  options.callsPerStep = forStep + wheel;
+  const Reported cut = Report(kFaulted, options);
+  const Json& items = cut.data["steps"][0]["items"];
+  EXPECT_TRUE(items[0]["groups"][0]["calls"].is_null());
+  EXPECT_TRUE(items[1]["groups"][0]["calls"].is_array());
+}
+
 TEST(Report, MismatchesGoToTheirStep) {
   const Reported r = Report(R"({"objects": [
       {"id": "Bike", "kind": "treeNode", "nodeType": 1},

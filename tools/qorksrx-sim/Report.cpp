@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -12,12 +13,6 @@
 namespace qorksrx {
 namespace sim {
 namespace {
-
-std::string Hex(std::int32_t hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
-}
 
 // The text between `open` and the last `close` of a journal entry's
 // arguments ("session=<null>, id=Wheel, category=0, create=false" gives
@@ -172,13 +167,27 @@ struct CallFacts {
   bool faulted = false;  // a scripted fault changed it
 };
 
-CallFacts Facts(const TraceCall& c) {
-  return CallFacts{c.result && *c.result < 0, c.fault.has_value()};
+// E_NOINTERFACE is the answer of an object that does not offer what was
+// asked, which the library asks all the time: not a failure.
+constexpr std::int32_t kNoInterface = static_cast<std::int32_t>(0x80004002u);
+
+// What the call gave its caller: its own result, or what a fault made it
+// return instead.
+std::optional<std::int32_t> Returned(const TraceCall& c) {
+  if (c.fault) {
+    if (c.fault->kind == FaultKind::Throw) return std::nullopt;
+    return c.fault->result;
+  }
+  return c.result;
 }
 
-std::string ResultWithValue(std::int32_t hr) {
-  return ResultName(hr) + (hr == 0 ? "" : " (" + Hex(hr) + ")");
+CallFacts Facts(const TraceCall& c) {
+  const std::optional<std::int32_t> r = Returned(c);
+  const bool raised = c.fault && c.fault->kind == FaultKind::Throw;
+  return CallFacts{raised || (r && *r < 0 && *r != kNoInterface), c.fault.has_value()};
 }
+
+std::string ResultWithValue(std::int32_t hr) { return ResultText(hr); }
 
 // [text, result or null, failed, fault or null]
 Json CallJson(const TraceCall& c) {
@@ -191,8 +200,13 @@ Json CallJson(const TraceCall& c) {
       text += ", made it return " + ResultWithValue(c.fault->result);
     fault = text;
   }
-  return Json::array({c.text, c.result ? Json(ResultWithValue(*c.result)) : Json(nullptr),
-                      f.failed ? 1 : 0, std::move(fault)});
+  // The call's text, a very long one shortened as the trace shortens it.
+  TraceCall bare;
+  bare.text = c.text;
+  const std::optional<std::int32_t> r = Returned(c);
+  Json result = r ? Json(ResultWithValue(*r)) : Json(nullptr);
+  if (c.fault && c.fault->kind == FaultKind::Throw) result = "raised";
+  return Json::array({TraceText(bare), std::move(result), f.failed ? 1 : 0, std::move(fault)});
 }
 
 std::string JoinedNames(const std::vector<std::string>& names) {

@@ -321,7 +321,9 @@
     // [text, result or null, failed, fault or null]
     var li = el('li', c[2] ? 'call failed' : 'call');
     add(li, el('code', null, c[0]));
-    if (c[1] !== null) add(li, el('span', c[2] ? 'res bad' : 'res', (c[2] ? '\u2717 ' : '\u2192 ') + c[1]));
+    if (c[1] !== null) {
+      add(li, el('span', c[2] ? 'res bad' : 'res', (c[2] ? '\u2717 ' : '\u2192 ') + c[1]));
+    }
     if (c[3] !== null) {
       li.classList.add('faulted');
       add(li, el('span', 'badge fault', 'FAULT ' + c[3]));
