@@ -12,9 +12,11 @@
 # apt-get line is printed and the script fails, so that nothing half-works.
 set -euo pipefail
 
+# chromium and python3: the test that opens qorksrx-sim's reports in a
+# headless browser.
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
-        clang-tidy valgrind gcovr)
+        clang-tidy valgrind gcovr chromium python3)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
 # lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
 # link and read the DLL built for the host compiler's ABI with clang.
