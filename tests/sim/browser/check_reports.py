@@ -191,10 +191,15 @@ def main():
             if index == 0 and args.screenshot:
                 shot = os.path.join(args.out, args.screenshot)
                 # The page down to the end of its first step, with the
-                # calls of its first input item open.
-                b.evaluate("(() => { const d = document.querySelector('#step-1 details.item');"
-                           " if (d) d.open = true; })()")
-                b.evaluate("new Promise(r => requestAnimationFrame(() => r(true)))")
+                # calls of its first input item open (its first group only).
+                b.evaluate("new Promise(done => {"
+                           " const d = document.querySelector('#step-1 details.item');"
+                           " if (!d) return done(false);"
+                           " d.addEventListener('toggle', () => {"
+                           "  d.querySelectorAll('details.group').forEach("
+                           "   (g, k) => { g.open = k === 0; });"
+                           "  requestAnimationFrame(() => done(true)); }, {once: true});"
+                           " d.open = true; })")
                 failures.extend("%s: %s" % (name, p) for p in b.problems() if p not in problems)
                 bottom = b.evaluate("Math.ceil(document.getElementById('step-1')"
                                     ".getBoundingClientRect().bottom + window.scrollY)")
