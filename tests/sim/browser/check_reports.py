@@ -11,7 +11,10 @@ marked nodes (in its tree and among the paths outside it) must be exactly
 what the step expects its selection set and its highlight set to receive,
 flags included. The first scenario's page is saved as a screenshot. With
 --hostile, the scenarios' ids and texts try to inject markup: the page must
-show them as text and carry no element or script of theirs.
+show them as text and carry no element or script of theirs. With --large,
+a generated scenario of 2,000 components checks that a wide tree draws its
+first rows only, opens whole on request, collapses, and that the filter
+finds a node that was not drawn.
 
 Exit status 0 when every check holds, 1 otherwise (also when no browser is
 found: the message says how to install one or how to leave the test out).
@@ -132,6 +135,66 @@ def all_texts(value):
             yield from all_texts(v)
 
 
+# A wide tree in the browser: step 1 of make-large-scenario.py marks every
+# component under the editor's root.
+LARGE = r"""
+(async () => {
+  const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+  const box = document.querySelector('#step-1 .editor');
+  const tree = box.querySelector('.tree');
+  const rows = () => tree.querySelectorAll('.row').length;
+  const marked = () => tree.querySelectorAll('.row[data-path]').length;
+  const out = {first: rows(), firstMarked: marked(),
+               more: (tree.querySelector('.row.more') || {}).textContent || ''};
+  const root = tree.querySelector('.row[data-i="0"] button.tw');
+  root.click();
+  out.collapsed = rows();
+  root.click();
+  out.reopened = rows();
+  const input = box.querySelector('.filter input');
+  input.value = 'C1999';
+  input.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  const found = tree.querySelectorAll('.row.found');
+  out.found = Array.from(found).map(r => r.querySelector('.name').textContent);
+  out.foundText = box.querySelector('.found-count').textContent;
+  input.value = '';
+  input.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  const all = Array.from(tree.querySelectorAll('.row.more button')).find(b => b.textContent === 'show all');
+  if (all) all.click();
+  await frame();
+  out.all = marked();
+  return out;
+})()
+"""
+
+
+def check_large(b, sim, out_dir, failures):
+    here = os.path.dirname(os.path.abspath(__file__))
+    maker = os.path.join(here, "..", "..", "..", "tools", "qorksrx-sim", "make-large-scenario.py")
+    scenario = os.path.join(out_dir, "large.json")
+    with open(scenario, "w") as f:
+        subprocess.run([sys.executable, maker, "8000"], stdout=f, check=True)
+    page = os.path.join(out_dir, "large.html")
+    subprocess.run([sim, "report", scenario, "-o", page], check=True, stdout=subprocess.DEVNULL)
+    b.open(page)
+    got = b.evaluate(LARGE)
+    failures.extend("large: %s" % p for p in b.problems())
+    # The root, 200 components with a mark, the line that offers the rest.
+    want = {"first": 202, "firstMarked": 200, "collapsed": 1, "reopened": 202,
+            "found": ["C1999"], "all": 4000}
+    for key, value in want.items():
+        if got[key] != value:
+            failures.append("large: %s is %r, expected %r" % (key, got[key], value))
+    if "3800 more nodes (3800 with a mark in or below them)" not in got["more"]:
+        failures.append("large: the line for the rest says %r" % got["more"])
+    if got["foundText"] != "1 node found":
+        failures.append("large: the filter says %r" % got["foundText"])
+    print("large: %d bytes, first rows %d, all marked rows %d, filter: %s" %
+          (os.path.getsize(page), got["first"], got["all"], got["foundText"]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--sim", required=True, help="the qorksrx-sim program")
@@ -140,7 +203,9 @@ def main():
     parser.add_argument("--screenshot", help="file name of the first report's screenshot")
     parser.add_argument("--hostile", action="store_true",
                         help="the scenarios try to inject markup and script")
-    parser.add_argument("scenarios", nargs="+")
+    parser.add_argument("--large", action="store_true",
+                        help="also check a generated wide tree: paging, collapsing, the filter")
+    parser.add_argument("scenarios", nargs="*")
     args = parser.parse_args()
 
     browser = cdp.find_browser(args.browser)
@@ -205,6 +270,8 @@ def main():
                                     ".getBoundingClientRect().bottom + window.scrollY)")
                 b.screenshot(shot, height=min(max(bottom, 600), 3000))
                 print("%s: screenshot %s" % (name, shot))
+        if args.large:
+            check_large(b, args.sim, args.out, failures)
     for f in failures:
         print("FAIL " + f)
     print("check_reports: %d scenario(s), %s" %

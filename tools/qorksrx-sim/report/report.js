@@ -1,12 +1,14 @@
 // Draws the highlight report from the page's JSON data block. Every text
 // that comes from the scenario goes into the page through textContent or a
 // data attribute, never as markup. Large trees stay usable: a subtree with
-// no marked node starts collapsed, a node shows its first unmarked children
-// only until asked for more, and the filter box opens the way to a node.
+// no marked node starts collapsed, a node draws its first children only
+// until asked for more, and the filter box opens the way to a node.
 (function () {
   'use strict';
 
   var UNMARKED_SHOWN = 50;  // unmarked children drawn under one node before "more"
+  var MARKED_SHOWN = 200;   // children with a mark (in them or below) drawn before "more"
+  var MORE = 1000;          // what one "more" adds
   var ITEMS_PAGE = 200;     // input items drawn before "more"
   var FOUND_LIMIT = 500;    // nodes that one filter opens the way to
   var GROUP_OPEN = 200;     // a group of up to this many calls opens with its item
@@ -102,7 +104,7 @@
     }
     var open = below.slice();
     var forced = new Uint8Array(n);  // shown whatever the paging (on the way to a found node)
-    var every = new Uint8Array(n);   // all children shown
+    var extra = new Int32Array(n);   // children drawn beyond the first ones, by "more"
     var found = new Uint8Array(n);
 
     function pathOf(k) {
@@ -133,37 +135,47 @@
       if (found[k]) r.classList.add('found');
       return r;
     }
-    function moreRow(p, hidden) {
+    function moreRow(p, marks, plain) {
       var r = el('div', 'row more');
       r.dataset.p = String(p);
       indent(r, depth[p] + 1);
-      var b = add(r, el('button', 'showmore', '\u2026 ' + count(hidden, 'more node') +
-                                               ' without a mark: show'));
+      var hidden = marks + plain;
+      add(r, el('span', 'note', '\u2026 ' + count(hidden, 'more node') +
+                                    (marks ? ' (' + marks + ' with a mark in or below them)' : ' without a mark') + ' '));
+      var b = add(r, el('button', 'showmore', hidden > MORE ? 'show ' + MORE + ' more' : 'show them'));
       b.type = 'button';
+      b.dataset.more = String(MORE);
+      if (hidden > MORE) {
+        var all = add(r, el('button', 'showmore', 'show all'));
+        all.type = 'button';
+        all.dataset.more = String(n);
+      }
       return r;
     }
     // The drawn rows under `top`, in order, into `frag`; no recursion, so
     // that a chain of any depth draws.
     function rowsBelow(top, frag) {
-      var stack = [[top, first[top], 0, 0]];  // node, next child, unmarked shown, hidden
+      // node, next child, marked shown, unmarked shown, marked hidden, unmarked hidden
+      var stack = [[top, first[top], 0, 0, 0, 0]];
       while (stack.length) {
         var s = stack[stack.length - 1];
         if (s[1] < 0) {
-          if (s[3]) frag.appendChild(moreRow(s[0], s[3]));
+          if (s[4] + s[5]) frag.appendChild(moreRow(s[0], s[4], s[5]));
           stack.pop();
           continue;
         }
         var c = s[1];
         s[1] = next[c];
-        if (!marked[c] && !below[c] && !forced[c] && !every[s[0]]) {
-          if (s[2] >= UNMARKED_SHOWN) {
-            s[3]++;
+        if (!forced[c]) {
+          var m = marked[c] || below[c] ? 2 : 3;
+          if (s[m] >= (m === 2 ? MARKED_SHOWN : UNMARKED_SHOWN) + extra[s[0]]) {
+            s[m + 2]++;
             continue;
           }
-          s[2]++;
+          s[m]++;
         }
         frag.appendChild(row(c));
-        if (open[c] && first[c] >= 0) stack.push([c, first[c], 0, 0]);
+        if (open[c] && first[c] >= 0) stack.push([c, first[c], 0, 0, 0, 0]);
       }
     }
     function draw() {
@@ -200,7 +212,7 @@
         redrawBelow(r);
       } else if (e.target.classList.contains('showmore')) {
         var p = +r.dataset.p;
-        every[p] = 1;
+        extra[p] = Math.min(n, extra[p] + +e.target.dataset.more);
         var pr = box.querySelector('.row[data-i="' + p + '"]');
         if (pr) redrawBelow(pr);
       }
