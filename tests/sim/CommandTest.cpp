@@ -316,7 +316,7 @@ struct Exited {
 };
 
 Exited Program(const std::string& arguments, const std::string& redirect = "") {
-  const std::string errFile = ::testing::TempDir() + "program.err";
+  const std::string errFile = ::testing::TempDir() + "program-" + std::to_string(getpid()) + ".err";
   const std::string command =
       std::string("'") + QORKSRX_SIM_PROGRAM + "' " + arguments + " 2>'" + errFile + "'" + redirect;
   Exited e{-1, "", ""};
@@ -334,13 +334,15 @@ Exited Program(const std::string& arguments, const std::string& redirect = "") {
 #endif
 
 TEST(Command, FilesThatCannotBeReadExitTwoWithTheSystemsReason) {
-  const std::string dir = ::testing::TempDir();
+  // The directory named without its final separator, as one would type it.
+  const std::string temp = ::testing::TempDir();
+  const std::string dir = temp.substr(0, temp.size() - 1);
   struct Case {
     std::string file;
     std::string reason;
   };
   std::vector<Case> cases = {{dir, ": Is a directory\n"},
-                             {dir + "missing.json", ": No such file or directory\n"}};
+                             {temp + "missing.json", ": No such file or directory\n"}};
 #if !defined(_WIN32)
   // Reading it fails after it opened: also for root, whom no permission stops.
   cases.push_back({"/proc/self/mem", ": Input/output error\n"});
@@ -724,5 +726,34 @@ TEST(Command, ProgressGoesToStderrOnlyWhenAsked) {
   EXPECT_THAT(Program("test '" + file + "'").err, IsEmpty());
 #endif
 }
+
+#if !defined(_WIN32)
+TEST(Command, InstalledWithThePackageAndRunnableFromThere) {
+  // The build tree installed into a fresh prefix, as `cmake --install` does.
+  const std::string prefix =
+      ::testing::TempDir() + "qorksrx-sim-install-" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("rm -rf '" + prefix + "' && '" + QORKSRX_CMAKE + "' --install '" +
+                         QORKSRX_BINARY_DIR + "' --prefix '" + prefix + "' >/dev/null")
+                            .c_str()),
+            0);
+  std::FILE* p = popen(("'" + prefix + "/bin/qorksrx-sim' --version").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_THAT(std::string(buf, n), ::testing::StartsWith("qorksrx-sim "));
+  std::system(("rm -rf '" + prefix + "'").c_str());
+}
+
+TEST(Command, ToolsTestAnswersHelp) {
+  const std::string command = std::string("'") + QORKSRX_SOURCE_DIR + "/tools/test' --help 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_THAT(std::string(buf, n), ::testing::StartsWith("usage: tools/test"));
+}
+#endif
 
 }  // namespace

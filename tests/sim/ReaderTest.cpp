@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ScenarioReader.h"
+#include "Text.h"
 
 namespace {
 
@@ -187,6 +188,37 @@ const BadCase kBadCases[] = {
                       "\"failCall\": {\"call\": 0}}"),
      "p:f:2:82: /steps/0/failCall/call: expected an integer from 1 to 2147483647, got 0",
      "\"call\": 0"},
+    {"UnknownIdWithTheClosestDeclared",
+     OBJECTS_AND_STEP("{\"id\": \"Wheel\", \"kind\": \"reference\"}, {\"id\": \"W.1\", \"kind\": "
+                      "\"instance\", \"reference\": \"Whel\"}",
+                      ONE_STEP),
+     "p:f:1:86: /objects/1/reference: unknown object id \"Whel\" (did you mean \"Wheel\"?)",
+     "\"reference\""},
+    {"MisspeltOperation",
+     "{\"objects\": [], \"faults\": [{\"op\": \"GetCso\", \"kind\": \"fail\"}], \"steps\": "
+     "[{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:29: /faults/0/op: unknown platform operation \"GetCso\" (did you mean \"GetCSO\"?)",
+     "\"op\""},
+    {"UnknownOperation",
+     "{\"objects\": [], \"faults\": [{\"op\": \"ListOccurences\", \"kind\": \"fail\"}], "
+     "\"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:29: /faults/0/op: unknown platform operation \"ListOccurences\" (did you mean "
+     "\"ListOccurrences\"?)",
+     "\"op\""},
+    {"ASchemaThatIsNoString", "{\"$schema\": 5, \"objects\": [], \"steps\": []}",
+     "p:f:1:2: /$schema: expected a string, got an integer", "\"$schema\""},
+    {"ALoneSurrogate", "{\"description\": \"\\ud800\", \"objects\": [], \"steps\": []}",
+     "p:f:1:24: syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must "
+     "be followed by U+DC00..U+DFFF; last read: '\"\\ud800\"'",
+     "\""},
+    {"AFractionForAnInteger",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4.5}", ONE_STEP),
+     "p:f:1:46: /objects/0/nodeType: expected an integer, got a number", "\"nodeType\""},
+    {"AWholeNumberOutOfRange",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 3e9}", ONE_STEP),
+     "p:f:1:46: /objects/0/nodeType: expected an integer from -2147483648 to 2147483647, got "
+     "3000000000.0",
+     "\"nodeType\""},
     {"IntegerOutOfRange",
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 4294967296}",
                       ONE_STEP),
@@ -282,6 +314,77 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);
 }
 
+// The documented id rule, character by character: no "/", no white space or
+// control character (Unicode ones included), no bidirectional control.
+TEST(Reader, IdsFollowTheDocumentedRule) {
+  struct IdCase {
+    const char* json;  // the id as a JSON string's content
+    bool valid;
+  };
+  const IdCase cases[] = {
+      {"Wheel.1@Structure", true},
+      {"Rad\\u00e4", true},
+      {"\\u6f22\\u5b57", true},
+      {"a\\\\b", true},
+      {"\\ud83d\\udeb2", true},
+      {"*x", true},
+      {"a\\u200bb", true},
+      {"", false},
+      {"*", false},
+      {"a/b", false},
+      {"a b", false},
+      {"a\\tb", false},
+      {"\\u001b[31m", false},
+      {"a\\u007f", false},
+      {"a\\u0085", false},
+      {"a\\u009f", false},
+      {"a\\u00a0", false},
+      {"a\\u1680", false},
+      {"a\\u2003", false},
+      {"a\\u2028", false},
+      {"a\\u2029", false},
+      {"a\\u202f", false},
+      {"a\\u205f", false},
+      {"a\\u3000", false},
+      {"a\\u200e", false},
+      {"a\\u200f", false},
+      {"a\\u202a", false},
+      {"a\\u202e", false},
+      {"a\\u2066", false},
+      {"a\\u2069", false},
+      {"a\\u061c", false},
+  };
+  for (const IdCase& c : cases) {
+    const std::string text = std::string("{\"objects\": [{\"id\": \"") + c.json +
+                             "\", \"kind\": \"object\"}], \"steps\": [{\"call\": "
+                             "\"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}";
+    const std::string error = ErrorOf(text);
+    if (c.valid) {
+      EXPECT_EQ(error, "no error") << c.json;
+    } else {
+      EXPECT_THAT(error, ::testing::HasSubstr("/objects/0/id: invalid object id")) << c.json;
+    }
+  }
+}
+
+// What JSON Schema calls an integer: also a number without a fraction.
+TEST(Reader, IntegersAsJsonSchemaCountsThem) {
+  const std::string text = R"({"objects": [{"id": "A", "kind": "treeNode", "nodeType": 1e2},
+      {"id": "B", "kind": "component", "searchResult": 1.0}],
+    "faults": [{"op": "GetCSO", "kind": "fail", "times": -1.0}],
+    "steps": [{"call": "XHighlightSelection", "objects": [], "mode": 3.0,
+               "failCall": {"call": 2E0}, "expect": {"result": 0.0}}]})";
+  Scenario s;
+  ReadError e;
+  ASSERT_TRUE(ReadScenario(text, s, e)) << e.message;
+  EXPECT_EQ(s.objects[0].nodeType, std::optional<int>(100));
+  EXPECT_EQ(s.objects[1].searchResult, std::optional<std::int32_t>(1));
+  EXPECT_EQ(s.faults[0].times, -1);
+  EXPECT_EQ(s.steps[0].mode, std::optional<int>(3));
+  EXPECT_EQ(s.steps[0].failCall->call, 2);
+  EXPECT_EQ(s.steps[0].expect->result, std::optional<std::int32_t>(0));
+}
+
 TEST(Reader, ResultsByNameAndValue) {
   std::int32_t hr = 0;
   ASSERT_TRUE(qorksrx::sim::ResultByName("E_INVALIDARG", hr));
@@ -295,6 +398,33 @@ TEST(Reader, ResultsByNameAndValue) {
   ReadError e;
   e.message = "m";
   EXPECT_EQ(qorksrx::sim::FormatError("p", "f", e), "p:f: m");
+}
+
+TEST(Text, ShownEscapesWhatATerminalWouldObey) {
+  using qorksrx::sim::Shown;
+  EXPECT_EQ(Shown("plain \xc3\xa4 text/with:punctuation"), "plain \xc3\xa4 text/with:punctuation");
+  EXPECT_EQ(Shown("\x1b[2J\r\n\t\x7f"), "\\x1b[2J\\x0d\\x0a\\x09\\x7f");
+  EXPECT_EQ(Shown("\xc2\x85\xc2\x9b\xe2\x80\xae\xe2\x81\xa6\xe2\x80\xa8"),
+            "\\u0085\\u009b\\u202e\\u2066\\u2028");
+  EXPECT_EQ(Shown("a\xc2\xa0"
+                  "b\xe3\x80\x80"
+                  "c"),
+            "a\\u00a0b\\u3000c");
+  // Bytes that are no UTF-8, a truncated sequence, an overlong one, a surrogate.
+  EXPECT_EQ(Shown("\xff\xe2\x80"), "\\xff\\xe2\\x80");
+  EXPECT_EQ(Shown("\xc0\xaf\xed\xa0\x80"), "\\xc0\\xaf\\xed\\xa0\\x80");
+}
+
+TEST(Text, TheClosestNameIsSuggestedOnlyForASlip) {
+  using qorksrx::sim::DidYouMean;
+  const std::vector<std::string> ids = {"Wheel", "Wheel.1", "Frame", "A"};
+  EXPECT_EQ(DidYouMean("Whel", ids), " (did you mean \"Wheel\"?)");
+  EXPECT_EQ(DidYouMean("Wehel", ids), " (did you mean \"Wheel\"?)");  // a swap
+  EXPECT_EQ(DidYouMean("Wheel.2", ids), " (did you mean \"Wheel.1\"?)");
+  EXPECT_EQ(DidYouMean("B", ids), "");
+  EXPECT_EQ(DidYouMean("Gearbox", ids), "");
+  EXPECT_EQ(DidYouMean("frame", ids), " (did you mean \"Frame\"?)");
+  EXPECT_EQ(DidYouMean("Gearbox", ids, false, true), " (did you mean \"Frame\"?)");
 }
 
 }  // namespace

@@ -263,8 +263,9 @@ class Reader {
       spec.pointer = pointer;
       spec.id = String(Required(o, pointer, "id"), pointer + "/id");
       if (!ValidId(spec.id)) {
-        Fail(pointer + "/id",
-             "invalid object id \"" + spec.id + "\" (non-empty, no \"/\", no spaces, not \"*\")");
+        Fail(pointer + "/id", "invalid object id \"" + spec.id +
+                                  "\" (not empty, not \"*\", no \"/\", no white space, control or "
+                                  "bidirectional control character)");
       }
       const std::string kind = String(Required(o, pointer, "kind"), pointer + "/kind");
       bool known = false;

@@ -66,7 +66,7 @@ std::string Shown(std::string_view text) {
     if (c == kBadByte || c < 0x20 || c == 0x7F) {
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[start]));
       out += buf;
-    } else if ((c >= 0x80 && c <= 0x9F) || IsBidiControl(c) || c == 0x2028 || c == 0x2029) {
+    } else if ((c >= 0x80 && IsSpaceOrControl(c)) || IsBidiControl(c)) {
       std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
       out += buf;
     } else {

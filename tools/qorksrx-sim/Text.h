@@ -21,8 +21,9 @@ bool IsSpaceOrControl(char32_t c);
 bool IsBidiControl(char32_t c);
 
 // `text` as it may reach a terminal: controls and bytes that are not UTF-8
-// as \xNN, C1 controls, bidirectional controls and line separators as \uNNNN;
-// everything else as it is.
+// as \xNN; C1 controls, bidirectional controls and the white space beyond
+// ASCII (no-break and wide spaces, line separators) as \uNNNN, so that what
+// no id may hold shows; everything else as it is.
 std::string Shown(std::string_view text);
 
 // Long paths (ids joined by "/") shortened for text output: the first and
