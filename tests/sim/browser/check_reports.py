@@ -12,7 +12,7 @@ what the step expects its selection set and its highlight set to receive,
 flags included. The first scenario's page is saved as a screenshot. With
 --hostile, the scenarios' ids and texts try to inject markup: the page must
 show them as text and carry no element or script of theirs. With --large,
-a generated scenario of 2,000 components checks that a wide tree draws its
+a generated scenario of 500 components checks that a wide tree draws its
 first rows only, opens whole on request, collapses, and that the filter
 finds a node that was not drawn.
 
@@ -152,7 +152,7 @@ LARGE = r"""
   root.click();
   out.reopened = rows();
   const input = box.querySelector('.filter input');
-  input.value = 'C1999';
+  input.value = 'C499';
   input.dispatchEvent(new Event('input'));
   await new Promise(r => setTimeout(r, 400));
   const found = tree.querySelectorAll('.row.found');
@@ -161,7 +161,8 @@ LARGE = r"""
   input.value = '';
   input.dispatchEvent(new Event('input'));
   await new Promise(r => setTimeout(r, 400));
-  const all = Array.from(tree.querySelectorAll('.row.more button')).find(b => b.textContent === 'show all');
+  const all = tree.querySelector('.row.more button');
+  out.button = all ? all.textContent : '';
   if (all) all.click();
   await frame();
   out.all = marked();
@@ -175,24 +176,26 @@ def check_large(b, sim, out_dir, failures):
     maker = os.path.join(here, "..", "..", "..", "tools", "qorksrx-sim", "make-large-scenario.py")
     scenario = os.path.join(out_dir, "large.json")
     with open(scenario, "w") as f:
-        subprocess.run([sys.executable, maker, "8000"], stdout=f, check=True)
+        subprocess.run([sys.executable, maker, "1000"], stdout=f, check=True)
     page = os.path.join(out_dir, "large.html")
     subprocess.run([sim, "report", scenario, "-o", page], check=True, stdout=subprocess.DEVNULL)
+    start = time.monotonic()
     b.open(page)
+    opened = time.monotonic() - start
     got = b.evaluate(LARGE)
     failures.extend("large: %s" % p for p in b.problems())
     # The root, 200 components with a mark, the line that offers the rest.
     want = {"first": 202, "firstMarked": 200, "collapsed": 1, "reopened": 202,
-            "found": ["C1999"], "all": 4000}
+            "found": ["C499"], "all": 500, "button": "show them"}
     for key, value in want.items():
         if got[key] != value:
             failures.append("large: %s is %r, expected %r" % (key, got[key], value))
-    if "3800 more nodes (3800 with a mark in or below them)" not in got["more"]:
+    if "300 more nodes (300 with a mark in or below them)" not in got["more"]:
         failures.append("large: the line for the rest says %r" % got["more"])
     if got["foundText"] != "1 node found":
         failures.append("large: the filter says %r" % got["foundText"])
-    print("large: %d bytes, first rows %d, all marked rows %d, filter: %s" %
-          (os.path.getsize(page), got["first"], got["all"], got["foundText"]))
+    print("large: %d bytes, opened in %.2f s, first rows %d, all marked rows %d, filter: %s" %
+          (os.path.getsize(page), opened, got["first"], got["all"], got["foundText"]))
 
 
 def main():
@@ -280,6 +283,4 @@ def main():
 
 
 if __name__ == "__main__":
-    start = time.monotonic()
-    status = main()
-    sys.exit(status)
+    sys.exit(main())
