@@ -12,12 +12,13 @@ import time
 
 
 def find_browser(setting=None):
-    """The browser named by `setting` (a path or a command name), by
-    QORKSRX_CHROMIUM, or the first of Debian's names on PATH; None if none."""
-    for candidate in (setting, os.environ.get("QORKSRX_CHROMIUM"), "chromium",
-                      "chromium-browser"):
-        if not candidate:
-            continue
+    """The browser named by `setting` (a path or a command name), else by
+    $QORKSRX_CHROMIUM, else the first of Debian's names on PATH; None when
+    the one named is not there, or none is."""
+    named = setting or os.environ.get("QORKSRX_CHROMIUM")
+    if named:
+        return shutil.which(named)
+    for candidate in ("chromium", "chromium-browser"):
         found = shutil.which(candidate)
         if found:
             return found
@@ -37,7 +38,9 @@ class Browser:
         args = [program, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-extensions", "--mute-audio",
-                "--hide-scrollbars", "--user-data-dir=" + self.profile,
+                # A container's /dev/shm is small; a large page needs more.
+                "--hide-scrollbars", "--disable-dev-shm-usage",
+                "--user-data-dir=" + self.profile,
                 "--window-size=%d,%d" % (width, height), "--remote-debugging-pipe"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             # Chromium's sandbox refuses to start as root.

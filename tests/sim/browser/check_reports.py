@@ -213,11 +213,12 @@ def main():
 
     browser = cdp.find_browser(args.browser)
     if browser is None:
-        print("check_reports: no Chromium found (looked for %s, $QORKSRX_CHROMIUM, chromium, "
-              "chromium-browser on PATH). Install Debian's chromium (tools/setup-deps.sh does), "
-              "name one with -DQORKSRX_CHROMIUM=PATH, or, on a machine without a browser, "
-              "configure with -DQORKSRX_BROWSER_TESTS=OFF to leave this test out."
-              % (args.browser or "no setting"))
+        named = args.browser or os.environ.get("QORKSRX_CHROMIUM")
+        print("check_reports: no Chromium found (%s). Install Debian's chromium "
+              "(tools/setup-deps.sh does), name one with -DQORKSRX_CHROMIUM=PATH, or, on a "
+              "machine without a browser, configure with -DQORKSRX_BROWSER_TESTS=OFF to leave "
+              "this test out." % ("%r is not there" % named if named
+                                  else "neither chromium nor chromium-browser is on PATH"))
         return 1
     os.makedirs(args.out, exist_ok=True)
     failures = []
