@@ -1,13 +1,17 @@
 // Fuzz target of the scenario reader: any bytes give either a message (with
 // its place in the file, lower case, no final period) or a valid scenario.
-// A small valid scenario is also run, and the host's audit must stay clean.
+// A small valid scenario is also run, and the host's audit must stay clean;
+// the smallest are also printed by the command, whose text must hold no
+// character that could steer a terminal.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "Cli.h"
 #include "Runner.h"
 #include "ScenarioReader.h"
 
@@ -16,6 +20,25 @@ namespace {
 [[noreturn]] void Fail(const std::string& what, const std::string& detail) {
   std::fprintf(stderr, "scenario fuzz: %s\n  %s\n", what.c_str(), detail.c_str());
   std::abort();
+}
+
+// The first raw control character (C0 but the line feed, DEL, C1) or
+// bidirectional control in `text`, as its offset; npos when none.
+std::size_t RawControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+    if ((c < 0x20 && c != '\n') || c == 0x7f) return i;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return i;
+    if (c == 0xD8 && next == 0x9C) return i;  // U+061C
+    if (c == 0xE2 && next == 0x80 &&
+        (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) {
+      return i;
+    }
+    if (c == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9) return i;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -46,5 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   qorksrx::sim::Compare(scenario, run);
+  if (work > 100) return 0;
+  // The text that reaches a terminal, with every part of the output.
+  std::istringstream in{std::string(text)};
+  std::ostringstream out, err;
+  qorksrx::sim::Console console;
+  console.in = &in;
+  qorksrx::sim::Main({"run", "--trace", "-"}, out, err, {}, console);
+  const std::string shown = out.str() + err.str();
+  const std::size_t at = RawControl(shown);
+  if (at != std::string::npos) {
+    Fail("a raw control character in the text output", shown.substr(at < 40 ? 0 : at - 40, 80));
+  }
   return 0;
 }
