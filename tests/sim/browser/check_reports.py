@@ -13,8 +13,8 @@ flags included. The first scenario's page is saved as a screenshot. With
 --hostile, the scenarios' ids and texts try to inject markup: the page must
 show them as text and carry no element or script of theirs. With --large,
 a generated scenario of 500 components checks that a wide tree draws its
-first rows only, opens whole on request, collapses, and that the filter
-finds a node that was not drawn.
+first rows only, opens whole on request, collapses, that the filter finds a
+node that was not drawn, and that the items come in pages with a filter.
 
 Exit status 0 when every check holds, 1 otherwise (also when no browser is
 found: the message says how to install one or how to leave the test out).
@@ -161,6 +161,13 @@ LARGE = r"""
   input.value = '';
   input.dispatchEvent(new Event('input'));
   await new Promise(r => setTimeout(r, 400));
+  const itemFilter = document.querySelector('#step-1 .filter input[aria-label="find an input item"]');
+  out.items = document.querySelectorAll('#step-1 details.item').length;
+  itemFilter.value = 'c499';
+  itemFilter.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  out.itemsFound = Array.from(document.querySelectorAll('#step-1 details.item .label'))
+      .map(e => e.textContent);
   const all = tree.querySelector('.row.more button');
   out.button = all ? all.textContent : '';
   if (all) all.click();
@@ -186,7 +193,8 @@ def check_large(b, sim, out_dir, failures):
     failures.extend("large: %s" % p for p in b.problems())
     # The root, 200 components with a mark, the line that offers the rest.
     want = {"first": 202, "firstMarked": 200, "collapsed": 1, "reopened": 202,
-            "found": ["C499"], "all": 500, "button": "show them"}
+            "found": ["C499"], "all": 500, "button": "show them",
+            "items": 200, "itemsFound": ["path 500: C499"]}
     for key, value in want.items():
         if got[key] != value:
             failures.append("large: %s is %r, expected %r" % (key, got[key], value))

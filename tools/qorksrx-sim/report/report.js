@@ -386,26 +386,56 @@
     });
     parent.appendChild(d);
   }
+  // The items in pages; with more than a page of them, a filter box that
+  // keeps the items whose label or outcome holds its text (any case).
   function drawItems(parent, items) {
+    var input = null;
+    if (items.length > ITEMS_PAGE) {
+      var bar = add(parent, el('div', 'filter'));
+      input = add(bar, el('input'));
+      input.type = 'search';
+      input.placeholder = 'find an item';
+      input.setAttribute('aria-label', 'find an input item');
+    }
     var box = add(parent, el('div', 'items'));
+    var chosen = items.map(function (item, k) { return k; });
     var shown = 0;
     var more = null;
     function page() {
-      var end = Math.min(items.length, shown + ITEMS_PAGE);
+      var end = Math.min(chosen.length, shown + ITEMS_PAGE);
       var frag = document.createDocumentFragment();
-      for (; shown < end; shown++) drawItem(frag, items[shown], shown);
+      for (; shown < end; shown++) drawItem(frag, items[chosen[shown]], chosen[shown]);
       box.appendChild(frag);
       if (more) more.remove();
       more = null;
-      if (shown < items.length) {
+      if (shown < chosen.length) {
         more = add(box, el('button', 'showmore', 'show ' +
-                                                 Math.min(ITEMS_PAGE, items.length - shown) +
-                                                 ' more of ' + items.length + ' items'));
+                                                 Math.min(ITEMS_PAGE, chosen.length - shown) +
+                                                 ' more of ' + chosen.length + ' items'));
         more.type = 'button';
         more.addEventListener('click', page);
       }
     }
     page();
+    if (!input) return;
+    var timer = 0;
+    input.addEventListener('input', function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () {
+        var q = input.value.trim().toLowerCase();
+        chosen = [];
+        items.forEach(function (item, k) {
+          if (!q || item.label.toLowerCase().indexOf(q) >= 0 ||
+              item.outcome.toLowerCase().indexOf(q) >= 0) {
+            chosen.push(k);
+          }
+        });
+        box.textContent = '';
+        more = null;
+        shown = 0;
+        page();
+      }, 150);
+    });
   }
 
   // ---- the page
