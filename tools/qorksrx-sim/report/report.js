@@ -9,6 +9,7 @@
   var UNMARKED_SHOWN = 50;  // unmarked children drawn under one node before "more"
   var MARKED_SHOWN = 200;   // children with a mark (in them or below) drawn before "more"
   var MORE = 1000;          // what one "more" adds
+  var DRAW_BUDGET = 3000;   // rows that one drawing makes at most, besides the way to found nodes
   var ITEMS_PAGE = 200;     // input items drawn before "more"
   var FOUND_LIMIT = 500;    // nodes that one filter opens the way to
   var GROUP_OPEN = 200;     // a group of up to this many calls opens with its item
@@ -155,6 +156,7 @@
     // The drawn rows under `top`, in order, into `frag`; no recursion, so
     // that a chain of any depth draws.
     function rowsBelow(top, frag) {
+      var left = DRAW_BUDGET;
       // node, next child, marked shown, unmarked shown, marked hidden, unmarked hidden
       var stack = [[top, first[top], 0, 0, 0, 0]];
       while (stack.length) {
@@ -168,11 +170,12 @@
         s[1] = next[c];
         if (!forced[c]) {
           var m = marked[c] || below[c] ? 2 : 3;
-          if (s[m] >= (m === 2 ? MARKED_SHOWN : UNMARKED_SHOWN) + extra[s[0]]) {
+          if (left <= 0 || s[m] >= (m === 2 ? MARKED_SHOWN : UNMARKED_SHOWN) + extra[s[0]]) {
             s[m + 2]++;
             continue;
           }
           s[m]++;
+          left--;
         }
         frag.appendChild(row(c));
         if (open[c] && first[c] >= 0) stack.push([c, first[c], 0, 0, 0, 0]);
