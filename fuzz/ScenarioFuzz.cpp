@@ -62,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const qorksrx::sim::StepSpec& s : scenario.steps)
     work += 8 + s.paths.size() + s.objects.size();
   if (work > 400) return 0;
-  const qorksrx::sim::RunOutcome run = qorksrx::sim::RunScenario(scenario, {});
+  qorksrx::sim::RunOptions options;
+  options.trace = work <= 100;
+  const qorksrx::sim::RunOutcome run = qorksrx::sim::RunScenario(scenario, options);
   if (!run.AuditClean()) {
     for (const auto& step : run.steps) {
       for (const std::string& line : step.audit) Fail("the host's audit is not clean", line);
@@ -71,12 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qorksrx::sim::Compare(scenario, run);
   if (work > 100) return 0;
   // The text that reaches a terminal, with every part of the output.
-  std::istringstream in{std::string(text)};
-  std::ostringstream out, err;
-  qorksrx::sim::Console console;
-  console.in = &in;
-  qorksrx::sim::Main({"run", "--trace", "-"}, out, err, {}, console);
-  const std::string shown = out.str() + err.str();
+  std::ostringstream out;
+  qorksrx::sim::PrintRunText(out, "f", scenario, run);
+  for (const qorksrx::sim::Mismatch& m : qorksrx::sim::Compare(scenario, run)) out << m.message;
+  const std::string shown = out.str();
   const std::size_t at = RawControl(shown);
   if (at != std::string::npos) {
     Fail("a raw control character in the text output", shown.substr(at < 40 ? 0 : at - 40, 80));

@@ -193,12 +193,14 @@ std::string StepResultText(const StepOutcome& s) {
   return text + ", " + std::to_string(n) + (n == 1 ? " element" : " elements") + " published";
 }
 
-void PrintText(std::ostream& out, const Loaded& l, const RunOutcome& run) {
-  Line(out, "scenario " + l.file +
-                (l.scenario.description.empty() ? "" : ": " + l.scenario.description));
+}  // namespace
+
+void PrintRunText(std::ostream& out, const std::string& file, const Scenario& scenario,
+                  const RunOutcome& run) {
+  Line(out, "scenario " + file + (scenario.description.empty() ? "" : ": " + scenario.description));
   for (std::size_t i = 0; i < run.steps.size(); ++i) {
     const StepOutcome& s = run.steps[i];
-    const StepSpec& spec = l.scenario.steps[i];
+    const StepSpec& spec = scenario.steps[i];
     out << "\n";
     Line(out, "step " + std::to_string(i + 1) +
                   (spec.title.empty() ? "" : " (" + spec.title + ")") + ": " + s.call);
@@ -248,6 +250,8 @@ void PrintText(std::ostream& out, const Loaded& l, const RunOutcome& run) {
   Line(out,
        std::string("audit: ") + (run.AuditClean() ? "clean" : "PROBLEMS (see the steps above)"));
 }
+
+namespace {
 
 // ---- JSON
 
@@ -559,7 +563,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       if (json) {
         out << RunJson(l, run).dump(2, ' ', true) << "\n";
       } else {
-        PrintText(out, l, run);
+        PrintRunText(out, l.file, l.scenario, run);
       }
       if (!Flushed(out, err)) return kExitBadInput;
       continue;

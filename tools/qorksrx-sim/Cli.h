@@ -24,6 +24,11 @@ struct Console {
   bool progress = false;       // show progress on `err` (main: when stderr is a terminal)
 };
 
+// What `run` prints for one scenario: each step's call, result, sets, calls,
+// tree pictures, trace and audit, scenario text escaped.
+void PrintRunText(std::ostream& out, const std::string& file, const Scenario& scenario,
+                  const RunOutcome& run);
+
 // `args` without the program name. `hooks.afterBuild`, when set, is given
 // each world once built (tests only).
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
