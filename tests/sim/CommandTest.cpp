@@ -160,7 +160,7 @@ TEST(Command, UsageAndUnreadableFilesExitTwo) {
   EXPECT_EQ(Command({}).status, qorksrx::sim::kExitBadInput);
   EXPECT_EQ(Command({"walk", "x.json"}).status, qorksrx::sim::kExitBadInput);
   EXPECT_EQ(Command({"run", "a.json", "b.json"}).status, qorksrx::sim::kExitBadInput);
-  EXPECT_EQ(Command({"test", "--json", "a.json"}).status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(Command({"test", "--jsn", "a.json"}).status, qorksrx::sim::kExitBadInput);
   const Ran r = Command({"run", ::testing::TempDir() + "no-such-file.json"});
   EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
   EXPECT_THAT(r.err, HasSubstr("no-such-file.json: No such file or directory\n"));
