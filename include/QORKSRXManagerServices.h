@@ -3,7 +3,14 @@
 // Given the objects of a selection, or lists of PLM identifier paths, the
 // services find the same PLM entities in the application's editors and put
 // visualization paths to them into each editor's selection set or highlight
-// set. Every member is static and returns an HRESULT.
+// set. Every member is static and returns an HRESULT: the last result it
+// retained, a host call's answer passed on unchanged unless said otherwise.
+//
+// For every member: each argument is borrowed and only read; no reference
+// to a pointer passed is given back, and nothing is kept once the call
+// returns. No exception is caught: a host exception reaches the caller with
+// everything the library held given back. docs/using-the-library.md is the
+// callers' guide.
 #pragma once
 
 #include "QORCollections.h"
@@ -27,9 +34,11 @@ struct PrivateMembers;
 }  // namespace qorksrx
 
 // A PLM identifier path: a QORRawCollPV of heap QORPLMID copies, from the
-// root (element 1) to the leaf (the last element).
+// root (element 1) to the leaf (the last element). The members read only
+// the leaf; a null or empty path, or a null leaf, is skipped.
 typedef QORRawCollPV PLMIDPath;
-// A list of PLMIDPath pointers.
+// A list of PLMIDPath pointers. Whoever makes one frees it, its paths and
+// their identifiers; the members never change or free a caller's list.
 typedef QORRawCollPV PLMIDPathList;
 
 // The mode argument. Every value other than 2 and 3 behaves as 1.
@@ -52,15 +61,26 @@ class QORKSRX_API QORKSRXManagerServices {
   QORKSRXManagerServices& operator=(QORKSRXManagerServices&&) = delete;
 
   // Highlights the picked objects in every editor of the current layout, or
-  // in the current editor alone in mode 2. The list is only read.
+  // in the current editor alone in mode 2. The list and its objects are
+  // only read. Returns the last served editor's result; when no editor was
+  // served, that of turning the objects into identifiers (a success
+  // included), E_FAIL for an empty list.
   static HRESULT XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode);
-  // The same for one picked object; E_INVALIDARG when it is null.
+  // The same for one picked object, as a list of one; E_INVALIDARG, with
+  // nothing asked of the host, when it is null.
   static HRESULT XHighlightSelection(QORBaseUnknown* object, int mode);
   // Highlights the leaves of `paths` in one editor, which must be a
-  // QORFrmEditor. The list is only read.
+  // QORFrmEditor; the list, its paths and identifiers are only read.
+  // E_FAIL for a null editor, an empty list, no target set or nothing
+  // found, and also when every path led to an instance or a reference,
+  // although their paths were published. An editor that highlights content
+  // itself gives the result.
   static HRESULT XHighlightInKSREditor(QORBaseUnknown* editor, const QORRawCollPV& paths, int mode);
-  // Selects in one editor those leaves of `paths` that are loaded in the
-  // session. The list is only read.
+  // Empties one editor's selection set and selects there those leaves of
+  // `paths` that are loaded in the session, in mode 1; the list is only
+  // read. E_FAIL, with nothing emptied, for a null editor, an empty list or
+  // no selection set; otherwise XHighlightInKSREditor's result on the
+  // loaded paths (E_FAIL when none is loaded).
   static HRESULT XHighlightInRFLPEditor(QORBaseUnknown* editor, const QORRawCollPV& paths);
 
  private:
