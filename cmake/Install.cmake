@@ -73,6 +73,9 @@ if(QORKSRX_BUILD_TESTS)
     "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
     "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  if(TARGET qorksrx-sim)
+    list(APPEND _qorksrx_consumer_args -DSIM_SCENARIO=${PROJECT_SOURCE_DIR}/examples/bike.json)
+  endif()
   add_test(NAME install.find_package
     COMMAND ${CMAKE_COMMAND} ${_qorksrx_consumer_args}
       -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumerTest.cmake)

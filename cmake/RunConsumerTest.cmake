@@ -56,3 +56,14 @@ if(NOT program)
   message(FATAL_ERROR "the consumer program was not built")
 endif()
 run(${EMULATOR} ${program})
+
+# The package's scenario runner, run as its user runs it: it finds the
+# library and the simulated host beside it (in bin/ on Windows, through its
+# run path elsewhere).
+if(SIM_SCENARIO)
+  file(GLOB sim LIST_DIRECTORIES false ${prefix}/bin/qorksrx-sim ${prefix}/bin/qorksrx-sim.exe)
+  if(NOT sim)
+    message(FATAL_ERROR "qorksrx-sim is not in ${prefix}/bin")
+  endif()
+  run(${EMULATOR} ${sim} test ${SIM_SCENARIO})
+endif()

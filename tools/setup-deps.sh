@@ -13,10 +13,11 @@
 set -euo pipefail
 
 # python3-jsonschema (under Debian's /usr/bin/python3) is the JSON Schema
-# validator that the scenario format's agreement test checks the reader against.
+# validator that the scenario format's agreement test checks the reader against;
+# chromium, the headless browser that opens qorksrx-sim's reports in a test.
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
-        clang-tidy valgrind gcovr python3 python3-jsonschema)
+        clang-tidy valgrind gcovr python3 python3-jsonschema chromium)
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
 # lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
 # link and read the DLL built for the host compiler's ABI with clang.

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 
 #include "JsonText.h"
+#include "Report.h"
 #include "ScenarioReader.h"
 #include "Text.h"
 
@@ -27,9 +29,11 @@ const char kStdin[] = "<stdin>";
 const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
     "       qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
+    "       qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
     "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations. FILE - reads the scenario from standard input.\n"
+    "steps' expectations; report draws it as a web page. FILE - reads the\n"
+    "scenario from standard input.\n"
     "Exit status: 0 done, 1 an expectation not met (or none given), 2 bad input\n"
     "(nothing ran) or output that could not be written, 3 the host's audit\n"
     "found a problem. See docs/scenario-format.md.\n";
@@ -59,9 +63,23 @@ const char kTestHelp[] =
     "Exit status: 0 every expectation met, 1 a mismatch or no expectations,\n"
     "2 bad input (nothing ran), 3 the host's audit found a problem.\n";
 
+const char kReportHelp[] =
+    "usage: qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
+    "Runs the scenario as run does and writes one self-contained web page (no\n"
+    "network, no file beside it): for each step its call, mode, result and\n"
+    "the elements it published; each editor's tree with the nodes that its\n"
+    "selection set and its highlight set received marked, and the paths\n"
+    "outside the tree; the mismatches with the step's expectations; and for\n"
+    "each picked object or identifier path the platform calls made for it,\n"
+    "failed calls and the calls a scripted fault changed marked.\n"
+    "  -o, --output REPORT.html  the page to write\n"
+    "  --item-check              the host's per-item check\n"
+    "Exit status: 0 written, 2 bad input or the page not written, 3 the host's\n"
+    "audit found a problem (the page shows it).\n";
+
 const char kHelpHelp[] =
     "usage: qorksrx-sim help [COMMAND]\n"
-    "Prints what COMMAND (run, test, help) does, or the general usage.\n";
+    "Prints what COMMAND (run, test, report, help) does, or the general usage.\n";
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
@@ -360,13 +378,30 @@ Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
           {"audit", std::move(audit)}};
 }
 
+// ---- the report
+
+bool WritePage(const std::string& file, const Loaded& l, const RunOutcome& run, std::ostream& err) {
+  errno = 0;
+  std::ofstream page(file, std::ios::binary | std::ios::trunc);
+  if (page) {
+    WriteReport(page, ReportData(l.file, l.scenario, run, Judge(l.scenario, run).mismatches));
+    page.close();
+  }
+  if (page) return true;
+  const int e = errno;
+  Line(err, std::string(kProgram) + ":" + file + ": cannot write the report" +
+                (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
+  return false;
+}
+
 // ---- the command line
 
 struct Command {
   const char* name;
   const char* help;
 };
-const Command kCommands[] = {{"run", kRunHelp}, {"test", kTestHelp}, {"help", kHelpHelp}};
+const Command kCommands[] = {
+    {"run", kRunHelp}, {"test", kTestHelp}, {"report", kReportHelp}, {"help", kHelpHelp}};
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands) {
@@ -452,30 +487,40 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return Flushed(out, err) ? kExitOk : kExitBadInput;
   }
   const bool isRun = first == "run";
+  const bool isReport = first == "report";
   RunOptions options = hooks;
   bool json = false;
+  std::string page;  // report: the file to write
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << command->help;
       return Flushed(out, err) ? kExitOk : kExitBadInput;
-    } else if (a == "--trace") {
+    } else if (isReport && (a == "-o" || a == "--output")) {
+      if (i + 1 == args.size()) return Usage(err, a + " needs a file");
+      page = args[++i];
+    } else if (a == "--trace" && !isReport) {
       options.trace = true;
     } else if (a == "--item-check") {
       options.itemCheck = true;
-    } else if (a == "--json") {
+    } else if (a == "--json" && !isReport) {
       json = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(err, "unknown option \"" + a + "\"" +
-                            DidYouMean(a, {"--help", "--trace", "--item-check", "--json"}));
+      const std::vector<std::string> known =
+          isReport ? std::vector<std::string>{"--help", "--item-check", "--output"}
+                   : std::vector<std::string>{"--help", "--trace", "--item-check", "--json"};
+      return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty() || (isRun && files.size() != 1)) {
-    return Usage(err, isRun ? "run takes one file" : "test takes files");
+  if (files.empty() || (first != "test" && files.size() != 1)) {
+    return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
   }
+  if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
+  // The report groups every platform call under the item it was made for.
+  options.trace = options.trace || isReport;
   std::size_t fromStdin = 0;
   for (const std::string& f : files) fromStdin += f == "-" ? 1 : 0;
   if (fromStdin > 1) return Usage(err, "standard input (-) can be read once");
@@ -507,6 +552,13 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const RunOutcome run = RunScenario(l.scenario, o);
     progress.Clear();
     audit = audit && run.AuditClean();
+    if (isReport) {
+      if (!WritePage(page, l, run, err)) return kExitBadInput;
+      Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
+                    " step(s)) written to " + page);
+      if (!Flushed(out, err)) return kExitBadInput;
+      continue;
+    }
     if (isRun) {
       if (json) {
         out << RunJson(l, run).dump(2, ' ', true) << "\n";

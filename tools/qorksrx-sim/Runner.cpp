@@ -295,6 +295,8 @@ class WorldRun {
       TraceCall t;
       t.text = c.Text();
       t.op = c.op;
+      t.target = c.target;
+      t.args = c.args;
       if (c.result) t.result = *c.result;
       if (c.fault) {
         TraceCall::Fault f;

@@ -58,6 +58,8 @@ constexpr int kPictureDepth = 48;
 struct TraceCall {
   std::string text;  // "Target.Operation(arguments)"
   std::string op;
+  std::string target;                  // the object called, or the class of a static operation
+  std::string args;                    // "name=value, ..."
   std::optional<std::int32_t> result;  // for a call that returns a result
   // The scripted fault that changed the call.
   struct Fault {

@@ -1,0 +1,335 @@
+// The highlight report: what its data says about each step (trees, marks,
+// paths outside the tree, input items and their calls), that no text of a
+// scenario can leave the page's data block, and the command's statuses. The
+// page as a browser draws it is checked by tests/sim/browser.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "Cli.h"
+#include "JsonText.h"
+#include "QORPlatform.h"
+#include "Report.h"
+#include "ScenarioReader.h"
+#include "qorsim/World.h"
+
+namespace {
+
+using qorksrx::sim::Json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+qorksrx::sim::Scenario Read(const std::string& text) {
+  qorksrx::sim::Scenario s;
+  qorksrx::sim::ReadError e;
+  EXPECT_TRUE(qorksrx::sim::ReadScenario(text, s, e)) << e.pointer << ": " << e.message;
+  return s;
+}
+
+struct Reported {
+  qorksrx::sim::Scenario scenario;
+  qorksrx::sim::RunOutcome run;
+  Json data;
+};
+
+Reported Report(const std::string& text,
+                const qorksrx::sim::ReportOptions& options = qorksrx::sim::ReportOptions()) {
+  Reported r;
+  r.scenario = Read(text);
+  qorksrx::sim::RunOptions run;
+  run.trace = true;
+  r.run = qorksrx::sim::RunScenario(r.scenario, run);
+  r.data = qorksrx::sim::ReportData("file.json", r.scenario, r.run,
+                                    qorksrx::sim::Compare(r.scenario, r.run), options);
+  return r;
+}
+
+std::vector<std::string> Labels(const Json& groups) {
+  std::vector<std::string> out;
+  for (const Json& g : groups) out.push_back(g["label"].get<std::string>());
+  return out;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+const std::string kExamples = QORKSRX_EXAMPLES_DIR;
+const std::string kHostile = std::string(QORKSRX_SIM_TESTS_DIR) + "/browser/hostile.json";
+
+TEST(Report, NoScenarioTextLeavesTheDataBlock) {
+  const Reported r = Report(Slurp(kHostile));
+  std::ostringstream page;
+  qorksrx::sim::WriteReport(page, r.data);
+  const std::string html = page.str();
+  // The page's own style and two scripts (the data, the drawing), nothing more.
+  EXPECT_EQ(Occurrences(html, "<script"), 2u);
+  EXPECT_EQ(Occurrences(html, "</script"), 2u);
+  EXPECT_EQ(Occurrences(html, "<style"), 1u);
+  EXPECT_EQ(Occurrences(html, "</style"), 1u);
+  EXPECT_EQ(Occurrences(html, "<!--"), 0u);
+  EXPECT_THAT(html, HasSubstr("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                              "'none'; script-src 'sha256-"));
+  // The data says everything the scenario said, through escapes only.
+  const std::string embedded = qorksrx::sim::EmbeddedJson(r.data);
+  EXPECT_EQ(embedded.find_first_of("<>&"), std::string::npos);
+  EXPECT_EQ(Json::parse(embedded), r.data);
+  EXPECT_NE(html.find(embedded), std::string::npos);
+  EXPECT_EQ(r.data["description"], r.scenario.description);
+  EXPECT_EQ(r.data["steps"][0]["editors"][0]["name"], "<svg>onload=alert(3)");
+}
+
+TEST(Report, TreeMarksAndPathsOutsideTheTree) {
+  const Reported r = Report(Slurp(kHostile));
+  const Json& editor = r.data["steps"][0]["editors"][0];
+  const Json& tree = editor["tree"];
+  EXPECT_EQ(tree["n"], Json::array({"<script>alert(1)", "\"><img", "\"quoted\"&amp;'single'<b>"}));
+  EXPECT_EQ(tree["p"], Json::array({-1, 0, 0}));
+  EXPECT_EQ(tree["t"], Json::array({1, -1, -1}));
+  // Node index, the selection set's flags, the highlight set's receptions.
+  EXPECT_EQ(tree["m"], Json::parse("[[1, [0], 0], [2, [0], 0]]"));
+  // A path whose top is not the editor's root is listed apart, whole.
+  EXPECT_EQ(editor["outside"], Json::parse(R"([["<!--/<!--x", [0], 0]])"));
+  EXPECT_EQ(editor["sets"][0]["kind"], "selection");
+  EXPECT_EQ(editor["sets"][0]["received"], 3);
+  EXPECT_EQ(editor["sets"][1]["touched"], false);
+  // Step 2 highlights only.
+  EXPECT_EQ(r.data["steps"][1]["editors"][0]["tree"]["m"], Json::parse("[[1, [], 1]]"));
+  EXPECT_EQ(r.data["steps"][1]["published"], 1);
+}
+
+TEST(Report, RepeatedReceptionsAndAnEditorWithoutATree) {
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Top", "kind": "object"},
+      {"id": "Flat", "kind": "editor", "rootChain": ["Top"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Frame"]], "mode": 3},
+      {"call": "XHighlightInKSREditor", "editor": "Flat", "paths": [["Frame"]], "mode": 2}]})");
+  const Json& first = r.data["steps"][0]["editors"][0];
+  EXPECT_EQ(first["name"], "Structure");
+  EXPECT_EQ(first["tree"]["m"], Json::parse("[[1, [0, 0], 0]]"));
+  const Json& flat = r.data["steps"][1]["editors"][1];
+  EXPECT_EQ(flat["name"], "Flat");
+  EXPECT_TRUE(flat["tree"].is_null());
+  EXPECT_THAT(flat["note"].get<std::string>(), HasSubstr("not a tree node"));
+  EXPECT_EQ(flat["sets"][1]["emptied"], 1);
+  EXPECT_TRUE(flat["outside"].empty());
+  // Both items of step 1 lit up the same node, each published once.
+  EXPECT_EQ(r.data["steps"][0]["items"][1]["outcome"],
+            "published 1: Structure.cso \u2190 Bike/Frame");
+}
+
+TEST(Report, PickedObjectsGetTheirConversionAndTheirResolutionInEachEditor) {
+  const Reported r = Report(Slurp(kExamples + "/bike.json"));
+  const Json& step = r.data["steps"][0];
+  ASSERT_EQ(step["items"].size(), 2u);
+  const Json& frame = step["items"][0];
+  EXPECT_EQ(frame["label"], "picked object 1: Frame.1");
+  EXPECT_THAT(Labels(frame["groups"]), ElementsAre("conversion to identifier paths",
+                                                   "in editor Structure", "in editor Systems"));
+  EXPECT_EQ(frame["outcome"],
+            "published 3: Structure.cso \u2190 BikeNode/Frame.1, Systems.cso \u2190 "
+            "Root/Physical/Bike/Frame.1, Systems.cso \u2190 Root/Physical/Frame");
+  EXPECT_EQ(frame["groups"][0]["calls"][0][0],
+            "Frame.1.QueryInterface(iid=IID_QORIPLMNavInstance)");
+  const Json& wheel = step["items"][1];
+  EXPECT_EQ(wheel["published"], 5);
+  EXPECT_EQ(wheel["groups"][0]["calls"][0][0],
+            "Wheel.2.QueryInterface(iid=IID_QORIPLMNavInstance)");
+  // The layout and each window's editor belong to the step as a whole.
+  EXPECT_THAT(Labels(step["stepCalls"]),
+              ElementsAre("the layout's windows", "window StructureWindow: editor Structure",
+                          "window SystemsWindow: editor Systems"));
+  // Every call of the journal is in exactly one group.
+  std::size_t grouped = 0;
+  for (const Json& g : step["stepCalls"]) grouped += g["count"].get<std::size_t>();
+  for (const Json& item : step["items"]) {
+    for (const Json& g : item["groups"]) grouped += g["count"].get<std::size_t>();
+  }
+  EXPECT_EQ(grouped, r.run.steps[0].trace.size());
+  EXPECT_EQ(step["calls"], r.run.steps[0].trace.size());
+  // The single-object member has one item.
+  EXPECT_EQ(r.data["steps"][2]["items"][0]["label"], "picked object: Frame.1");
+  EXPECT_THAT(Labels(r.data["steps"][2]["items"][0]["groups"]),
+              ElementsAre("conversion to identifier paths", "in editor Structure"));
+}
+
+TEST(Report, PathItemsFollowTheirLeafThroughEveryPass) {
+  const Reported r = Report(Slurp(kExamples + "/rflp-editor-entry.json"));
+  const Json& items = r.data["steps"][0]["items"];
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0]["label"], "path 1: Pump");
+  // The RFLP entry looks at every path, then the driver at the loaded ones.
+  EXPECT_THAT(Labels(items[0]["groups"]),
+              ElementsAre("in editor Systems", "in editor Systems (pass 2)"));
+  EXPECT_THAT(Labels(items[1]["groups"]), ElementsAre("in editor Systems"));
+  EXPECT_EQ(items[1]["outcome"], "nothing published");
+  EXPECT_EQ(items[2]["label"], "path 3: null path");
+  EXPECT_TRUE(items[2]["groups"].empty());
+  EXPECT_EQ(items[2]["outcome"], "no platform call, nothing published");
+  EXPECT_THAT(Labels(items[4]["groups"]),
+              ElementsAre("in editor Systems", "in editor Systems (pass 2)"));
+  EXPECT_EQ(items[4]["published"], 1);
+}
+
+TEST(Report, KeepsTheCallsOfAStepUpToItsBudget) {
+  const std::string bike = Slurp(kExamples + "/bike.json");
+  const Reported whole = Report(bike);
+  const Json& step = whole.data["steps"][0];
+  std::size_t first = 0;
+  for (const Json& g : step["items"][0]["groups"]) first += g["count"].get<std::size_t>();
+  std::size_t forStep = 0;
+  for (const Json& g : step["stepCalls"]) forStep += g["count"].get<std::size_t>();
+  qorksrx::sim::ReportOptions options;
+  options.callsPerStep = forStep + first;
+  const Reported cut = Report(bike, options);
+  const Json& items = cut.data["steps"][0]["items"];
+  EXPECT_TRUE(items[0]["groups"][0]["calls"].is_array());
+  for (const Json& g : items[1]["groups"]) {
+    EXPECT_TRUE(g["calls"].is_null());
+    EXPECT_GT(g["count"].get<std::size_t>(), 0u);
+  }
+  EXPECT_EQ(items[1]["groups"].size(), step["items"][1]["groups"].size());
+  EXPECT_EQ(cut.data["callsPerStep"], forStep + first);
+}
+
+// Two components; building Wheel's path fails once, by a fault of the step.
+const char kFaulted[] = R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]},
+      {"id": "Wheel", "kind": "component", "buildChain": ["Bike", "Wheel"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Wheel"]],
+       "mode": 3, "faults": [{"op": "BuildPathElement", "target": "Wheel", "kind": "fail",
+                              "result": "0x8004ABCD", "times": 1}]}]})";
+
+TEST(Report, FailedAndFaultedCallsAreMarkedUnderTheirItem) {
+  const Reported r = Report(kFaulted);
+  const Json& items = r.data["steps"][0]["items"];
+  EXPECT_EQ(items[0]["faults"], 0);
+  EXPECT_EQ(items[0]["failed"], 0);
+  EXPECT_EQ(items[0]["published"], 1);
+  EXPECT_EQ(items[1]["faults"], 1);
+  // The one failure: the faulted call (E_NOINTERFACE answers are no failures).
+  EXPECT_EQ(items[1]["failed"], 1);
+  EXPECT_EQ(items[1]["outcome"], "nothing published");
+  const Json* faulted = nullptr;
+  for (const Json& g : items[1]["groups"]) {
+    for (const Json& c : g["calls"]) faulted = c[3].is_null() ? faulted : &c;
+  }
+  ASSERT_NE(faulted, nullptr);
+  EXPECT_EQ((*faulted)[0], "Wheel.BuildPathElement(parent=<null>)");
+  EXPECT_EQ((*faulted)[1], "0x8004ABCD");
+  EXPECT_EQ((*faulted)[2], 1);
+  EXPECT_EQ((*faulted)[3], "fail at /steps/0/faults/0, made it return 0x8004ABCD");
+  // Calls that succeed, or answer E_NOINTERFACE, show their result unmarked.
+  EXPECT_EQ(
+      items[0]["groups"][0]["calls"][0],
+      Json::parse(
+          R"j(["QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=Frame, category=0, create=false)", "S_OK", 0, null])j"));
+  EXPECT_EQ(items[0]["groups"][0]["calls"][2][1], "E_NOINTERFACE (0x80004002)");
+  EXPECT_EQ(items[0]["groups"][0]["calls"][2][2], 0);
+}
+
+TEST(Report, TheBudgetKeepsTroubledItemsFirst) {
+  const Reported whole = Report(kFaulted);
+  const Json& step = whole.data["steps"][0];
+  std::size_t wheel = 0, forStep = 0;
+  for (const Json& g : step["items"][1]["groups"]) wheel += g["count"].get<std::size_t>();
+  for (const Json& g : step["stepCalls"]) forStep += g["count"].get<std::size_t>();
+  qorksrx::sim::ReportOptions options;
+  options.callsPerStep = forStep + wheel;
+  const Reported cut = Report(kFaulted, options);
+  const Json& items = cut.data["steps"][0]["items"];
+  EXPECT_TRUE(items[0]["groups"][0]["calls"].is_null());
+  EXPECT_TRUE(items[1]["groups"][0]["calls"].is_array());
+}
+
+TEST(Report, MismatchesGoToTheirStep) {
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"]], "mode": 3},
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"]], "mode": 3,
+       "expect": {"result": "E_FAIL"}}]})");
+  EXPECT_TRUE(r.data["steps"][0]["expect"].is_null());
+  EXPECT_THAT(r.data["steps"][1]["expect"]["mismatches"],
+              ElementsAre("result: expected E_FAIL (0x80004005), got S_OK"));
+  EXPECT_EQ(r.data["steps"][1]["resultText"], "S_OK");
+  EXPECT_EQ(r.data["steps"][1]["modeName"], "mode 3 XHighlightSelectInstances");
+}
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Ran Command(const std::vector<std::string>& args,
+            const qorksrx::sim::RunOptions& hooks = qorksrx::sim::RunOptions()) {
+  std::ostringstream out, err;
+  const int status = qorksrx::sim::Main(args, out, err, hooks);
+  return Ran{status, out.str(), err.str()};
+}
+
+TEST(ReportCommand, WritesThePageOrSaysWhyNot) {
+  const std::string bike = kExamples + "/bike.json";
+  const std::string page = ::testing::TempDir() + "report-command.html";
+  const Ran ok = Command({"report", bike, "-o", page});
+  ASSERT_EQ(ok.status, qorksrx::sim::kExitOk) << ok.err;
+  EXPECT_THAT(ok.out, HasSubstr("written to " + page));
+  EXPECT_EQ(Slurp(page).rfind("<!DOCTYPE html>\n", 0), 0u);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{{"report", bike}, "report needs -o REPORT.html"},
+           Case{{"report", bike, "-o"}, "-o needs a file"},
+           Case{{"report", "-o", page}, "report takes one file"},
+           Case{{"report", bike, bike, "-o", page}, "report takes one file"},
+           Case{{"report", "--trace", bike, "-o", page}, "unknown option \"--trace\""},
+           Case{{"report", bike, "-o", ::testing::TempDir()}, "cannot write the report"},
+       }) {
+    const Ran r = Command(c.args);
+    EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+}
+
+TEST(ReportCommand, AnAuditProblemStillWritesThePage) {
+  qorksrx::sim::RunOptions hooks;
+  hooks.afterBuild = [](qorsim::World& world) {
+    void* kept = nullptr;
+    world.Find("Frame")->Identity()->QueryInterface(IID_QORIBuildPath, &kept);
+  };
+  const std::string page = ::testing::TempDir() + "report-audit.html";
+  std::remove(page.c_str());
+  const Ran r = Command({"report", kExamples + "/bike.json", "--output", page}, hooks);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitAudit);
+  const std::string html = Slurp(page);
+  EXPECT_THAT(html, HasSubstr("\"auditClean\":false"));
+  EXPECT_THAT(html, HasSubstr("kept 1 reference(s) through QORIBuildPath"));
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Opens highlight reports in headless Chromium and checks what it drew.
+
+    check_reports.py --sim QORKSRX-SIM --out DIR [--browser CHROMIUM]
+                     [--screenshot NAME.png] [--hostile] SCENARIO.json...
+
+For each scenario: `qorksrx-sim report` writes DIR/NAME.html; the browser
+opens it, and the rendered page must have had no script error, console
+error or dialog, and in every step with set expectations each editor's
+marked nodes (in its tree and among the paths outside it) must be exactly
+what the step expects its selection set and its highlight set to receive,
+flags included. The first scenario's page is saved as a screenshot. With
+--hostile, the scenarios' ids and texts try to inject markup: the page must
+show them as text and carry no element or script of theirs. With --large,
+a generated scenario of 500 components checks that a wide tree draws its
+first rows only, opens whole on request, collapses, that the filter finds a
+node that was not drawn, and that the items come in pages with a filter.
+
+Exit status 0 when every check holds, 1 otherwise (also when no browser is
+found: the message says how to install one or how to leave the test out).
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+# What the page drew: for each step, each editor's sets and marks, and the
+# sets of no editor, read from the data attributes of the rendered DOM.
+READ_MARKS = r"""
+(() => {
+  const marks = (box) => Array.from(box.querySelectorAll('[data-path]')).map(
+      r => [r.dataset.path, r.dataset.sel || '', +(r.dataset.hl || 0)]);
+  return Array.from(document.querySelectorAll('section.step')).map(sec => ({
+    step: +sec.dataset.step,
+    editors: Array.from(sec.querySelectorAll('.editor')).map(ed => ({
+      name: ed.dataset.editor,
+      selection: ed.dataset.selectionSet || null,
+      highlight: ed.dataset.highlightSet || null,
+      marks: marks(ed),
+    })),
+    loose: Array.from(sec.querySelectorAll('ul.loose > li')).map(li => ({
+      id: li.querySelector('.id').textContent,
+      marks: marks(li),
+    })),
+  }));
+})()
+"""
+
+# What a page of hostile texts may hold: its own two scripts, and nothing
+# that a text of the scenario could have made.
+READ_SAFETY = r"""
+(() => ({
+  scripts: document.scripts.length,
+  foreign: Array.from(document.querySelectorAll(
+      'img, iframe, object, embed, svg, math, form, link, base, meta[http-equiv="refresh"], ' +
+      'script:not(#report-data):not(:last-of-type)')).map(e => e.outerHTML.slice(0, 80)),
+  texts: Array.from(document.querySelectorAll('.name, .id, .description, .title, code, .label, .outcome'))
+      .map(e => e.textContent),
+  title: document.title,
+  ready: document.body.dataset.ready === 'true',
+}))()
+"""
+
+
+def expand(marks):
+    """[path, "1,1", 2] -> sorted [(path, 1), (path, 1), (path, None), (path, None)]."""
+    out = []
+    for path, flags, highlights in marks:
+        for f in (flags.split(",") if flags else []):
+            out.append((path, int(f)))
+        out.extend([(path, None)] * highlights)
+    return sorted(out, key=lambda e: (e[0], -1 if e[1] is None else e[1]))
+
+
+def expected_marks(received, kind):
+    out = []
+    for r in received:
+        flag = r.get("flag")
+        if (kind == "selection") == (flag is not None):
+            out.append((r["path"], flag))
+    return sorted(out, key=lambda e: (e[0], -1 if e[1] is None else e[1]))
+
+
+def check_marks(name, scenario, drawn):
+    """Compares the drawn marks with the steps' set expectations."""
+    failures = []
+    checked = 0
+    for index, step in enumerate(scenario.get("steps", [])):
+        sets = step.get("expect", {}).get("sets")
+        page = next((p for p in drawn if p["step"] == index + 1), None)
+        if sets is None:
+            continue
+        if page is None:
+            failures.append("%s: step %d is not on the page" % (name, index + 1))
+            continue
+        for editor in page["editors"]:
+            for kind in ("selection", "highlight"):
+                set_id = editor[kind]
+                if set_id is None:
+                    continue
+                want = expected_marks(sets.get(set_id, {}).get("received", []), kind)
+                got = [m for m in expand(editor["marks"]) if (m[1] is None) == (kind == "highlight")]
+                checked += 1
+                if got != want:
+                    failures.append("%s: step %d, editor %s, %s set %s: drawn %s, expected %s" %
+                                    (name, index + 1, editor["name"], kind, set_id, got, want))
+        for loose in page["loose"]:
+            received = sets.get(loose["id"], {}).get("received", [])
+            want = sorted(expected_marks(received, "selection") +
+                          expected_marks(received, "highlight"),
+                          key=lambda e: (e[0], -1 if e[1] is None else e[1]))
+            got = expand(loose["marks"])
+            checked += 1
+            if got != want:
+                failures.append("%s: step %d, set %s of no editor: drawn %s, expected %s" %
+                                (name, index + 1, loose["id"], got, want))
+    return checked, failures
+
+
+def all_texts(value):
+    """Every string in a scenario, keys included."""
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for k, v in value.items():
+            yield k
+            yield from all_texts(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from all_texts(v)
+
+
+# A wide tree in the browser: step 1 of make-large-scenario.py marks every
+# component under the editor's root.
+LARGE = r"""
+(async () => {
+  const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+  const box = document.querySelector('#step-1 .editor');
+  const tree = box.querySelector('.tree');
+  const rows = () => tree.querySelectorAll('.row').length;
+  const marked = () => tree.querySelectorAll('.row[data-path]').length;
+  const out = {first: rows(), firstMarked: marked(),
+               more: (tree.querySelector('.row.more') || {}).textContent || ''};
+  const root = tree.querySelector('.row[data-i="0"] button.tw');
+  root.click();
+  out.collapsed = rows();
+  root.click();
+  out.reopened = rows();
+  const input = box.querySelector('.filter input');
+  input.value = 'C499';
+  input.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  const found = tree.querySelectorAll('.row.found');
+  out.found = Array.from(found).map(r => r.querySelector('.name').textContent);
+  out.foundText = box.querySelector('.found-count').textContent;
+  input.value = '';
+  input.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  const itemFilter = document.querySelector('#step-1 .filter input[aria-label="find an input item"]');
+  out.items = document.querySelectorAll('#step-1 details.item').length;
+  itemFilter.value = 'c499';
+  itemFilter.dispatchEvent(new Event('input'));
+  await new Promise(r => setTimeout(r, 400));
+  out.itemsFound = Array.from(document.querySelectorAll('#step-1 details.item .label'))
+      .map(e => e.textContent);
+  const all = tree.querySelector('.row.more button');
+  out.button = all ? all.textContent : '';
+  if (all) all.click();
+  await frame();
+  out.all = marked();
+  return out;
+})()
+"""
+
+
+def check_large(b, sim, out_dir, failures):
+    here = os.path.dirname(os.path.abspath(__file__))
+    maker = os.path.join(here, "..", "..", "..", "tools", "qorksrx-sim", "make-large-scenario.py")
+    scenario = os.path.join(out_dir, "large.json")
+    with open(scenario, "w") as f:
+        subprocess.run([sys.executable, maker, "1000"], stdout=f, check=True)
+    page = os.path.join(out_dir, "large.html")
+    subprocess.run([sim, "report", scenario, "-o", page], check=True, stdout=subprocess.DEVNULL)
+    start = time.monotonic()
+    b.open(page)
+    opened = time.monotonic() - start
+    got = b.evaluate(LARGE)
+    failures.extend("large: %s" % p for p in b.problems())
+    # The root, 200 components with a mark, the line that offers the rest.
+    want = {"first": 202, "firstMarked": 200, "collapsed": 1, "reopened": 202,
+            "found": ["C499"], "all": 500, "button": "show them",
+            "items": 200, "itemsFound": ["path 500: C499"]}
+    for key, value in want.items():
+        if got[key] != value:
+            failures.append("large: %s is %r, expected %r" % (key, got[key], value))
+    if "300 more nodes (300 with a mark in or below them)" not in got["more"]:
+        failures.append("large: the line for the rest says %r" % got["more"])
+    if got["foundText"] != "1 node found":
+        failures.append("large: the filter says %r" % got["foundText"])
+    print("large: %d bytes, opened in %.2f s, first rows %d, all marked rows %d, filter: %s" %
+          (os.path.getsize(page), opened, got["first"], got["all"], got["foundText"]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--sim", required=True, help="the qorksrx-sim program")
+    parser.add_argument("--out", required=True, help="folder for the reports and the screenshot")
+    parser.add_argument("--browser", help="Chromium (a path or a name on PATH)")
+    parser.add_argument("--screenshot", help="file name of the first report's screenshot")
+    parser.add_argument("--hostile", action="store_true",
+                        help="the scenarios try to inject markup and script")
+    parser.add_argument("--large", action="store_true",
+                        help="also check a generated wide tree: paging, collapsing, the filter")
+    parser.add_argument("scenarios", nargs="*")
+    args = parser.parse_args()
+
+    browser = cdp.find_browser(args.browser)
+    if browser is None:
+        named = args.browser or os.environ.get("QORKSRX_CHROMIUM")
+        print("check_reports: no Chromium found (%s). Install Debian's chromium "
+              "(tools/setup-deps.sh does), name one with -DQORKSRX_CHROMIUM=PATH, or, on a "
+              "machine without a browser, configure with -DQORKSRX_BROWSER_TESTS=OFF to leave "
+              "this test out." % ("%r is not there" % named if named
+                                  else "neither chromium nor chromium-browser is on PATH"))
+        return 1
+    os.makedirs(args.out, exist_ok=True)
+    failures = []
+    with cdp.Browser(browser) as b:
+        for index, path in enumerate(args.scenarios):
+            name = os.path.splitext(os.path.basename(path))[0]
+            page = os.path.join(args.out, name + ".html")
+            ran = subprocess.run([args.sim, "report", path, "-o", page], capture_output=True,
+                                 text=True)
+            if ran.returncode != 0:
+                failures.append("%s: qorksrx-sim report exited %d: %s" %
+                                (name, ran.returncode, ran.stderr.strip()))
+                continue
+            seconds = b.open(page)
+            ready = b.evaluate("document.body.dataset.ready === 'true'")
+            problems = b.problems()
+            if not ready:
+                failures.append("%s: the page did not finish drawing" % name)
+            failures.extend("%s: %s" % (name, p) for p in problems)
+            with open(path, encoding="utf-8") as f:
+                scenario = json.load(f)
+            checked, mark_failures = check_marks(name, scenario, b.evaluate(READ_MARKS))
+            failures.extend(mark_failures)
+            print("%s: %d bytes, opened in %.2f s, %d sets checked, %d problem(s)" %
+                  (name, os.path.getsize(page), seconds, checked,
+                   len(problems) + len(mark_failures) + (0 if ready else 1)))
+            if args.hostile:
+                safety = b.evaluate(READ_SAFETY)
+                if safety["scripts"] != 2:
+                    failures.append("%s: %d scripts on the page, expected its own 2" %
+                                    (name, safety["scripts"]))
+                if safety["foreign"]:
+                    failures.append("%s: elements made from scenario text: %s" %
+                                    (name, safety["foreign"]))
+                shown = "\n".join(safety["texts"]) + "\n" + safety["title"]
+                for text in set(all_texts(scenario)):
+                    if "<" in text and text not in shown:
+                        failures.append("%s: the text %r is not shown as text" % (name, text))
+            if index == 0 and args.screenshot:
+                shot = os.path.join(args.out, args.screenshot)
+                # The page down to the end of its first step, with the
+                # calls of its first input item open (its first group only).
+                b.evaluate("new Promise(done => {"
+                           " const d = document.querySelector('#step-1 details.item');"
+                           " if (!d) return done(false);"
+                           " d.addEventListener('toggle', () => {"
+                           "  d.querySelectorAll('details.group').forEach("
+                           "   (g, k) => { g.open = k === 0; });"
+                           "  requestAnimationFrame(() => done(true)); }, {once: true});"
+                           " d.open = true; })")
+                failures.extend("%s: %s" % (name, p) for p in b.problems() if p not in problems)
+                bottom = b.evaluate("Math.ceil(document.getElementById('step-1')"
+                                    ".getBoundingClientRect().bottom + window.scrollY)")
+                b.screenshot(shot, height=min(max(bottom, 600), 3000))
+                print("%s: screenshot %s" % (name, shot))
+        if args.large:
+            check_large(b, args.sim, args.out, failures)
+    for f in failures:
+        print("FAIL " + f)
+    print("check_reports: %d scenario(s), %s" %
+          (len(args.scenarios), "%d failure(s)" % len(failures) if failures else "all drawn as expected"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
