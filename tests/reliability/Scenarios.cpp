@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "QORKSRXManagerServices.h"
-#include "TestSupport.h"
+#include "QORKSRXPrivateMembers.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -13,6 +13,12 @@ using qorsim::World;
 
 namespace qorksrx_reliability {
 namespace {
+
+// No GoogleTest here: the catalog also runs where the test framework cannot
+// be built (the build for the host compiler's ABI).
+using QORKSRXManagerServicesProbe = qorksrx::PrivateMembers;
+
+QORFrmEditor* AsEditor(Object& editor) { return static_cast<QORFrmEditor*>(editor.Identity()); }
 
 // ---- pieces of worlds
 
