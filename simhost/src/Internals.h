@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -93,6 +94,16 @@ struct Outcome {
 };
 
 struct PathImpl;
+
+// What an object has beyond its fields: its facets, and what its kind keeps.
+struct Object::Facets {
+  std::unique_ptr<FacetBase> identity;
+  std::array<std::unique_ptr<FacetBase>, kIfaceCount> byIface;
+  std::bitset<kIfaceCount> offered;
+  std::unique_ptr<QORListPtrQORFrmWindow> windowList;
+  std::size_t pathCursor = 0;
+  std::vector<QORPathElement*> holds;  // what a set keeps
+};
 
 // Which calls a fault or a hook is aimed at, and how many more it takes.
 struct CallMatch {
@@ -299,11 +310,20 @@ struct Internals {
 std::string IidName(const IID& iid);
 bool IfaceOf(const IID& iid, Iface& out);
 
-// "name=value" pieces of a journal entry.
-inline std::string Kv(const char* name, const std::string& value) {
-  return std::string(name) + "=" + value;
-}
-inline std::string Kv(const char* name, long long value) { return Kv(name, std::to_string(value)); }
-std::string HrText(HRESULT hr);
+// The class of every plain object's identity (ObjectModeler.cpp).
+extern const QORMetaClass kBaseMeta;
+
+// Registers a value type made by client code (or by the host, while
+// HostOwned is held) in the current world's audit, and forgets it.
+void RegisterIn(std::unordered_set<const void*> World::State::*client,
+                std::unordered_set<const void*> World::State::*host, const void* p);
+void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
+                    std::unordered_set<const void*> World::State::*host, const void* p);
 
 }  // namespace qorsim
+
+// The interface identifiers of the simulated host: one family, numbered in
+// the order of qorsim::Iface from 1.
+#define QORSIM_DEFINE_IID(Name, n) \
+  const IID IID_##Name = {         \
+      0x51520000u + (n), 0x4B53, 0x5258, {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, (n)}}
