@@ -92,10 +92,54 @@ std::vector<std::string> Received(World& world) {
   return out;
 }
 
+// The value of `name` in a "name=value, ..." text, or "" when absent.
+std::string Field(const std::string& text, const std::string& name) {
+  const std::string key = name + "=";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    if (at == 0 || text.compare(at - 2, 2, ", ") == 0) {
+      const std::size_t from = at + key.size();
+      const std::size_t to = text.find(", ", from);
+      return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    }
+  }
+  return "";
+}
+
+// A list that the library handed to the host to fill is emptied with
+// RemoveAll(1) before it is destroyed (the destructor of a list of pointers
+// frees no entry); the audit cannot see this, the journal of lifetimes can.
+// A list the library fills itself for the host to read is its own affair.
+std::vector<std::string> ListProblems(const World& world) {
+  std::vector<std::string> filled;  // lists that host calls appended to
+  std::vector<std::string> problems;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.target != "QORRawCollPV") {
+      // A call that appends to a list notes the list and its size; one that
+      // only reads a list (content highlighting, an X manager) the list.
+      const std::string list = Field(call.detail, "list");
+      if (!list.empty() && !Field(call.detail, "size").empty()) filled.push_back(list);
+      continue;
+    }
+    const std::string list = Field(call.args, "list");
+    if (std::find(filled.begin(), filled.end(), list) == filled.end()) continue;
+    if (call.op == "RemoveAll" && Field(call.args, "memoryHandling") == "1") {
+      filled.erase(std::find(filled.begin(), filled.end(), list));
+    } else if (call.op == "~QORRawCollPV" && Field(call.args, "size") != "0") {
+      problems.push_back("list " + list + " destroyed holding " + Field(call.args, "size") +
+                         " entries, not emptied with RemoveAll(1)");
+    }
+  }
+  return problems;
+}
+
 Run RunOnce(const Scenario& s, long faultAt, FaultKind kind) {
   Run r;
   World world;
   world.SetJournaling(true);
+  // Also every AddRef and Release, every RemoveAll and list destruction of
+  // the library's: their order is part of what the builds must share.
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
   {
     qorksrx_reliability::Prepared prepared = s.prepare(world);
     world.ClearJournal();
@@ -112,8 +156,9 @@ Run RunOnce(const Scenario& s, long faultAt, FaultKind kind) {
     r.reached = prepared.reached();
     r.journal = world.JournalText();
     r.received = Received(world);
+    r.audit = ListProblems(world);
   }
-  r.audit = world.TakeAuditReport();
+  for (std::string& problem : world.TakeAuditReport()) r.audit.push_back(std::move(problem));
   return r;
 }
 
@@ -154,7 +199,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  FILE* out = std::fopen(argv[1], "w");
+  // Binary: the same bytes on every system (no carriage returns on Windows).
+  FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "qorksrx_scenario_record: cannot write %s\n", argv[1]);
     return 2;
