@@ -414,7 +414,8 @@ std::vector<Scenario> MakeScenarios() {
     add("rflp_entity.instance" + m, "HighlightRFLPEntity",
         [mode](World& w) { return HighlightEntity(w, mode, false); });
   }
-  for (int mode : {1, 2}) {
+  // Mode 2 hands over false, the others true.
+  for (int mode : {1, 2, 3}) {
     add("ksr.delegation.mode" + std::to_string(mode), ksr,
         [mode](World& w) { return Delegation(w, mode); });
   }
