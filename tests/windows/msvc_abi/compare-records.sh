@@ -25,6 +25,7 @@ for reference in "$@"; do
     failures=$((failures + 1))
     echo "FAIL: differs from $reference (first differences; all in $record.diff):"
     head -n 60 "$record.diff"
+    echo "(a reference made from other sources differs too: run that build's tests again)"
   fi
 done
 if [[ $compared -eq 0 ]]; then
