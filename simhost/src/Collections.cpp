@@ -12,11 +12,14 @@ using qorsim::World;
 namespace qorsim {
 namespace {
 // Journals what client code does with one of its collections.
-void JournalLifetime(const QORRawCollPV* list, const char* op, const std::string& args) {
+// `args()` makes the rest of the arguments, only for a world that journals
+// them.
+template <class Args>
+void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
   World::State* s = Internals::CurrentState();
   if (s == nullptr || !s->journalLifetimes || s->clientCollections.count(list) == 0) return;
   Internals::EnterQuiet(
-      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args; }, true,
+      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args(); }, true,
       false);
 }
 }  // namespace
@@ -44,7 +47,7 @@ QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
 }
 
 QORRawCollPV::~QORRawCollPV() {
-  qorsim::JournalLifetime(this, "~QORRawCollPV", ", " + Kv("size", m_size));
+  qorsim::JournalLifetime(this, "~QORRawCollPV", [&] { return ", " + Kv("size", m_size); });
   delete[] m_items;
   qorsim::UnregisterFrom(&World::State::clientCollections, &World::State::hostCollections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds.erase(this);
@@ -82,8 +85,9 @@ void*& QORRawCollPV::operator[](int index) {
 }
 
 void QORRawCollPV::RemoveAll(int memoryHandling) {
-  qorsim::JournalLifetime(this, "RemoveAll",
-                          ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size));
+  qorsim::JournalLifetime(this, "RemoveAll", [&] {
+    return ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size);
+  });
   m_size = 0;
   if (memoryHandling != 0) {
     delete[] m_items;
@@ -99,7 +103,10 @@ QORListValQORBaseUnknown_var::QORListValQORBaseUnknown_var(int initialSize) : m_
 QORListValQORBaseUnknown_var::~QORListValQORBaseUnknown_var() {
   if (World::State* s = Internals::CurrentState()) s->varLists.erase(&m_items);
   for (int i = 1; i <= m_items.Size(); ++i) {
-    if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) p->Release();
+    if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) {
+      Internals::ListEntry(p, -1);
+      p->Release();
+    }
   }
 }
 
@@ -114,7 +121,10 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   // The entry is made first, so that a list that cannot grow takes no
   // reference.
   const int size = m_items.Append(p);
-  if (p) p->AddRef();
+  if (p) {
+    Internals::ListEntry(p, 1);
+    p->AddRef();
+  }
   return size;
 }
 
