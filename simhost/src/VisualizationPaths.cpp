@@ -167,8 +167,7 @@ std::string Internals::PathIdText(const QORPathElement* p) {
 }
 
 void Internals::RestartPaths(Object& o) {
-  if (FacetBase* f = o.m_facets->Find(Iface::PathAccess))
-    static_cast<PathAccessFacet*>(f)->cursor = 0;
+  if (FacetBase* f = FindFacet(o, Iface::PathAccess)) static_cast<PathAccessFacet*>(f)->cursor = 0;
 }
 
 void Internals::EndLends(PathImpl& d) {
@@ -227,10 +226,20 @@ void* QORPathElement::operator new(std::size_t size, const char* file, const cha
   qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
+// The block came from ::operator new in the class's own operator new: GCC,
+// seeing only the class's allocation function once this is inlined, takes
+// the pair for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
 void QORPathElement::operator delete(void* storage, const char*, const char*, int) {
   ::operator delete(storage);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QORPathElement::QORPathElement(QORBaseUnknown* object) {
   const bool heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);

@@ -32,6 +32,7 @@ namespace qorsim {
 
 class World;
 class Object;
+struct FacetBase;
 
 // How a scripted fault changes one platform call.
 enum class FaultKind {
@@ -281,16 +282,18 @@ class QORSIM_API Object {
   }
 
   // ---- PLM identification
-  bool hasPlmId = false;     // GetPLMID succeeds for it
-  bool loaded = true;        // the identity search finds it
-  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
+  // (The small fields of each group sit together, so that an object is no
+  // larger than its fields.)
+  bool hasPlmId = false;  // GetPLMID succeeds for it
+  bool loaded = true;     // the identity search finds it
   // How the identity search answers for this object's identifier when it is
   // loaded: the result, and whether the component id is written. A search
   // that answers 1 and writes nothing leaves the previous path's id behind.
-  HRESULT searchResult = S_OK;
   bool searchWritesId = true;
+  HRESULT searchResult = S_OK;
   // How GetProxySpaceByPLMID answers for this object's identifier.
   HRESULT proxySpaceResult = S_OK;
+  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 
@@ -307,10 +310,10 @@ class QORSIM_API Object {
   Object* owner = nullptr;     // GetOwner
 
   // ---- types
-  Object* adpType = nullptr;       // GetAdpType
-  Object* type = nullptr;          // an adapter type's QORIType (GetIType)
-  Object* instanceType = nullptr;  // QORIInstance::GetType
-  std::string packageName;         // a type's modeler package
+  Object* adpType = nullptr;        // GetAdpType
+  Object* type = nullptr;           // an adapter type's QORIType (GetIType)
+  Object* instanceType = nullptr;   // QORIInstance::GetType
+  Sparse<std::string> packageName;  // a type's modeler package
 
   // ---- paths
   // The chain that BuildPathElement yields after its parent's chain; empty
@@ -324,8 +327,8 @@ class QORSIM_API Object {
 
   // ---- trees
   int nodeType = 0;
-  Sparse<std::vector<Object*>> children;  // GetChildren
   bool hasChildrenList = true;            // false: GetChildren returns null
+  Sparse<std::vector<Object*>> children;  // GetChildren
 
   // ---- editors
   Object* selectionSet = nullptr;          // GetCSO
@@ -335,13 +338,13 @@ class QORSIM_API Object {
   Object* rootEditor = nullptr;            // written back by GetCurrentRootPath when set
   int rootState = 1;                       // the int written by GetCurrentRootPath
 
-  // ---- windows and layouts
-  Object* windowEditor = nullptr;        // a window's GetEditor
-  Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
-
   // ---- item check (World::SetItemCheck)
   // A picked object of a selection request: its first query starts an item.
   bool selectionItem = false;
+
+  // ---- windows and layouts
+  Object* windowEditor = nullptr;        // a window's GetEditor
+  Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
 
   // ---- observation
   SetRecord record;                               // selection and highlight sets
@@ -356,9 +359,14 @@ class QORSIM_API Object {
 
   World* m_world;
   std::string m_name;
+  // Its facets: the identity, and the interfaces ever offered in the order
+  // of Iface. What only some kinds of object keep (a layout's window list, a
+  // set's holds, a path-access object's cursor) lives in the facet that
+  // needs it.
+  std::unique_ptr<FacetBase> m_identity;
+  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
   Kind m_kind;
-  struct Facets;
-  std::unique_ptr<Facets> m_facets;
 };
 
 class QORSIM_API World {
