@@ -346,7 +346,10 @@ def main():
 
     def alloc(flow, floor, size, key):
         a = allocations.get((flow, floor, size))
-        return a[key] if a else float("nan")
+        return a[key] if a else None
+
+    def fmt_alloc(value):
+        return "%.3f" % value if value is not None else "-"
 
     def goal_size(flow):
         # The size whose items are closest to 10^5.
@@ -393,8 +396,8 @@ def main():
       "(`SetRecordingSets(false)`) and released path elements are freed at once, so that a world "
       "does not grow from call to call." % (rounds, min_calls))
     w("- The machine may be shared with other work while the benchmarks run: time ratios carry "
-      "a few per cent of noise either way (a ratio below 1 is noise); the instruction counts "
-      "carry none.")
+      "noise either way (a ratio below 1 is noise), as much as the spread of the rounds shows; "
+      "the instruction counts carry none.")
     w("- Instructions: this machine gives no access to hardware counters (`perf stat` reports "
       "them as not supported), so they come from callgrind: `qorksrx_bench --count` makes one "
       "warm-up call and then one counted call of each flow and floor at each size, framed by "
@@ -429,8 +432,8 @@ def main():
     failures, above = [], []
     for flow in flows:
         sizes = sorted({s for (f, fl, s) in timings if f == flow and not fl})
-        per = [instr(flow, False, s) for s in sizes]
-        per = [p for p in per if p]
+        counted = [s for s in sizes if instr(flow, False, s)]
+        per = [instr(flow, False, s) for s in counted]
         spread = (max(per) / min(per) - 1) * 100 if per else float("nan")
         g = goal_size(flow)
         li, fi = instr(flow, False, g), instr(flow, True, g)
@@ -439,7 +442,8 @@ def main():
         oratio = lo / fo if lo and fo else float("nan")
         lt, ft = timings[(flow, False, g)], timings[(flow, True, g)]
         tratio = lt["seconds_per_item"] / ft["seconds_per_item"]
-        own_allocs = max(alloc(flow, False, s, "own_allocs") for s in sizes)
+        own_allocs = max((a for a in (alloc(flow, False, s, "own_allocs") for s in sizes)
+                          if a is not None), default=float("nan"))
         ok = (spread <= 5 and iratio <= 1.02 and tratio <= 1.10 and
               own_allocs <= allowed_own(flow) + 1e-9)
         if not ok:
@@ -451,8 +455,9 @@ def main():
           "| %.3f (%d) | %s | %s |" %
           (flow, "%.0f" % lo if lo else "-", "%.0f" % fo if fo else "-", oratio, iratio, tratio,
            100 * lt["spread"], 100 * ft["spread"], spread,
-           "{:,}".format(int(timings[(flow, False, sizes[0])]["items"])),
-           "{:,}".format(int(timings[(flow, False, sizes[-1])]["items"])), own_allocs,
+           "{:,}".format(count_items.get((flow, False, counted[0]), 0) if counted else 0),
+           "{:,}".format(count_items.get((flow, False, counted[-1]), 0) if counted else 0),
+           own_allocs,
            allowed_own(flow), ", ".join(pct(x) for x in sh[:3]) if sh else "-",
            pct(allocator_share(flow))))
     w("")
@@ -499,7 +504,7 @@ def main():
             li, fi = instr(flow, False, s), instr(flow, True, s)
             lo, fo = own(flow, False, s), own(flow, True, s)
             w("| %s | %s (%.1f %%) | %s (%.1f %%) | %.3f | %d | %s | %s | %s | %s | %s | %s "
-              "| %.3f | %.3f | %.3f |" % (
+              "| %s | %s | %s |" % (
                   "{:,}".format(int(lt["items"])), fmt_time(lt["seconds_per_item"]),
                   100 * lt["spread"], fmt_time(ft["seconds_per_item"]), 100 * ft["spread"],
                   lt["seconds_per_item"] / ft["seconds_per_item"], min(lt["calls"], ft["calls"]),
@@ -507,8 +512,9 @@ def main():
                   "%.4f" % (li / fi) if li and fi else "-",
                   "%.1f" % lo if lo else "-", "%.1f" % fo if fo else "-",
                   "%.3f" % (lo / fo) if lo and fo else "-",
-                  alloc(flow, False, s, "allocs"), alloc(flow, True, s, "allocs"),
-                  alloc(flow, False, s, "own_allocs")))
+                  fmt_alloc(alloc(flow, False, s, "allocs")),
+                  fmt_alloc(alloc(flow, True, s, "allocs")),
+                  fmt_alloc(alloc(flow, False, s, "own_allocs"))))
         w("")
 
     # ---- heap
