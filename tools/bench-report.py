@@ -247,12 +247,13 @@ _INSTANCES = (
     "single loop does not have. In the driver, the instance and then its reference are each "
     "looked up as RFLP entities through the service class's own member `FindRFLPUINode`, the "
     "one the host also calls; for each path that is two calls of the lookup and two of the step "
-    "that prepares it, each a call frame with its saved registers (about 60 instructions per "
-    "path at 10^5, where the floor has the lookup in line). In the conversion, each identifier's "
+    "that prepares it, each a call frame with its saved registers (440 instructions of the "
+    "library's against 371 of the floor's per path at 10^5, where the floor has the lookup in "
+    "line). In the conversion, each identifier's "
     "path is built and freed by the shared helpers of `PLMIDPaths.cpp` (two call frames per "
     "picked object), and the holders of the instance, its reference and their components check "
-    "again at scope end what an explicit release in the host's order already gave back (about "
-    "50 instructions per picked object). Inlining the RFLP lookup into the instance branch would "
+    "again at scope end what an explicit release in the host's order already gave back (188 "
+    "against 140 per picked object). Inlining the RFLP lookup into the instance branch would "
     "merge the member's body into the driver; the holders' checks are what keeps every reference "
     "given back once on every path, raising ones included.")
 EXPLANATIONS = {
