@@ -11,12 +11,14 @@ using qorsim::World;
 
 namespace qorsim {
 namespace {
-// Journals what client code does with one of its collections.
-void JournalLifetime(const QORRawCollPV* list, const char* op, const std::string& args) {
+// Journals what client code does with one of its collections; `args` (the
+// arguments after the list, ", name=value...") is asked only then.
+template <class Args>
+void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
   World::State* s = Internals::CurrentState();
   if (s == nullptr || !s->journalLifetimes || s->clientCollections.count(list) == 0) return;
   Internals::EnterQuiet(
-      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args; }, true,
+      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args(); }, true,
       false);
 }
 }  // namespace
@@ -29,11 +31,22 @@ QORRawCollPV::QORRawCollPV(int initialSize) {
   }
   qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
+  qorsim::JournalLifetime(this, "QORRawCollPV",
+                          [&] { return ", " + Kv("initialSize", initialSize); });
 }
 
-QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) : QORRawCollPV(other.m_size) {
+QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) {
+  if (other.m_size > 0) {
+    m_items = new void*[other.m_size];
+    m_capacity = other.m_size;
+  }
   for (int i = 0; i < other.m_size; ++i) m_items[i] = other.m_items[i];
   m_size = other.m_size;
+  qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
+  if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
+  qorsim::JournalLifetime(this, "QORRawCollPV", [&] {
+    return ", " + Kv("from", Internals::ListIdText(&other)) + ", " + Kv("size", m_size);
+  });
 }
 
 QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
@@ -44,7 +57,7 @@ QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
 }
 
 QORRawCollPV::~QORRawCollPV() {
-  qorsim::JournalLifetime(this, "~QORRawCollPV", ", " + Kv("size", m_size));
+  qorsim::JournalLifetime(this, "~QORRawCollPV", [&] { return ", " + Kv("size", m_size); });
   delete[] m_items;
   qorsim::UnregisterFrom(&World::State::clientCollections, &World::State::hostCollections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds.erase(this);
@@ -82,8 +95,13 @@ void*& QORRawCollPV::operator[](int index) {
 }
 
 void QORRawCollPV::RemoveAll(int memoryHandling) {
-  qorsim::JournalLifetime(this, "RemoveAll",
-                          ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size));
+  // How many entries were still set shows whether the caller cleared them.
+  qorsim::JournalLifetime(this, "RemoveAll", [&] {
+    int nonNull = 0;
+    for (int i = 0; i < m_size; ++i) nonNull += m_items[i] != nullptr ? 1 : 0;
+    return ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size) + ", " +
+           Kv("nonNull", nonNull);
+  });
   m_size = 0;
   if (memoryHandling != 0) {
     delete[] m_items;
@@ -118,18 +136,28 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   return size;
 }
 
-QORUnicodeString::QORUnicodeString() = default;
+QORUnicodeString::QORUnicodeString() {
+  Internals::ValueMade(this, "QORUnicodeString", [] { return std::string(); });
+}
 QORUnicodeString::QORUnicodeString(const char* text) {
   Internals::SetText(*this, text ? text : "");
+  Internals::ValueMade(this, "QORUnicodeString",
+                       [&] { return ", " + Kv("text", ConvertToChar()); });
 }
 QORUnicodeString::QORUnicodeString(const QORUnicodeString& other) {
   Internals::SetText(*this, other.ConvertToChar());
+  Internals::ValueMade(this, "QORUnicodeString",
+                       [&] { return ", " + Kv("from", Internals::ValueIdText(&other)); });
 }
 QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
   if (this != &other) Internals::SetText(*this, other.ConvertToChar());
   return *this;
 }
-QORUnicodeString::~QORUnicodeString() { delete[] m_text; }
+QORUnicodeString::~QORUnicodeString() {
+  Internals::ValueGone(this, "QORUnicodeString", "~QORUnicodeString",
+                       [&] { return ", " + Kv("text", ConvertToChar()); });
+  delete[] m_text;
+}
 int QORUnicodeString::GetLengthInChar() const { return m_length; }
 const char* QORUnicodeString::ConvertToChar() const { return m_text ? m_text : ""; }
 bool QORUnicodeString::operator==(const char* text) const {

@@ -2,6 +2,7 @@
 // of the editor's current root path, of type 4, and among its children the
 // first one whose type matches the modeler package of the entity's type.
 #include <memory>
+#include <optional>
 
 #include "QORCollections.h"
 #include "QORKSRXOwned.h"
@@ -71,15 +72,17 @@ Owned<QORIType> TypeOf(QORIPLMComponent& component) {
 }
 
 // The node type the entity belongs under. Never fails: a type or package
-// that cannot be obtained gives the other view.
-int SoughtNodeType(QORBaseUnknown* entity) {
+// that cannot be obtained gives the other view. The package name is made in
+// `package` only for a component, and stays with the caller until it
+// returns.
+int SoughtNodeType(QORBaseUnknown* entity, std::optional<QORUnicodeString>& package) {
   Owned<QORIPLMComponent> component;
   if (!QueryInto(entity, IID_QORIPLMComponent, component)) return NodeTypeRoot;
-  QORUnicodeString package;
+  package.emplace();
   if (Owned<QORIType> type = TypeOf(*component.Get())) {
-    QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), package);
+    QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), *package);
   }
-  return NodeTypeOfPackage(package);
+  return NodeTypeOfPackage(*package);
 }
 
 }  // namespace
@@ -102,7 +105,11 @@ HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknow
   if (ReadNodeType(*rootProperties) != NodeTypeRoot) return E_FAIL;
 
   // Only an RFLP tree gets this far: nothing is asked of the entity before.
-  const int sought = SoughtNodeType(entity);
+  // Declared last, the package name goes first at the return: before the
+  // root node's properties, the root node and the root path, after the
+  // children list.
+  std::optional<QORUnicodeString> package;
+  const int sought = SoughtNodeType(entity, package);
 
   if (std::unique_ptr<QORListValQORBaseUnknown_var> children{rootNode->GetChildren()}) {
     const int childCount = children->Size();

@@ -435,9 +435,11 @@ TEST_P(EntityHighlightListTest, EachListIsReleasedThenEmptiedWithOneThenDestroye
     const ListEnd got = EndOfList(world, want.filledBy, want.iface);
     ASSERT_FALSE(got.list.empty());
     EXPECT_THAT(got.released, UnorderedElementsAreArray(want.entries));
-    EXPECT_THAT(got.end,
-                ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(want.size) + ")",
-                            "~QORRawCollPV(size=0)"));
+    EXPECT_EQ(got.made, "QORRawCollPV(initialSize=0)");
+    // Every entry was set to null before RemoveAll.
+    EXPECT_THAT(got.end, ElementsAre("RemoveAll(memoryHandling=1, size=" +
+                                         std::to_string(want.size) + ", nonNull=0)",
+                                     "~QORRawCollPV(size=0)"));
   }
 }
 

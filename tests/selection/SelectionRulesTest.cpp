@@ -3,6 +3,7 @@
 // windows that routing passes over, and what unwinding gives back.
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -401,18 +402,27 @@ TEST_F(SelectionRulesTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
     if (call.op == "HighlightPLMIDPaths") continue;
     text = call.Text();
     text.replace(text.find(id), id.size(), "list=" + std::to_string(n));
+    // The layout's own list, which the window list is copied from.
+    text = std::regex_replace(text, std::regex("from=L[0-9]+"), "from=layout");
     lifetimes.push_back(text);
   }
   ASSERT_EQ(doc.xManagerCalls.size(), 1u);
-  EXPECT_THAT(lifetimes, ElementsAre("QORRawCollPV.~QORRawCollPV(list=2, size=1)",
-                                     "QORRawCollPV.RemoveAll(list=3, memoryHandling=1, size=1)",
-                                     "QORRawCollPV.~QORRawCollPV(list=3, size=0)",
-                                     "QORRawCollPV.RemoveAll(list=4, memoryHandling=1, size=1)",
-                                     "QORRawCollPV.~QORRawCollPV(list=4, size=0)",
-                                     "QORRawCollPV.RemoveAll(list=1, memoryHandling=1, size=2)",
-                                     "QORRawCollPV.~QORRawCollPV(list=1, size=0)",
-                                     // The test's own list of picked objects.
-                                     "QORRawCollPV.~QORRawCollPV(list=5, size=2)"));
+  EXPECT_THAT(lifetimes,
+              ElementsAre(  // The test's own list of picked objects.
+                  "QORRawCollPV.QORRawCollPV(list=1, initialSize=0)",
+                  // The list the edited object received, and its two paths.
+                  "QORRawCollPV.QORRawCollPV(list=2, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=3, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=4, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=5, from=layout, size=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=5, size=1)",
+                  "QORRawCollPV.RemoveAll(list=3, memoryHandling=1, size=1, nonNull=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=3, size=0)",
+                  "QORRawCollPV.RemoveAll(list=4, memoryHandling=1, size=1, nonNull=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=4, size=0)",
+                  "QORRawCollPV.RemoveAll(list=2, memoryHandling=1, size=2, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=2, size=0)",
+                  "QORRawCollPV.~QORRawCollPV(list=1, size=2)"));
 }
 
 // ---- references are given back item by item

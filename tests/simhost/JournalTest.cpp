@@ -140,11 +140,13 @@ TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
   world.SetJournalLifetimes(true);
   const long served = world.CallCount();
   ListAndGiveBack(reference, false);
-  const std::string list = Field(world.Journal().front().detail, "list");
-  EXPECT_THAT(world.JournalText(),
-              ElementsAre("r.ListOccurrences(root=<null>)", "o1.Release()", "o2.Release()",
-                          "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=2)",
-                          "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)"));
+  const std::string list = Field(world.Journal()[1].detail, "list");
+  EXPECT_THAT(
+      world.JournalText(),
+      ElementsAre("QORRawCollPV.QORRawCollPV(list=" + list + ", initialSize=0)",
+                  "r.ListOccurrences(root=<null>)", "o1.Release()", "o2.Release()",
+                  "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=2, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)"));
   EXPECT_EQ(CallsOf(world, "Release").front().iface, "QORIPLMNavOccurrence");
   EXPECT_EQ(world.CallCount(), served + 1);  // the new entries are no platform calls
   EXPECT_TRUE(EmptiedAfterItsEntriesWereReleased(world));
@@ -163,8 +165,9 @@ TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
     found.Append(a.Identity());
     found.Append(a.Identity());
   }
-  EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
-  EXPECT_EQ(Field(world.Journal()[0].args, "size"), "2");
+  EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.QORRawCollPV(list=L"),
+                                               HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
+  EXPECT_EQ(Field(world.Journal()[1].args, "size"), "2");
   EXPECT_EQ(world.CountCalls("RemoveAll"), 0);
 }
 

@@ -522,9 +522,10 @@ TEST_P(FallbackListTest, TheOccurrencesAreReleasedThenTheListEmptiedWithOneThenD
   const ListEnd got = EndOfList(world, c.filledBy, "QORIPLMNavOccurrence");
   ASSERT_FALSE(got.list.empty());
   EXPECT_THAT(got.released, UnorderedElementsAreArray(c.entries));
-  EXPECT_THAT(got.end,
-              ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) + ")",
-                          "~QORRawCollPV(size=0)"));
+  EXPECT_EQ(got.made, "QORRawCollPV(initialSize=0)");
+  EXPECT_THAT(got.end, ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) +
+                                       ", nonNull=" + "0" + ")",
+                                   "~QORRawCollPV(size=0)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
