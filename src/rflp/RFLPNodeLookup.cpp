@@ -2,7 +2,6 @@
 // of the editor's current root path, of type 4, and among its children the
 // first one whose type matches the modeler package of the entity's type.
 #include <memory>
-#include <optional>
 
 #include "QORCollections.h"
 #include "QORKSRXOwned.h"
@@ -71,18 +70,29 @@ Owned<QORIType> TypeOf(QORIPLMComponent& component) {
   return type;
 }
 
-// The node type the entity belongs under. Never fails: a type or package
-// that cannot be obtained gives the other view. The package name is made in
-// `package` only for a component, and stays with the caller until it
-// returns.
-int SoughtNodeType(QORBaseUnknown* entity, std::optional<QORUnicodeString>& package) {
-  Owned<QORIPLMComponent> component;
-  if (!QueryInto(entity, IID_QORIPLMComponent, component)) return NodeTypeRoot;
-  package.emplace();
-  if (Owned<QORIType> type = TypeOf(*component.Get())) {
-    QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), *package);
+// The view of the component's modeler package. Never fails: a type or
+// package that cannot be obtained gives the other view. `package` receives
+// the name.
+int PackageNodeType(QORIPLMComponent& component, QORUnicodeString& package) {
+  if (Owned<QORIType> type = TypeOf(component)) {
+    QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), package);
   }
-  return NodeTypeOfPackage(*package);
+  return NodeTypeOfPackage(package);
+}
+
+// Among the root's children, the first one of type `sought`, into
+// `foundNode`; a node found already ends the scan before it starts.
+HRESULT ScanChildren(QORIImmUITreeNode& root, int sought, QORBaseUnknown_var& foundNode) {
+  // The list is the lookup's: it goes, with its references, after the scan.
+  if (std::unique_ptr<QORListValQORBaseUnknown_var> children{root.GetChildren()}) {
+    const int childCount = children->Size();
+    for (int k = 1; k <= childCount && !foundNode; ++k) {
+      QORIImmUITreeNode_var child((*children)[k]);
+      QORIImmUITreeNodeProperties_var properties(child);
+      if (properties && ReadNodeType(*properties) == sought) foundNode = child;
+    }
+  }
+  return foundNode ? S_OK : E_FAIL;
 }
 
 }  // namespace
@@ -105,21 +115,19 @@ HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknow
   if (ReadNodeType(*rootProperties) != NodeTypeRoot) return E_FAIL;
 
   // Only an RFLP tree gets this far: nothing is asked of the entity before.
-  // Declared last, the package name goes first at the return: before the
-  // root node's properties, the root node and the root path, after the
-  // children list.
-  std::optional<QORUnicodeString> package;
-  const int sought = SoughtNodeType(entity, package);
-
-  if (std::unique_ptr<QORListValQORBaseUnknown_var> children{rootNode->GetChildren()}) {
-    const int childCount = children->Size();
-    for (int k = 1; k <= childCount && !foundNode; ++k) {
-      QORIImmUITreeNode_var child((*children)[k]);
-      QORIImmUITreeNodeProperties_var properties(child);
-      if (properties && ReadNodeType(*properties) == sought) foundNode = child;
-    }
+  // An entity that is not a component looks for a root-like child.
+  Owned<QORIPLMComponent> component;
+  if (!QueryInto(entity, IID_QORIPLMComponent, component)) {
+    return ScanChildren(*rootNode, NodeTypeRoot, foundNode);
   }
-  return foundNode ? S_OK : E_FAIL;
+  // Declared after the root node's holders, the package name goes first at
+  // the return, after the children list and before the root node's
+  // properties, the root node and the root path.
+  QORUnicodeString package;
+  const int sought = PackageNodeType(*component.Get(), package);
+  // The component goes before the children are asked for.
+  component.Reset();
+  return ScanChildren(*rootNode, sought, foundNode);
 }
 
 }  // namespace qorksrx

@@ -156,6 +156,65 @@ TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
   EXPECT_FALSE(EmptiedAfterItsEntriesWereReleased(world));
 }
 
+// Every value object that client code makes is journaled when it is made
+// and when it goes, numbered in the order of making; a list with its
+// construction argument, and at RemoveAll how many entries were still set.
+TEST_F(JournalTest, ValueObjectsAndListsAreJournaledFromMakingToEnd) {
+  Object& a = world.AddComponent("a");
+  Object& adp = world.AddAdpType("adp", "PRODUCT");
+  world.SetJournalLifetimes(true);
+  {
+    QORProxySpace space;
+    QORComponentId id;
+    QORComponentId idCopy(id);
+    QORUnicodeString name("PRODUCT");
+    QORUnicodeString nameCopy(name);
+    QORPLMTypeH handle(adp.LendAs<QORIAdpType>(Iface::AdpType));
+    QORPLMID plmId;
+    QORPathElement path(a.Identity());
+    QORRawCollPV list(2);
+    list.Append(a.Identity());
+    list.Append(nullptr);
+    list.Append(a.Identity());
+    list.RemoveAll(1);
+  }
+  const std::vector<std::string> journal = world.JournalText();
+  const std::string list = Field(world.Journal()[8].args, "list");
+  const std::string path = std::to_string(world.Journal()[7].element);
+  EXPECT_THAT(
+      journal,
+      ElementsAre("QORProxySpace.QORProxySpace(value=V1)",
+                  "QORComponentId.QORComponentId(value=V2)",
+                  "QORComponentId.QORComponentId(value=V3, from=V2)",
+                  "QORUnicodeString.QORUnicodeString(value=V4, text=PRODUCT)",
+                  "QORUnicodeString.QORUnicodeString(value=V5, from=V4)",
+                  "QORPLMTypeH.QORPLMTypeH(value=V6, type=adp)", "QORPLMID.QORPLMID(value=V7)",
+                  "QORPathElement.QORPathElement(path=#" + path + ", chain=a)",
+                  "QORRawCollPV.QORRawCollPV(list=" + list + ", initialSize=2)",
+                  "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=3, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)",
+                  "QORPathElement.~QORPathElement(path=#" + path + ", chain=a)",
+                  "QORPLMID.~QORPLMID(value=V7, id=empty)", "QORPLMTypeH.~QORPLMTypeH(value=V6)",
+                  "QORUnicodeString.~QORUnicodeString(value=V5, text=PRODUCT)",
+                  "QORUnicodeString.~QORUnicodeString(value=V4, text=PRODUCT)",
+                  "QORComponentId.~QORComponentId(value=V3, id=empty)",
+                  "QORComponentId.~QORComponentId(value=V2, id=empty)",
+                  "QORProxySpace.~QORProxySpace(value=V1, space=empty)"));
+  EXPECT_EQ(world.CallCount(), 0);  // none of them is a platform call
+
+  // Without lifetimes they are counted, and not journaled.
+  world.ClearJournal();
+  world.SetJournalLifetimes(false);
+  {
+    QORProxySpace space;
+    QORUnicodeString name;
+    EXPECT_EQ(world.LiveValues("QORProxySpace"), 1);
+    EXPECT_EQ(world.LiveValues("QORUnicodeString"), 1);
+  }
+  EXPECT_EQ(world.LiveValues("QORProxySpace"), 0);
+  EXPECT_THAT(world.JournalText(), IsEmpty());
+}
+
 TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
   world.SetJournalLifetimes(true);
   Object& a = world.Add("a");
