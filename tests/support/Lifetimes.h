@@ -40,7 +40,8 @@ class Lifetimes {
     m_calls = std::move(ops);
     return *this;
   }
-  // Tells only the references given back by these objects.
+  // Tells only the references given back by these objects ("QORPathElement"
+  // for path elements).
   Lifetimes& ReleasesOf(std::set<std::string> names) {
     m_released = std::move(names);
     return *this;
@@ -70,7 +71,7 @@ class Lifetimes {
       if (call.op == "~QORRawCollPV") return "~" + role;
     }
     if (call.op == call.target || call.op == "~" + call.target) return call.op;
-    if (call.op == "Release" && !call.iface.empty() && call.target != "QORPathElement" &&
+    if (call.op == "Release" && !call.iface.empty() &&
         (m_released.empty() || m_released.count(call.target) > 0)) {
       return call.target + ".Release";
     }
