@@ -1,12 +1,14 @@
 // XHighlightSelection, rule by rule: the exact calls of one request, which
 // answers count as a success, the result that a failed question leaves, the
 // windows that routing passes over, and what unwinding gives back.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "Lifetimes.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -423,6 +425,27 @@ TEST_F(SelectionRulesTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
                   "QORRawCollPV.RemoveAll(list=2, memoryHandling=1, size=2, nonNull=2)",
                   "QORRawCollPV.~QORRawCollPV(list=2, size=0)",
                   "QORRawCollPV.~QORRawCollPV(list=1, size=2)"));
+}
+
+// After the last window: the window list's copy, then each path's
+// identifier, the path's RemoveAll and the path, then the list's RemoveAll
+// and the list, and only then the three working identifiers.
+TEST_F(SelectionRulesTest, TheIdentifiersOfEachPathGoBeforeItAndTheWorkingOnesLast) {
+  AddXManagerLayout();
+  const std::vector<Object*> picked = {&world.AddComponent("a"), &world.AddComponent("b")};
+  world.SetJournalLifetimes(true);
+
+  Select(picked, 1);
+
+  std::vector<std::string> steps = Lifetimes(world).Calls({"HighlightPLMIDPaths"}).Steps();
+  const auto served = std::find(steps.begin(), steps.end(), "doc.HighlightPLMIDPaths");
+  ASSERT_NE(served, steps.end());
+  EXPECT_THAT(std::vector<std::string>(served + 1, steps.end()),
+              ElementsAre("~list",  // the copy of the window list
+                          "~QORPLMID", "list.RemoveAll(1, nonNull=1)", "~list", "~QORPLMID",
+                          "list.RemoveAll(1, nonNull=1)", "~list", "list.RemoveAll(1, nonNull=2)",
+                          "~list", "~QORPLMID", "~QORPLMID", "~QORPLMID",
+                          "~list"));  // the test's own list of picked objects
 }
 
 // ---- references are given back item by item
