@@ -2,6 +2,7 @@
 // of the frame's objects (editors, object editors, windows, layouts,
 // selection and highlight sets), with what the sets hold.
 #include <algorithm>
+#include <stdexcept>
 
 #include "Facet.h"
 #include "Internals.h"
@@ -58,6 +59,9 @@ class WindowIdentity final : public Facet<QORFrmWindow> {
 
 class LayoutIdentity final : public Facet<QORFrmLayout> {
  public:
+  // The list it hands out, made once and refilled by each GetWindowList.
+  std::unique_ptr<QORListPtrQORFrmWindow> windowList;
+
   const QORListPtrQORFrmWindow& GetWindowList(int kind, int flags) override {
     Outcome o =
         Enter("GetWindowList", [&] { return Kv("kind", kind) + ", " + Kv("flags", flags); });
@@ -65,7 +69,14 @@ class LayoutIdentity final : public Facet<QORFrmLayout> {
   }
 };
 
-class SelectionSetIdentity final : public Facet<QORCSO> {
+// A set keeps its own reference to each element it receives until emptied.
+template <class B>
+class SetLike : public Facet<B> {
+ public:
+  std::vector<QORPathElement*> holds;
+};
+
+class SelectionSetIdentity final : public SetLike<QORCSO> {
  public:
   HRESULT Empty(int notify) override {
     Outcome o = Enter("Empty", [&] { return Kv("notify", notify); });
@@ -78,7 +89,7 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
     Outcome o = Enter("AddElement", [&] {
       return Kv("element", PathText(element)) + ", " + Kv("notify", notify);
     });
-    Internals::Note(o, Kv("element", Internals::PathIdText(element)));
+    Internals::Note(o, [&] { return Kv("element", Internals::PathIdText(element)); });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
@@ -96,11 +107,11 @@ class SelectionSetIdentity final : public Facet<QORCSO> {
   }
 };
 
-class HighlightSetIdentity final : public Facet<QORHSO> {
+class HighlightSetIdentity final : public SetLike<QORHSO> {
  public:
   HRESULT AddToHighlight(QORPathElement* element) override {
     Outcome o = Enter("AddToHighlight", [&] { return Kv("element", PathText(element)); });
-    Internals::Note(o, Kv("element", Internals::PathIdText(element)));
+    Internals::Note(o, [&] { return Kv("element", Internals::PathIdText(element)); });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
@@ -126,17 +137,17 @@ std::unique_ptr<FacetBase> MakeFrameIdentity(Object& owner) {
     case Kind::Plain:
       return nullptr;
     case Kind::Editor:
-      return MakeFacetOf<EditorIdentity>(owner, "QORFrmEditor");
+      return MakeFacetOf<EditorIdentity>(owner);
     case Kind::ObjectEditor:
-      return MakeFacetOf<ObjectEditorIdentity>(owner, "QORFrmObjectEditor");
+      return MakeFacetOf<ObjectEditorIdentity>(owner);
     case Kind::Window:
-      return MakeFacetOf<WindowIdentity>(owner, "QORFrmWindow");
+      return MakeFacetOf<WindowIdentity>(owner);
     case Kind::Layout:
-      return MakeFacetOf<LayoutIdentity>(owner, "QORFrmLayout");
+      return MakeFacetOf<LayoutIdentity>(owner);
     case Kind::SelectionSet:
-      return MakeFacetOf<SelectionSetIdentity>(owner, "QORCSO");
+      return MakeFacetOf<SelectionSetIdentity>(owner);
     case Kind::HighlightSet:
-      return MakeFacetOf<HighlightSetIdentity>(owner, "QORHSO");
+      return MakeFacetOf<HighlightSetIdentity>(owner);
   }
   return nullptr;
 }
@@ -162,11 +173,16 @@ const QORMetaClass* Internals::MetaOf(Kind kind) {
 }
 
 QORListPtrQORFrmWindow& Internals::WindowList(Object& layout) {
-  if (!layout.m_facets->windowList) {
-    HostOwned host;
-    layout.m_facets->windowList = std::make_unique<QORListPtrQORFrmWindow>(0);
+  if (layout.GetKind() != Kind::Layout) {
+    throw std::invalid_argument("qorsim: '" + layout.Name() + "' is not a layout");
   }
-  return *layout.m_facets->windowList;
+  std::unique_ptr<QORListPtrQORFrmWindow>& list =
+      static_cast<LayoutIdentity&>(*Identity(layout)).windowList;
+  if (!list) {
+    HostOwned host;
+    list = std::make_unique<QORListPtrQORFrmWindow>(0);
+  }
+  return *list;
 }
 
 QORListPtrQORFrmWindow& Internals::RefillWindowList(Object& layout, bool withWindows) {
@@ -190,25 +206,35 @@ void Internals::Hold(Object& set, QORPathElement* p) {
     return;
   }
   ++d->internal;
-  Holds(set).push_back(p);
+  if (std::vector<QORPathElement*>* holds = Holds(set)) holds->push_back(p);
 }
 
-std::vector<QORPathElement*>& Internals::Holds(Object& set) { return set.m_facets->holds; }
+std::vector<QORPathElement*>* Internals::Holds(Object& set) {
+  switch (set.GetKind()) {
+    case Kind::SelectionSet:
+      return &static_cast<SelectionSetIdentity&>(*Identity(set)).holds;
+    case Kind::HighlightSet:
+      return &static_cast<HighlightSetIdentity&>(*Identity(set)).holds;
+    default:
+      return nullptr;
+  }
+}
 
 std::string Internals::DropHolds(World::State& s, const QORPathElement* p) {
   std::string holders;
   for (const auto& o : s.world->m_objects) {
-    std::vector<QORPathElement*>& holds = o->m_facets->holds;
-    const std::size_t before = holds.size();
-    holds.erase(std::remove(holds.begin(), holds.end(), p), holds.end());
-    if (holds.size() != before) holders += (holders.empty() ? "'" : ", '") + o->Name() + "'";
+    std::vector<QORPathElement*>* holds = Holds(*o);
+    if (holds == nullptr) continue;
+    const std::size_t before = holds->size();
+    holds->erase(std::remove(holds->begin(), holds->end(), p), holds->end());
+    if (holds->size() != before) holders += (holders.empty() ? "'" : ", '") + o->Name() + "'";
   }
   return holders;
 }
 
 void Internals::ReleaseSetHolds(Object& set) {
   std::vector<QORPathElement*> holds;
-  holds.swap(set.m_facets->holds);
+  if (std::vector<QORPathElement*>* held = Holds(set)) holds.swap(*held);
   for (QORPathElement* p : holds) Unhold(p);
 }
 

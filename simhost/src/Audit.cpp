@@ -20,7 +20,7 @@ void Internals::CheckArgument(const char* op, const char* role, const QORBaseUnk
   if (s == nullptr || InHostCall::Active()) return;
   FacetBase* f = Resolve(p);
   if (f == nullptr || f->Callable()) return;
-  Violation(*s, "'" + f->owner->Name() + "' passed through " + f->ifaceName + " as " + role +
+  Violation(*s, "'" + f->owner->Name() + "' passed through " + f->IfaceName() + " as " + role +
                     " to " + op + " after its last reference was given back");
 }
 
@@ -34,6 +34,70 @@ void Internals::CheckPathArgument(const char* op, const char* role, const QORPat
                     " after its last release");
 }
 
+namespace {
+
+// What started an item, as a report names it.
+std::string StartText(ItemKind kind, const Object* o) {
+  const std::string name = o ? o->Name() : "?";
+  switch (kind) {
+    case ItemKind::Path:
+      return "GetProxySpaceByPLMID of '" + name + "'";
+    case ItemKind::Window:
+      return "GetEditor of '" + name + "'";
+    case ItemKind::PickedObject:
+      return "the first query of '" + name + "'";
+  }
+  return name;
+}
+
+World::State::ItemBaseline& Items(World::State& s, ItemKind kind) {
+  return s.items[static_cast<std::size_t>(kind)];
+}
+
+// The references held through a facet, apart from those that lists of
+// smart pointers hold (whose lifetime the audit checks at the end).
+long Held(const World::State& s, const FacetBase& f) {
+  auto it = s.listed.find(&f);
+  return f.external - (it == s.listed.end() ? 0 : it->second);
+}
+
+}  // namespace
+
+void Internals::TouchChecked(World::State& s, const FacetBase& f) {
+  long before = -1;  // computed once, for the first kind that needs it
+  for (World::State::ItemBaseline& b : s.items) {
+    if (!b.started || b.facets.count(&f) != 0) continue;
+    if (before < 0) before = std::max(0L, Held(s, f));
+    b.facets.emplace(&f, before);
+    b.facetOrder.push_back(&f);
+  }
+}
+
+void Internals::TouchPath(const PathImpl& d) {
+  if (d.world == nullptr || !d.world->itemCheck || !d.heap) return;
+  for (World::State::ItemBaseline& b : d.world->items) {
+    if (!b.started || b.paths.count(&d) != 0) continue;
+    b.paths.emplace(&d, d.zombie ? 0 : std::max(0L, d.external));
+    b.pathOrder.push_back(&d);
+  }
+}
+
+void Internals::ForgetPath(World::State& s, const PathImpl* d) {
+  for (World::State::ItemBaseline& b : s.items) {
+    if (b.paths.erase(d) != 0)
+      b.pathOrder.erase(std::find(b.pathOrder.begin(), b.pathOrder.end(), d));
+  }
+}
+
+void Internals::ListEntry(const QORBaseUnknown* p, long delta) {
+  World::State* s = CurrentState();
+  if (s == nullptr || !s->itemCheck) return;
+  if (const FacetBase* f = Resolve(p)) {
+    TouchChecked(*s, *f);
+    s->listed[f] += delta;
+  }
+}
+
 void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject) {
   World::State& s = *w.m_state;
   // Where a sequence of items of one call begins, the previous call's last
@@ -41,88 +105,65 @@ void Internals::ItemBoundary(World& w, FacetBase* self, const char* op, const Ob
   // first, the routing takes the layout's windows first.
   if (self && std::strcmp(op, "QueryInterface") == 0 && s.queriedIid != nullptr &&
       *s.queriedIid == IID_QORIContentHighlight) {
-    s.items[0].started = false;
+    Items(s, ItemKind::Path).started = false;
   } else if (self && std::strcmp(op, "GetWindowList") == 0) {
-    s.items[1].started = false;
+    Items(s, ItemKind::Window).started = false;
   }
-  int kind = -1;
-  std::string start;
+  ItemKind kind;
+  const Object* start = nullptr;
   if (std::strcmp(op, "GetProxySpaceByPLMID") == 0) {
-    kind = 0;
-    start = std::string("GetProxySpaceByPLMID of '") + (subject ? subject->Name() : "?") + "'";
+    kind = ItemKind::Path;
+    start = subject;
   } else if (self && std::strcmp(op, "GetEditor") == 0 && self->owner->GetKind() == Kind::Window) {
-    kind = 1;
-    start = "GetEditor of '" + self->owner->Name() + "'";
+    kind = ItemKind::Window;
+    start = self->owner;
   } else if (self && self->lent && self->owner->selectionItem && self->owner != s.currentPicked &&
              std::strcmp(op, "QueryInterface") == 0) {
-    kind = 2;
+    kind = ItemKind::PickedObject;
     s.currentPicked = self->owner;
-    start = "the first query of '" + self->owner->Name() + "'";
+    start = self->owner;
+  } else {
+    return;
   }
-  if (kind < 0) return;
-  // References held by lists of smart pointers belong to the list, whose
-  // lifetime the audit checks at the end.
-  std::unordered_map<const FacetBase*, long> inLists;
-  for (const QORRawCollPV* list : s.varLists) {
-    for (int i = 1; i <= list->Size(); ++i) {
-      if (const FacetBase* f = Resolve(static_cast<const QORBaseUnknown*>((*list)[i]))) {
-        ++inLists[f];
-      }
-    }
-  }
-  auto held = [&](const FacetBase& f) {
-    auto it = inLists.find(&f);
-    return f.external - (it == inLists.end() ? 0 : it->second);
-  };
-  auto facets = [&](const std::function<void(const FacetBase&)>& each) {
-    for (const auto& o : w.m_objects) {
-      each(*o->m_facets->identity);
-      for (const auto& f : o->m_facets->byIface) {
-        if (f) each(*f);
-      }
-    }
-  };
-  World::State::ItemBaseline& b = s.items[static_cast<std::size_t>(kind)];
+  World::State::ItemBaseline& b = Items(s, kind);
   if (b.started) {
-    facets([&](const FacetBase& f) {
-      auto it = b.facets.find(&f);
-      const long before = it == b.facets.end() ? 0 : it->second;
-      if (held(f) > before) {
-        Violation(s, "item check: '" + f.owner->Name() + "' kept " +
-                         std::to_string(held(f) - before) + " reference(s) through " + f.ifaceName +
-                         " from the item started by " + b.start + " into " + start);
+    // Only what was touched since the item started can hold more now.
+    for (const FacetBase* f : b.facetOrder) {
+      const long before = b.facets[f];
+      const long held = Held(s, *f);
+      if (held > before) {
+        Violation(s, "item check: '" + f->owner->Name() + "' kept " +
+                         std::to_string(held - before) + " reference(s) through " + f->IfaceName() +
+                         " from the item started by " + StartText(kind, b.startObject) + " into " +
+                         StartText(kind, start));
       }
-    });
-    for (const PathImpl* p : s.heapPaths) {
-      auto it = b.paths.find(p);
-      const long before = it == b.paths.end() ? 0 : it->second;
+    }
+    for (const PathImpl* p : b.pathOrder) {
+      const long before = b.paths[p];
       if (!p->zombie && p->external > before) {
-        const std::string chain = ChainNames(p->chain);
-        Violation(s, "item check: path element [" + chain + "] #" + std::to_string(p->id) +
-                         " kept " + std::to_string(p->external - before) +
-                         " reference(s) from the item started by " + b.start + " into " + start);
+        Violation(s, "item check: path element [" + ChainNames(p->chain) + "] #" +
+                         std::to_string(p->id) + " kept " + std::to_string(p->external - before) +
+                         " reference(s) from the item started by " +
+                         StartText(kind, b.startObject) + " into " + StartText(kind, start));
       }
     }
   }
   b.started = true;
-  b.start = start;
+  b.startObject = start;
   b.facets.clear();
+  b.facetOrder.clear();
   b.paths.clear();
-  facets([&](const FacetBase& f) {
-    if (held(f) > 0) b.facets[&f] = held(f);
-  });
-  for (const PathImpl* p : s.heapPaths) {
-    if (!p->zombie && p->external > 0) b.paths[p] = p->external;
-  }
+  b.pathOrder.clear();
 }
 
 unsigned long Internals::AddRef(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
   JournalReference(f, "AddRef");
   if (!InHostCall::Active() && !f.Callable()) {
-    Violation(s, "AddRef on '" + f.owner->Name() + "' through " + f.ifaceName +
+    Violation(s, "AddRef on '" + f.owner->Name() + "' through " + f.IfaceName() +
                      " after its last reference was given back");
   }
+  Touch(f);
   return static_cast<unsigned long>(++f.external);
 }
 
@@ -130,9 +171,10 @@ unsigned long Internals::Release(FacetBase& f) {
   World::State& s = StateOf(f.owner->GetWorld());
   JournalReference(f, "Release");
   if (f.external <= 0) {
-    Violation(s, "'" + f.owner->Name() + "' released through " + f.ifaceName +
+    Violation(s, "'" + f.owner->Name() + "' released through " + f.IfaceName() +
                      " once more than it was referenced through it");
   }
+  Touch(f);
   --f.external;
   return f.external > 0 ? static_cast<unsigned long>(f.external) : 0;
 }
@@ -153,9 +195,19 @@ void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
 
 void World::SetItemCheck(bool on) {
   State& s = *m_state;
-  s.itemCheck = on;
+  s.itemCheck = on && !s.itemCheckForcedOff;
   s.currentPicked = nullptr;
   for (auto& b : s.items) b = State::ItemBaseline{};
+  // The lists' entries are counted only while the check is on.
+  s.listed.clear();
+  if (!s.itemCheck) return;
+  for (const QORRawCollPV* list : s.varLists) {
+    for (int i = 1; i <= list->Size(); ++i) {
+      if (const FacetBase* f = Internals::Resolve(static_cast<const QORBaseUnknown*>((*list)[i]))) {
+        ++s.listed[f];
+      }
+    }
+  }
 }
 
 void World::SetKeepReleasedPaths(bool keep) { m_state->keepReleasedPaths = keep; }
@@ -176,7 +228,7 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
     auto check = [&](const FacetBase* f) {
       if (f && f->external > 0) {
         report.push_back("'" + o->Name() + "' kept " + std::to_string(f->external) +
-                         " reference(s) through " + f->ifaceName);
+                         " reference(s) through " + f->IfaceName());
       }
     };
     check(o->m_facets->identity.get());
@@ -209,7 +261,7 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
 
 long World::ExternalRefs(const Object& object) const {
   long n = object.m_facets->identity->external;
-  for (const auto& f : object.m_facets->byIface) n += f ? f->external : 0;
+  for (const auto& f : object.m_facets->byIface) n += f->external;
   return n;
 }
 

@@ -1,5 +1,6 @@
 // Building worlds: objects, their interfaces, the builders of each kind of
 // object, the path lists a world owns, and the records of what sets received.
+#include <algorithm>
 #include <stdexcept>
 
 #include "Internals.h"
@@ -21,23 +22,25 @@ Object::Object(World* world, std::string name, Kind kind)
 Object::~Object() = default;
 
 Object& Object::Offer(Iface iface) {
-  const auto i = static_cast<std::size_t>(iface);
-  if (!m_facets->byIface[i]) {
-    m_facets->byIface[i] = Internals::MakeFacet(*this, iface);
-    Internals::StateOf(*m_world).facets[m_facets->byIface[i]->Base()] = m_facets->byIface[i].get();
+  if (m_facets->Find(iface) == nullptr) {
+    std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
+    Internals::StateOf(*m_world).facets[f->Base()] = f.get();
+    auto& all = m_facets->byIface;
+    auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
+      return g->iface > f->iface;
+    });
+    all.insert(at, std::move(f));
   }
-  m_facets->offered.set(i);
+  m_facets->offered |= Facets::Bit(iface);
   return *this;
 }
 
 Object& Object::Withdraw(Iface iface) {
-  m_facets->offered.reset(static_cast<std::size_t>(iface));
+  m_facets->offered &= ~Facets::Bit(iface);
   return *this;
 }
 
-bool Object::Offers(Iface iface) const {
-  return m_facets->offered.test(static_cast<std::size_t>(iface));
-}
+bool Object::Offers(Iface iface) const { return (m_facets->offered & Facets::Bit(iface)) != 0; }
 
 QORBaseUnknown* Object::Identity() { return Internals::LendIdentity(this); }
 QORBaseUnknown* Object::Lend(Iface iface) {
@@ -61,15 +64,15 @@ Object& World::Add(const std::string& name, Kind kind) {
   Object& o = *m_objects.back();
   o.m_facets->identity = Internals::MakeIdentity(o);
   m_state->facets[o.m_facets->identity->Base()] = o.m_facets->identity.get();
-  m_byName[name] = &o;
+  m_byName.emplace(o.m_name, &o);
   return o;
 }
 
 Object& World::AddComponent(const std::string& name) {
   Object& o = Add(name);
   o.hasPlmId = true;
-  o.plmKey = m_nextKey++;
-  m_byKey[o.plmKey] = &o;
+  m_byKey.push_back(&o);
+  o.plmKey = m_byKey.size();
   o.Offer(Iface::PLMComponent).Offer(Iface::BuildPath);
   return o;
 }
@@ -169,8 +172,7 @@ Object* World::Find(const std::string& name) const {
 }
 
 Object* World::FindByKey(std::uint64_t plmKey) const {
-  auto it = m_byKey.find(plmKey);
-  return it == m_byKey.end() ? nullptr : it->second;
+  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_byKey[plmKey - 1] : nullptr;
 }
 
 const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Object*>>& paths) {

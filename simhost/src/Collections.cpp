@@ -117,7 +117,10 @@ QORListValQORBaseUnknown_var::QORListValQORBaseUnknown_var(int initialSize) : m_
 QORListValQORBaseUnknown_var::~QORListValQORBaseUnknown_var() {
   if (World::State* s = Internals::CurrentState()) s->varLists.erase(&m_items);
   for (int i = 1; i <= m_items.Size(); ++i) {
-    if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) p->Release();
+    if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) {
+      Internals::ListEntry(p, -1);
+      p->Release();
+    }
   }
 }
 
@@ -132,7 +135,10 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   // The entry is made first, so that a list that cannot grow takes no
   // reference.
   const int size = m_items.Append(p);
-  if (p) p->AddRef();
+  if (p) {
+    Internals::ListEntry(p, 1);
+    p->AddRef();
+  }
   return size;
 }
 

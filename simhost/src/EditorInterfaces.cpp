@@ -17,7 +17,8 @@ class ContentHighlightFacet final : public Facet<QORIContentHighlight> {
       return Kv("count", components.Size()) + ", " + Kv("scope", scope) + ", " +
              Kv("select", select ? "true" : "false");
     });
-    Internals::Note(o, Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(components))));
+    Internals::Note(
+        o, [&] { return Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(components))); });
     if (o.Skip()) return o.hr;
     ContentCall call;
     call.scope = scope;
@@ -37,7 +38,7 @@ class XManagerFacet final : public Facet<QORIKeloXManager> {
  public:
   HRESULT HighlightPLMIDPaths(const QORRawCollPV& paths) override {
     Outcome o = Enter("HighlightPLMIDPaths", [&] { return Kv("count", paths.Size()); });
-    Internals::Note(o, Kv("list", Internals::ListIdText(&paths)));
+    Internals::Note(o, [&] { return Kv("list", Internals::ListIdText(&paths)); });
     if (o.Skip()) return o.hr;
     XManagerCall call;
     World& w = Self().GetWorld();
@@ -63,7 +64,7 @@ class XManagerFacet final : public Facet<QORIKeloXManager> {
 }  // namespace
 
 std::unique_ptr<FacetBase> MakeEditorFacet(Object& owner, Iface iface) {
-  const char* n = IfaceName(iface);
+  const auto n = static_cast<std::uint8_t>(iface);
   switch (iface) {
     case Iface::ContentHighlight:
       return MakeFacetOf<ContentHighlightFacet>(owner, n);

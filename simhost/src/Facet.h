@@ -25,7 +25,7 @@ class Facet : public T, public FacetBase {
   HRESULT QueryInterface(const IID& iid, void** out) override {
     Outcome o = EnterQuery(iid);
     if (out == nullptr) return E_POINTER;
-    Internals::Note(o, Kv("out", OutText(*out)));
+    Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
     InHostCall serving;
     if (o.Skip()) {
       *out = nullptr;
@@ -105,12 +105,12 @@ HRESULT HandOutTo(const Outcome& o, T*& out, Object* obj, Iface iface, HRESULT n
   return o.Result(p ? S_OK : none);
 }
 
-// A new facet of class F for `owner`, named `name` in the journal.
+// A new facet of class F for `owner`: the interface `iface`, or its identity.
 template <class F>
-std::unique_ptr<FacetBase> MakeFacetOf(Object& owner, const char* name) {
+std::unique_ptr<FacetBase> MakeFacetOf(Object& owner, std::uint8_t iface = FacetBase::kIdentity) {
   auto f = std::make_unique<F>();
   f->owner = &owner;
-  f->ifaceName = name;
+  f->iface = iface;
   return f;
 }
 

@@ -7,6 +7,7 @@ namespace qorsim {
 Outcome Internals::Decide(World& w, const Object* target, const char* op, const char* iface,
                           bool counted) {
   World::State& s = *w.m_state;
+  if (s.hooks.empty() && s.rules.empty() && s.failAt <= 0) return Outcome{};
   for (std::size_t i = 0; i < s.hooks.size(); ++i) {
     if (!s.hooks[i].match.Take(op, target, iface)) continue;
     std::function<void()> action = s.hooks[i].action;  // the action may add hooks

@@ -9,15 +9,20 @@ namespace qorsim {
 void Internals::JournalReference(FacetBase& f, const char* op) {
   World& w = f.owner->GetWorld();
   if (InHostCall::Active() || !w.m_journaling || !w.m_state->journalReferences) return;
-  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.ifaceName, 0, {}});
+  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.IfaceName(), 0, {}});
 }
 
-void Internals::Note(const Outcome& o, const std::string& text, long element) {
+void Internals::AddDetail(const Outcome& o, const std::string& text) {
   World* w = Current();
   if (w == nullptr || o.entry < 0 || o.entry >= static_cast<long>(w->m_journal.size())) return;
   Call& c = w->m_journal[static_cast<std::size_t>(o.entry)];
-  if (element != 0) c.element = element;
   if (!text.empty()) c.detail += (c.detail.empty() ? "" : ", ") + text;
+}
+
+void Internals::NoteElement(const Outcome& o, long element) {
+  World* w = Current();
+  if (w == nullptr || o.entry < 0 || o.entry >= static_cast<long>(w->m_journal.size())) return;
+  if (element != 0) w->m_journal[static_cast<std::size_t>(o.entry)].element = element;
 }
 
 std::vector<std::string> World::JournalText() const {

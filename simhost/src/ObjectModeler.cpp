@@ -49,6 +49,11 @@ class PlainIdentity final : public Facet<QORBaseUnknown> {};
 
 }  // namespace
 
+const char* FacetBase::IfaceName() const {
+  if (iface == kIdentity) return Internals::MetaOf(owner->GetKind())->GetName();
+  return qorsim::IfaceName(static_cast<Iface>(iface));
+}
+
 const char* IfaceName(Iface iface) { return kIfaces[static_cast<int>(iface)].name; }
 const IID& IfaceId(Iface iface) { return *kIfaces[static_cast<int>(iface)].iid; }
 
@@ -60,13 +65,14 @@ std::string IidName(const IID& iid) {
 }
 
 bool IfaceOf(const IID& iid, Iface& out) {
-  for (int i = 0; i < kIfaceCount; ++i) {
-    if (*kIfaces[i].iid == iid) {
-      out = static_cast<Iface>(i);
-      return true;
-    }
+  // The host's identifiers are one family numbered from 1 in the order of
+  // Iface (QORSIM_DEFINE_IID): the number says which entry to compare.
+  const unsigned long n = static_cast<unsigned long>(iid.Data1) - 0x51520000ul;
+  if (n < 1 || n > static_cast<unsigned long>(kIfaceCount) || !(*kIfaces[n - 1].iid == iid)) {
+    return false;
   }
-  return false;
+  out = static_cast<Iface>(n - 1);
+  return true;
 }
 
 std::string HrText(HRESULT hr) {
@@ -84,7 +90,7 @@ std::unique_ptr<FacetBase> Internals::MakeFacet(Object& owner, Iface iface) {
 }
 
 std::unique_ptr<FacetBase> Internals::MakeIdentity(Object& owner) {
-  if (owner.GetKind() == Kind::Plain) return MakeFacetOf<PlainIdentity>(owner, "QORBaseUnknown");
+  if (owner.GetKind() == Kind::Plain) return MakeFacetOf<PlainIdentity>(owner);
   return MakeFrameIdentity(owner);
 }
 

@@ -84,7 +84,7 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
       },
       entity);
   if (oObject == nullptr) return E_POINTER;
-  Internals::Note(o, Kv("out", qorsim::OutText(*oObject)));
+  Internals::Note(o, [&] { return Kv("out", qorsim::OutText(*oObject)); });
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) *oObject = nullptr;
     return o.hr;
@@ -113,7 +113,7 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
                Kv("create", create ? "true" : "false");
       },
       entity);
-  Internals::Note(o, Kv("space", Internals::KeyOf(oSpace) == 0 ? "empty" : "set"));
+  Internals::Note(o, [&] { return Kv("space", Internals::KeyOf(oSpace) == 0 ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (id.IsNull()) return E_FAIL;
   HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
@@ -134,7 +134,7 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
                Kv("withUnloaded", withUnloaded ? "true" : "false");
       },
       entity);
-  Internals::Note(o, Kv("id", oId.IsNull() ? "empty" : "set"));
+  Internals::Note(o, [&] { return Kv("id", oId.IsNull() ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
@@ -153,7 +153,7 @@ HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oI
                Kv("withVersion", withVersion) + ", " + Kv("withRevision", withRevision);
       },
       owner);
-  Internals::Note(o, Kv("id", oId.IsNull() ? "empty" : "set"));
+  Internals::Note(o, [&] { return Kv("id", oId.IsNull() ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (owner == nullptr || !owner->hasPlmId) return o.Result(E_FAIL);
   Internals::SetKey(oId, owner->plmKey);

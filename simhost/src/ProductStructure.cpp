@@ -20,7 +20,7 @@ HRESULT ReferenceAs(const Outcome& o, Object& self, void** out, const IID& iid) 
   Object* ref = self.productReference;
   void* p = Internals::HandOutIid(ref, iid);
   // A reference handed out anew walks its paths from the start.
-  if (p && ref) Internals::PathCursor(*ref) = 0;
+  if (p && ref) Internals::RestartPaths(*ref);
   *out = p;
   return o.Result(p ? S_OK : E_FAIL);
 }
@@ -31,7 +31,7 @@ class PrdObjectFacet final : public Facet<QORIPrdObject> {
   HRESULT ReservedPrdObjectSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
     Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
-    if (out) Internals::Note(o, Kv("out", OutText(*out)));
+    if (out) Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
     return ReferenceAs(o, Self(), out, iid);
   }
 };
@@ -42,7 +42,7 @@ class PrdInstanceFacet final : public Facet<QORIPrdInstance> {
   HRESULT ReservedPrdInstanceSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
     Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
-    if (out) Internals::Note(o, Kv("out", OutText(*out)));
+    if (out) Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
     return ReferenceAs(o, Self(), out, iid);
   }
 };
@@ -62,7 +62,7 @@ class InstanceFacet final : public Facet<QORIInstance> {
 }  // namespace
 
 std::unique_ptr<FacetBase> MakeProductFacet(Object& owner, Iface iface) {
-  const char* n = IfaceName(iface);
+  const auto n = static_cast<std::uint8_t>(iface);
   switch (iface) {
     case Iface::PrdObject:
       return MakeFacetOf<PrdObjectFacet>(owner, n);

@@ -20,7 +20,8 @@ class TreeNodeFacet final : public Facet<QORIImmUITreeNode> {
       list->Append(child ? QORBaseUnknown_var(Internals::Identity(*child)->Base())
                          : QORBaseUnknown_var());
     }
-    Internals::Note(o, Kv("yields", Internals::ListIdText(&QORPlatformAccess::Raw(*list))));
+    Internals::Note(
+        o, [&] { return Kv("yields", Internals::ListIdText(&QORPlatformAccess::Raw(*list))); });
     return list;
   }
 };
@@ -38,7 +39,7 @@ class TreeNodePropertiesFacet final : public Facet<QORIImmUITreeNodeProperties> 
 }  // namespace
 
 std::unique_ptr<FacetBase> MakeTreeFacet(Object& owner, Iface iface) {
-  const char* n = IfaceName(iface);
+  const auto n = static_cast<std::uint8_t>(iface);
   switch (iface) {
     case Iface::TreeNode:
       return MakeFacetOf<TreeNodeFacet>(owner, n);

@@ -16,7 +16,7 @@ class TypeFacet final : public Facet<QORIType> {};
 }  // namespace
 
 std::unique_ptr<FacetBase> MakeTypeFacet(Object& owner, Iface iface) {
-  const char* n = IfaceName(iface);
+  const auto n = static_cast<std::uint8_t>(iface);
   switch (iface) {
     case Iface::AdpType:
       return MakeFacetOf<AdpTypeFacet>(owner, n);
@@ -50,7 +50,7 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Internals::CheckArgument("GetIType", "type", m_type);
   Outcome o = qorsim::EnterStatic(
       "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
-  Internals::Note(o, Kv("out", qorsim::OutText(oType)));
+  Internals::Note(o, [&] { return Kv("out", qorsim::OutText(oType)); });
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
@@ -68,7 +68,7 @@ HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_
   Outcome o = qorsim::EnterStatic(
       "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
       [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
-  Internals::Note(o, Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"));
+  Internals::Note(o, [&] { return Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
   Internals::SetText(oName, owner->packageName);

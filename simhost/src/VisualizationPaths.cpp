@@ -19,7 +19,7 @@ namespace {
 
 constexpr QORMetaClass kPathMeta("QORPathElement", &kBaseMeta);
 
-thread_local void* t_pendingHeapPath = nullptr;
+QORSIM_THREAD_LOCAL void* t_pendingHeapPath = nullptr;
 
 // Journals a call on a path element and reports a call on a released one.
 template <class A>
@@ -30,7 +30,7 @@ Outcome EnterPath(const QORPathElement* self, const char* op, A&& args) {
                                         PathText(self) + " after its last release");
   }
   Outcome o = Internals::Enter(nullptr, "QORPathElement", op, args);
-  Internals::Note(o, "", d->id);
+  Internals::NoteElement(o, d->id);
   return o;
 }
 
@@ -39,8 +39,9 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
   HRESULT BuildPathElement(QORPathElement* parent, QORPathElement*& out) override {
     Internals::CheckPathArgument("BuildPathElement", "parent", parent);
     Outcome o = Enter("BuildPathElement", [&] { return Kv("parent", PathText(parent)); });
-    Internals::Note(o,
-                    Kv("parent", Internals::PathIdText(parent)) + ", " + Kv("out", OutText(out)));
+    Internals::Note(o, [&] {
+      return Kv("parent", Internals::PathIdText(parent)) + ", " + Kv("out", OutText(out));
+    });
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -53,28 +54,29 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
       for (QORBaseUnknown* p : Internals::ChainOf(Self().buildChain)) chain.push_back(p);
     }
     out = Internals::NewPath(chain);
-    Internals::Note(o, Kv("yields", Internals::PathIdText(out)));
+    Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(out)); });
     return o.Result(S_OK);
   }
 };
 
 class PathAccessFacet final : public Facet<QORIPathAccess> {
  public:
+  std::size_t cursor = 0;  // the next of nextPaths that GetNextPath yields
+
   QORPathElement* GetPathElement() override {
     Outcome o = Enter("GetPathElement");
     if (o.Skip() || Self().pathChain.empty()) return nullptr;
     QORPathElement* p = Internals::NewPath(Internals::ChainOf(Self().pathChain));
-    Internals::Note(o, Kv("yields", Internals::PathIdText(p)));
+    Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(p)); });
     return p;
   }
   HRESULT GetNextPath(QORIPathAccess*& out) override {
     Outcome o = Enter("GetNextPath");
-    Internals::Note(o, Kv("out", OutText(out)));
+    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
     }
-    std::size_t& cursor = Internals::PathCursor(Self());
     if (cursor >= Self().nextPaths.size()) return o.Result(E_FAIL);
     Object* next = Self().nextPaths[cursor++];
     out = static_cast<QORIPathAccess*>(Internals::HandOut(next, Iface::PathAccess));
@@ -85,7 +87,7 @@ class PathAccessFacet final : public Facet<QORIPathAccess> {
 }  // namespace
 
 std::unique_ptr<FacetBase> MakePathFacet(Object& owner, Iface iface) {
-  const char* n = IfaceName(iface);
+  const auto n = static_cast<std::uint8_t>(iface);
   switch (iface) {
     case Iface::BuildPath:
       return MakeFacetOf<BuildPathFacet>(owner, n);
@@ -135,7 +137,10 @@ void Internals::Retire(QORPathElement* p) {
   }
   // Freed by its last release, as it should be: nothing for the destructor
   // to report.
-  if (d->world) d->world->heapPaths.erase(d);
+  if (d->world) {
+    d->world->heapPaths.erase(d);
+    Internals::ForgetPath(*d->world, d);
+  }
   d->world = nullptr;
   delete p;
 }
@@ -152,7 +157,10 @@ std::string Internals::PathIdText(const QORPathElement* p) {
   return p ? "#" + std::to_string(PathIdOf(p)) : "<null>";
 }
 
-std::size_t& Internals::PathCursor(Object& o) { return o.m_facets->pathCursor; }
+void Internals::RestartPaths(Object& o) {
+  if (FacetBase* f = o.m_facets->Find(Iface::PathAccess))
+    static_cast<PathAccessFacet*>(f)->cursor = 0;
+}
 
 void Internals::EndLends(PathImpl& d) {
   for (FacetBase* f : d.lends) --f->pathLends;
@@ -174,15 +182,15 @@ using qorsim::World;
 namespace qorsim {
 namespace {
 // The allocation, journaled with the world's lifetimes; true when a scripted
-// fault makes it yield nothing.
-bool AllocationRefused(const char* form, std::size_t size) {
+// fault makes it yield nothing. `form()` makes the arguments after the size.
+template <class Form>
+bool AllocationRefused(Form&& form, std::size_t size) {
   World::State* s = Internals::CurrentState();
   const bool journal = s != nullptr && s->journalLifetimes;
   try {
     Outcome o = Internals::EnterQuiet(
         "QORPathElement", "operator new",
-        [&] { return Kv("size", static_cast<long long>(size)) + std::string(form); }, journal,
-        true);
+        [&] { return Kv("size", static_cast<long long>(size)) + form(); }, journal, true);
     return o.faulted && (o.kind == FaultKind::Fail || o.kind == FaultKind::SucceedEmpty);
   } catch (const InjectedFault&) {
     return true;
@@ -205,16 +213,18 @@ void JournalLocalPath(const PathImpl& d, const char* op) {
 }  // namespace qorsim
 
 void* QORPathElement::operator new(std::size_t size) {
-  if (qorsim::AllocationRefused("", size)) throw std::bad_alloc();
+  if (qorsim::AllocationRefused([] { return std::string(); }, size)) throw std::bad_alloc();
   void* p = ::operator new(size);
   qorsim::t_pendingHeapPath = p;
   return p;
 }
 void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
                                    int line) noexcept {
-  const std::string form = ", " + Kv("file", file ? file : "<null>") + ", " +
-                           Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
-  if (qorsim::AllocationRefused(form.c_str(), size)) return nullptr;
+  const auto form = [&] {
+    return ", " + Kv("file", file ? file : "<null>") + ", " +
+           Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
+  };
+  if (qorsim::AllocationRefused(form, size)) return nullptr;
   void* p = ::operator new(size, std::nothrow);
   qorsim::t_pendingHeapPath = p;
   return p;
@@ -230,6 +240,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   d->heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
   d->world = Internals::CurrentState();
+  Internals::TouchPath(*d);
   // A heap element starts with its maker's reference.
   d->external = d->heap ? 1 : 0;
   if (object) d->chain.push_back(object);
@@ -265,6 +276,7 @@ QORPathElement::~QORPathElement() {
       Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
                                           " deleted directly instead of released");
       d->world->heapPaths.erase(d);
+      Internals::ForgetPath(*d->world, d);
     } else if (d->external != 0) {
       Internals::Violation(*d->world, "local path element " + qorsim::PathText(this) +
                                           " destroyed with " + std::to_string(d->external) +
@@ -294,6 +306,7 @@ unsigned long QORPathElement::AddRef() {
     Internals::Violation(
         *d->world, "AddRef on path element " + qorsim::PathText(this) + " after its last release");
   }
+  Internals::TouchPath(*d);
   return static_cast<unsigned long>(++d->external + d->internal);
 }
 
@@ -307,6 +320,7 @@ unsigned long QORPathElement::Release() {
     }
     return 0;
   }
+  Internals::TouchPath(*d);
   --d->external;
   const long left = d->external + d->internal;
   if (d->heap && left <= 0) {
@@ -329,7 +343,7 @@ QORPathElement* QORPathElement::Clone() const {
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
   QORPathElement* clone = Internals::NewPath(qorsim::Impl(this)->chain);
-  Internals::Note(o, Kv("yields", Internals::PathIdText(clone)));
+  Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(clone)); });
   return clone;
 }
 
@@ -399,7 +413,7 @@ QORPathElement* QORPathElement::GetSubPath(int first, int last) const {
   qorsim::InHostCall serving;
   QORPathElement* sub = Internals::NewPath(
       std::vector<QORBaseUnknown*>(chain.begin() + (first - 1), chain.begin() + last));
-  Internals::Note(o, Kv("yields", Internals::PathIdText(sub)));
+  Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(sub)); });
   return sub;
 }
 
@@ -416,6 +430,7 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
     Iface iface;
     if (qorsim::IfaceOf(iid, iface)) {
       if (FacetBase* f = Internals::FacetOf(*owner, iface)) {
+        Internals::Touch(*f);
         ++f->external;
         return f->Base();
       }
@@ -491,8 +506,10 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
                Kv("state", oState);
       },
       editor);
-  Internals::Note(o, Kv("path", Internals::PathIdText(&oPath)) + ", " +
-                         Kv("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size())));
+  Internals::Note(o, [&] {
+    return Kv("path", Internals::PathIdText(&oPath)) + ", " +
+           Kv("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size()));
+  });
   Internals::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
   if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;

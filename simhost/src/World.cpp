@@ -11,9 +11,9 @@
 namespace qorsim {
 namespace {
 
-thread_local World* t_current = nullptr;
-thread_local int t_inHostCall = 0;
-thread_local int t_hostOwned = 0;
+QORSIM_THREAD_LOCAL World* t_current = nullptr;
+QORSIM_THREAD_LOCAL int t_inHostCall = 0;
+QORSIM_THREAD_LOCAL int t_hostOwned = 0;
 
 }  // namespace
 
@@ -30,8 +30,7 @@ World::State* Internals::CurrentState() { return t_current ? t_current->m_state.
 FacetBase* Internals::Identity(Object& o) { return o.m_facets->identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  const auto i = static_cast<std::size_t>(iface);
-  return o.m_facets->offered.test(i) ? o.m_facets->byIface[i].get() : nullptr;
+  return o.Offers(iface) ? o.m_facets->Find(iface) : nullptr;
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -50,6 +49,7 @@ void* Internals::HandOut(Object* o, Iface iface) {
   if (o == nullptr) return nullptr;
   FacetBase* f = FacetOf(*o, iface);
   if (f == nullptr) return nullptr;
+  Touch(*f);
   ++f->external;
   return f->Interface();
 }
@@ -57,6 +57,7 @@ void* Internals::HandOut(Object* o, Iface iface) {
 QORBaseUnknown* Internals::HandOutIdentity(Object* o) {
   if (o == nullptr) return nullptr;
   FacetBase* f = Identity(*o);
+  Touch(*f);
   ++f->external;
   return f->Base();
 }
@@ -97,6 +98,7 @@ World::World() : m_state(new State) {
   // without a change of their own.
   const char* itemCheck = std::getenv("QORSIM_ITEM_CHECK");
   if (itemCheck != nullptr && std::strcmp(itemCheck, "1") == 0) SetItemCheck(true);
+  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->itemCheckForcedOff = true;
 }
 
 World::~World() {
@@ -130,7 +132,7 @@ World::~World() {
     }
   }
   s.pathLists.clear();
-  for (auto& o : m_objects) o->m_facets->holds.clear();
+  for (auto& o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
