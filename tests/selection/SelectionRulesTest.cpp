@@ -448,6 +448,23 @@ TEST_F(SelectionRulesTest, TheIdentifiersOfEachPathGoBeforeItAndTheWorkingOnesLa
                           "~list"));  // the test's own list of picked objects
 }
 
+// The one-object overload's own list is made with 0 before anything else
+// and destroyed after the list overload has freed everything it made.
+TEST_F(SelectionRulesTest, TheOneObjectOverloadsListIsMadeFirstAndDestroyedLast) {
+  AddXManagerLayout();
+  Object& a = world.AddComponent("a");
+  world.SetJournalLifetimes(true);
+
+  QORKSRXManagerServices::XHighlightSelection(a.Identity(), 1);
+
+  const std::vector<std::string> steps = Lifetimes(world).Steps();
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.front(), "list(0)");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "list(0)"), 3);  // with the paths' lists
+  EXPECT_THAT(std::vector<std::string>(steps.end() - 4, steps.end()),
+              ElementsAre("~QORPLMID", "~QORPLMID", "~QORPLMID", "~list"));
+}
+
 // ---- references are given back item by item
 
 // Whatever the conversion took for one picked object (its kind, its
