@@ -27,7 +27,8 @@ HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCo
                                    int pathCount, int mode) {
   // The list goes before the component id: it is destroyed by hand once
   // the editor has it, the id at the return.
-  std::optional<QORListValQORBaseUnknown_var> components(std::in_place, 0);
+  std::optional<QORListValQORBaseUnknown_var> components;
+  components.emplace(0);
   QORComponentId id;
   QORTosQuery_Filter searchFilter = 2;
   ForEachPLMIDLeaf(paths, pathCount, [&](int, const PLMIDPath*, const QORPLMID& leaf) {
