@@ -24,7 +24,6 @@ Object::~Object() = default;
 Object& Object::Offer(Iface iface) {
   if (m_facets->Find(iface) == nullptr) {
     std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
-    Internals::StateOf(*m_world).facets[f->Base()] = f.get();
     auto& all = m_facets->byIface;
     auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
       return g->iface > f->iface;
@@ -63,7 +62,6 @@ Object& World::Add(const std::string& name, Kind kind) {
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
   o.m_facets->identity = Internals::MakeIdentity(o);
-  m_state->facets[o.m_facets->identity->Base()] = o.m_facets->identity.get();
   m_byName.emplace(o.m_name, &o);
   return o;
 }

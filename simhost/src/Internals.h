@@ -160,11 +160,13 @@ struct CallHook {
 
 struct World::State {
   World* world = nullptr;
-  std::unordered_map<const QORBaseUnknown*, FacetBase*> facets;
   std::vector<std::string> violations;
   std::unordered_set<const void*> clientIds, hostIds;
   std::unordered_set<const void*> clientCollections, hostCollections;
-  std::unordered_set<PathImpl*> heapPaths;  // every heap path element, zombies included
+  // Every heap path element, zombies included, in the order made (PathImpl's
+  // heapPrev and heapNext).
+  PathImpl* heapFirst = nullptr;
+  PathImpl* heapLast = nullptr;
   std::vector<FaultRule> rules;
   std::vector<CallHook> hooks;
   long failAt = 0;

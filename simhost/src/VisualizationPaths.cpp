@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "Facet.h"
 #include "Internals.h"
@@ -19,7 +20,15 @@ namespace {
 
 constexpr QORMetaClass kPathMeta("QORPathElement", &kBaseMeta);
 
+// The heap element being made, and where its storage sits in the same block.
 QORSIM_THREAD_LOCAL void* t_pendingHeapPath = nullptr;
+QORSIM_THREAD_LOCAL std::size_t t_pendingImplOffset = 0;
+
+// A heap element and its storage come in one block: the storage after the
+// element, aligned.
+std::size_t ImplOffset(std::size_t size) {
+  return (size + alignof(PathImpl) - 1) / alignof(PathImpl) * alignof(PathImpl);
+}
 
 // Journals a call on a path element and reports a call on a released one.
 template <class A>
@@ -138,7 +147,7 @@ void Internals::Retire(QORPathElement* p) {
   // Freed by its last release, as it should be: nothing for the destructor
   // to report.
   if (d->world) {
-    d->world->heapPaths.erase(d);
+    UnlinkHeap(*d->world, d);
     Internals::ForgetPath(*d->world, d);
   }
   d->world = nullptr;
@@ -163,7 +172,7 @@ void Internals::RestartPaths(Object& o) {
 }
 
 void Internals::EndLends(PathImpl& d) {
-  for (FacetBase* f : d.lends) --f->pathLends;
+  for (FacetBase* f : std::as_const(d.lends)) --f->pathLends;
   d.lends.clear();
 }
 
@@ -214,8 +223,9 @@ void JournalLocalPath(const PathImpl& d, const char* op) {
 
 void* QORPathElement::operator new(std::size_t size) {
   if (qorsim::AllocationRefused([] { return std::string(); }, size)) throw std::bad_alloc();
-  void* p = ::operator new(size);
+  void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl));
   qorsim::t_pendingHeapPath = p;
+  qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
 void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
@@ -225,8 +235,9 @@ void* QORPathElement::operator new(std::size_t size, const char* file, const cha
            Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
   };
   if (qorsim::AllocationRefused(form, size)) return nullptr;
-  void* p = ::operator new(size, std::nothrow);
+  void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl), std::nothrow);
   qorsim::t_pendingHeapPath = p;
+  qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
 void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
@@ -235,10 +246,12 @@ void QORPathElement::operator delete(void* storage, const char*, const char*, in
 }
 
 QORPathElement::QORPathElement(QORBaseUnknown* object) {
-  auto* d = new PathImpl;
-  d->self = this;
-  d->heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
+  const bool heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
+  auto* d = heap ? new (reinterpret_cast<char*>(this) + qorsim::t_pendingImplOffset) PathImpl
+                 : new PathImpl;
+  d->self = this;
+  d->heap = heap;
   d->world = Internals::CurrentState();
   Internals::TouchPath(*d);
   // A heap element starts with its maker's reference.
@@ -247,7 +260,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   if (d->world) {
     d->id = d->world->nextPathId++;
     if (d->heap) {
-      d->world->heapPaths.insert(d);
+      LinkHeap(*d->world, d);
     } else {
       d->world->localPaths.insert(d);
       qorsim::JournalLocalPath(*d, "QORPathElement");
@@ -275,7 +288,7 @@ QORPathElement::~QORPathElement() {
       // deleted by its users.
       Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
                                           " deleted directly instead of released");
-      d->world->heapPaths.erase(d);
+      UnlinkHeap(*d->world, d);
       Internals::ForgetPath(*d->world, d);
     } else if (d->external != 0) {
       Internals::Violation(*d->world, "local path element " + qorsim::PathText(this) +
@@ -283,7 +296,12 @@ QORPathElement::~QORPathElement() {
                                           " reference(s) still counted");
     }
   }
-  delete d;
+  // A heap element's storage goes with its block (operator delete).
+  if (d->heap) {
+    d->~PathImpl();
+  } else {
+    delete d;
+  }
 }
 
 const QORMetaClass* QORPathElement::MetaObject() { return &qorsim::kPathMeta; }

@@ -34,10 +34,12 @@ FacetBase* Internals::FacetOf(Object& o, Iface iface) {
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
-  World::State* s = CurrentState();
-  if (s == nullptr || p == nullptr) return nullptr;
-  auto it = s->facets.find(p);
-  return it == s->facets.end() ? nullptr : it->second;
+  World* w = Current();
+  if (w == nullptr || p == nullptr) return nullptr;
+  // Every pointer the host hands out is a facet; a facet of another world,
+  // like any object the host did not make, is foreign.
+  auto* f = dynamic_cast<FacetBase*>(const_cast<QORBaseUnknown*>(p));
+  return f != nullptr && f->owner->m_world == w ? f : nullptr;
 }
 
 std::string Internals::NameOf(const QORBaseUnknown* p) {
@@ -139,8 +141,9 @@ World::~World() {
     p->lends.clear();
   }
   s.localPaths.clear();
-  std::vector<PathImpl*> paths(s.heapPaths.begin(), s.heapPaths.end());
-  s.heapPaths.clear();
+  std::vector<PathImpl*> paths;
+  for (PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) paths.push_back(p);
+  s.heapFirst = s.heapLast = nullptr;
   for (PathImpl* p : paths) {
     p->world = nullptr;
     delete p->self;
