@@ -240,8 +240,13 @@ void* QORPathElement::operator new(std::size_t size, const char* file, const cha
   qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
-void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
-void QORPathElement::operator delete(void* storage, const char*, const char*, int) {
+// Kept out of line: once inlined, the optimiser sees the global delete paired
+// with this class's allocation and takes them for a mismatch.
+__attribute__((noinline)) void QORPathElement::operator delete(void* storage) {
+  ::operator delete(storage);
+}
+__attribute__((noinline)) void QORPathElement::operator delete(void* storage, const char*,
+                                                               const char*, int) {
   ::operator delete(storage);
 }
 
