@@ -231,8 +231,8 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
                          " reference(s) through " + f->IfaceName());
       }
     };
-    check(o->m_facets->identity.get());
-    for (const auto& f : o->m_facets->byIface) check(f.get());
+    check(o->m_identity.get());
+    for (const auto& f : o->m_ifaces) check(f.get());
   }
   for (const PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) {
     if (!p->zombie && p->external > 0) {
@@ -260,8 +260,8 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
 }
 
 long World::ExternalRefs(const Object& object) const {
-  long n = object.m_facets->identity->external;
-  for (const auto& f : object.m_facets->byIface) n += f->external;
+  long n = object.m_identity->external;
+  for (const auto& f : object.m_ifaces) n += f->external;
   return n;
 }
 

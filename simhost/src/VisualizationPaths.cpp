@@ -167,8 +167,7 @@ std::string Internals::PathIdText(const QORPathElement* p) {
 }
 
 void Internals::RestartPaths(Object& o) {
-  if (FacetBase* f = o.m_facets->Find(Iface::PathAccess))
-    static_cast<PathAccessFacet*>(f)->cursor = 0;
+  if (FacetBase* f = FindFacet(o, Iface::PathAccess)) static_cast<PathAccessFacet*>(f)->cursor = 0;
 }
 
 void Internals::EndLends(PathImpl& d) {
@@ -240,22 +239,27 @@ void* QORPathElement::operator new(std::size_t size, const char* file, const cha
   qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
-// Kept out of line: once inlined, the optimiser sees the global delete paired
-// with this class's allocation and takes them for a mismatch.
-__attribute__((noinline)) void QORPathElement::operator delete(void* storage) {
+// The block came from ::operator new in the class's own operator new: GCC,
+// seeing only the class's allocation function once this is inlined, takes
+// the pair for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
+void QORPathElement::operator delete(void* storage, const char*, const char*, int) {
   ::operator delete(storage);
 }
-__attribute__((noinline)) void QORPathElement::operator delete(void* storage, const char*,
-                                                               const char*, int) {
-  ::operator delete(storage);
-}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QORPathElement::QORPathElement(QORBaseUnknown* object) {
   const bool heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
   auto* d = heap ? new (reinterpret_cast<char*>(this) + qorsim::t_pendingImplOffset) PathImpl
                  : new PathImpl;
-  d->self = this;
+  if (heap) d->offsetInBlock = static_cast<std::uint16_t>(qorsim::t_pendingImplOffset);
   d->heap = heap;
   d->world = Internals::CurrentState();
   Internals::TouchPath(*d);
@@ -464,20 +468,22 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
 
 int QORPathElement::Search(const QORBaseUnknown* object) const {
   const auto& chain = qorsim::Impl(this)->chain;
-  for (std::size_t i = static_cast<std::size_t>(qorsim::Impl(this)->searchOffset); i < chain.size();
-       ++i) {
+  const PathImpl* d = qorsim::Impl(this);
+  for (std::size_t i = d->extras ? static_cast<std::size_t>(d->extras->searchOffset) : 0;
+       i < chain.size(); ++i) {
     if (chain[i] == object) return static_cast<int>(i) + 1;
   }
   return 0;
 }
 void QORPathElement::SetOffsetForSearch(int offset) {
-  qorsim::Impl(this)->searchOffset = offset < 0 ? 0 : offset;
+  qorsim::Impl(this)->Extra().searchOffset = offset < 0 ? 0 : offset;
 }
 void QORPathElement::SetInteractiveContext(QORBaseUnknown* context) {
-  qorsim::Impl(this)->context = context;
+  qorsim::Impl(this)->Extra().context = context;
 }
 QORBaseUnknown* QORPathElement::GetInteractiveContext() const {
-  return qorsim::Impl(this)->context;
+  const PathImpl* d = qorsim::Impl(this);
+  return d->extras ? d->extras->context : nullptr;
 }
 QORBaseUnknown* QORPathElement::FindObject(const char* className) const {
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {

@@ -27,10 +27,10 @@ bool HostOwned::Active() { return t_hostOwned > 0; }
 World* Internals::Current() { return t_current; }
 World::State* Internals::CurrentState() { return t_current ? t_current->m_state.get() : nullptr; }
 
-FacetBase* Internals::Identity(Object& o) { return o.m_facets->identity.get(); }
+FacetBase* Internals::Identity(Object& o) { return o.m_identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  return o.Offers(iface) ? o.m_facets->Find(iface) : nullptr;
+  return o.Offers(iface) ? FindFacet(o, iface) : nullptr;
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -146,7 +146,7 @@ World::~World() {
   s.heapFirst = s.heapLast = nullptr;
   for (PathImpl* p : paths) {
     p->world = nullptr;
-    delete p->self;
+    delete p->HeapElement();
   }
   m_objects.clear();
   t_current = m_previous;

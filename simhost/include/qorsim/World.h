@@ -32,6 +32,7 @@ namespace qorsim {
 
 class World;
 class Object;
+struct FacetBase;
 
 // How a scripted fault changes one platform call.
 enum class FaultKind {
@@ -281,16 +282,18 @@ class QORSIM_API Object {
   }
 
   // ---- PLM identification
-  bool hasPlmId = false;     // GetPLMID succeeds for it
-  bool loaded = true;        // the identity search finds it
-  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
+  // (The small fields of each group sit together, so that an object is no
+  // larger than its fields.)
+  bool hasPlmId = false;  // GetPLMID succeeds for it
+  bool loaded = true;     // the identity search finds it
   // How the identity search answers for this object's identifier when it is
   // loaded: the result, and whether the component id is written. A search
   // that answers 1 and writes nothing leaves the previous path's id behind.
-  HRESULT searchResult = S_OK;
   bool searchWritesId = true;
+  HRESULT searchResult = S_OK;
   // How GetProxySpaceByPLMID answers for this object's identifier.
   HRESULT proxySpaceResult = S_OK;
+  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 
@@ -307,10 +310,10 @@ class QORSIM_API Object {
   Object* owner = nullptr;     // GetOwner
 
   // ---- types
-  Object* adpType = nullptr;       // GetAdpType
-  Object* type = nullptr;          // an adapter type's QORIType (GetIType)
-  Object* instanceType = nullptr;  // QORIInstance::GetType
-  std::string packageName;         // a type's modeler package
+  Object* adpType = nullptr;        // GetAdpType
+  Object* type = nullptr;           // an adapter type's QORIType (GetIType)
+  Object* instanceType = nullptr;   // QORIInstance::GetType
+  Sparse<std::string> packageName;  // a type's modeler package
 
   // ---- paths
   // The chain that BuildPathElement yields after its parent's chain; empty
@@ -324,8 +327,8 @@ class QORSIM_API Object {
 
   // ---- trees
   int nodeType = 0;
-  Sparse<std::vector<Object*>> children;  // GetChildren
   bool hasChildrenList = true;            // false: GetChildren returns null
+  Sparse<std::vector<Object*>> children;  // GetChildren
 
   // ---- editors
   Object* selectionSet = nullptr;          // GetCSO
@@ -335,13 +338,13 @@ class QORSIM_API Object {
   Object* rootEditor = nullptr;            // written back by GetCurrentRootPath when set
   int rootState = 1;                       // the int written by GetCurrentRootPath
 
-  // ---- windows and layouts
-  Object* windowEditor = nullptr;        // a window's GetEditor
-  Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
-
   // ---- item check (World::SetItemCheck)
   // A picked object of a selection request: its first query starts an item.
   bool selectionItem = false;
+
+  // ---- windows and layouts
+  Object* windowEditor = nullptr;        // a window's GetEditor
+  Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
 
   // ---- observation
   SetRecord record;                               // selection and highlight sets
@@ -356,9 +359,14 @@ class QORSIM_API Object {
 
   World* m_world;
   std::string m_name;
+  // Its facets: the identity, and the interfaces ever offered in the order
+  // of Iface. What only some kinds of object keep (a layout's window list, a
+  // set's holds, a path-access object's cursor) lives in the facet that
+  // needs it.
+  std::unique_ptr<FacetBase> m_identity;
+  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
   Kind m_kind;
-  struct Facets;
-  std::unique_ptr<Facets> m_facets;
 };
 
 class QORSIM_API World {
@@ -441,12 +449,6 @@ class QORSIM_API World {
   void ClearJournal() { m_journal.clear(); }
   // Number of platform calls served so far (journaled or not).
   long CallCount() const { return m_callCount; }
-  // Whether selection and highlight sets keep what they receive in
-  // `record.received` (on by default). Off, a set's record stops growing
-  // from call to call, for benchmarks; `emptied` and `dispatched` still
-  // count, and the sets still hold their elements.
-  void SetRecordingSets(bool on) { m_recordingSets = on; }
-  bool RecordingSets() const { return m_recordingSets; }
 
   // ---- faults
   // Every later call of `op` (on `target`, or on any object when null)
@@ -504,16 +506,30 @@ class QORSIM_API World {
   // and all its interfaces together.
   long ExternalRefs(const Object& object) const;
   long LiveIds() const;
-  // Heap path elements given back for the last time are kept, unusable,
-  // until the world goes, so that a later call on one is caught; benchmarks
-  // switch this off to free them at once.
-  void SetKeepReleasedPaths(bool keep);
   long LiveCollections() const;
   long LivePathElements() const;
   // The value objects of class `type` ("QORProxySpace", "QORUnicodeString",
   // "QORComponentId", "QORPLMTypeH", "QORPLMID") that client code made and
   // has not destroyed.
   long LiveValues(const std::string& type) const;
+
+  // ---- switches for benchmarks
+  // A benchmarked world must not grow from call to call, so that no call
+  // costs in proportion to the calls before it; tests leave these as they
+  // are. (SetJournaling(false) and SetItemCheck(false) belong with them, and
+  // QORSIM_ITEM_CHECK=0 in the environment keeps the per-item check off in
+  // every world, to measure what it costs.)
+  //
+  // Whether selection and highlight sets keep what they receive in
+  // `record.received` (on by default). Off, a set's record stops growing;
+  // `emptied` and `dispatched` still count, and the sets still hold their
+  // elements.
+  void SetRecordingSets(bool on) { m_recordingSets = on; }
+  bool RecordingSets() const { return m_recordingSets; }
+  // Heap path elements given back for the last time are kept, unusable,
+  // until the world goes, so that a later call on one is caught (on by
+  // default). Off, they are freed at once.
+  void SetKeepReleasedPaths(bool keep);
 
   struct State;
 
