@@ -55,11 +55,17 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   HRESULT result = E_FAIL;
   const RFLPTarget target(*editor, mode);
 
-  // Each list holds one reference per entry; its holder gives them back
-  // (the instances' before the components') and empties it.
+  // Each list holds one reference per entry. The holders are declared after
+  // both lists, so that scope exit gives back the reference, then the
+  // instances' entries and RemoveAll, then the components' entries and
+  // RemoveAll, and only then destroys the instance list and the component
+  // list.
   QORListPtrQORIPLMComponent components(0);
+  QORListPtrQORIPLMNavInstance instances(0);
   OwnedEntries<QORListPtrQORIPLMComponent> heldComponents(
       components, OwnedEntries<QORListPtrQORIPLMComponent>::Entries::Cleared);
+  OwnedEntries<QORListPtrQORIPLMNavInstance> heldInstances(
+      instances, OwnedEntries<QORListPtrQORIPLMNavInstance>::Entries::Cleared);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
@@ -68,9 +74,6 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   }
 
   // An entity that is both a reference and an instance counts as a reference.
-  QORListPtrQORIPLMNavInstance instances(0);
-  OwnedEntries<QORListPtrQORIPLMNavInstance> heldInstances(
-      instances, OwnedEntries<QORListPtrQORIPLMNavInstance>::Entries::Cleared);
   Owned<QORIPLMNavReference> reference;
   if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
     result = reference->ListInstances(instances);
@@ -113,8 +116,6 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
 
   // The reference's own element comes last, whatever the search did.
   if (reference) BuildAndPublish(reference.Get(), target, result);
-  // Going out of scope releases the reference, then the instances, then the
-  // components, and destroys the lists.
   return result;
 }
 

@@ -530,6 +530,10 @@ class QORSIM_API World {
   long LiveIds() const;
   long LiveCollections() const;
   long LivePathElements() const;
+  // The value objects of class `type` ("QORProxySpace", "QORUnicodeString",
+  // "QORComponentId", "QORPLMTypeH", "QORPLMID") that client code made and
+  // has not destroyed.
+  long LiveValues(const std::string& type) const;
 
   // ---- switches for benchmarks
   // A benchmarked world must not grow from call to call, so that no call
