@@ -3,7 +3,6 @@
 // check.
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "Internals.h"
 #include "PathImpl.h"
@@ -249,9 +248,17 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
   }
   // Identifiers are counted above; every other value class by name, in a
   // fixed order so that a report reads the same on every platform.
-  std::map<std::string, long> values;
+  // (A sorted vector, not a map: the host-ABI build has only the standard
+  // library's header-only parts, and a map's tree is compiled.)
+  std::vector<std::pair<std::string, long>> values;
   for (const auto& v : s.clientValues) {
-    if (std::strcmp(v.second.type, "QORPLMID") != 0) ++values[v.second.type];
+    if (std::strcmp(v.second.type, "QORPLMID") == 0) continue;
+    auto it = std::lower_bound(values.begin(), values.end(), v.second.type,
+                               [](const auto& e, const char* t) { return e.first < t; });
+    if (it == values.end() || it->first != v.second.type) {
+      it = values.insert(it, {v.second.type, 0});
+    }
+    ++it->second;
   }
   for (const auto& v : values) {
     report.push_back(std::to_string(v.second) + " " + v.first + "(s) still alive");
