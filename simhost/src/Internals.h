@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -33,6 +34,15 @@ struct QORPlatformAccess {
   static const QORRawCollPV& Raw(const QORListValQORBaseUnknown_var& list) { return list.m_items; }
 };
 
+// The host's thread-local state is reached with the initial-exec model: the
+// library is loaded with the program, so its variables sit at a fixed offset
+// from the thread pointer instead of costing a call per platform call.
+#if defined(__ELF__)
+#define QORSIM_THREAD_LOCAL __attribute__((tls_model("initial-exec"))) thread_local
+#else
+#define QORSIM_THREAD_LOCAL thread_local
+#endif
+
 namespace qorsim {
 
 constexpr int kIfaceCount = static_cast<int>(Iface::KeloXManager) + 1;
@@ -42,16 +52,22 @@ constexpr int kIfaceCount = static_cast<int>(Iface::KeloXManager) + 1;
 // through the wrong interface shows up as one facet too high and another too
 // low.
 struct FacetBase {
+  // Which interface of its owner it is; kIdentity for the identity.
+  static constexpr std::uint8_t kIdentity = 0xFF;
+
   Object* owner = nullptr;
-  const char* ifaceName = "";
-  long external = 0;  // references that client code holds through this facet
+  int external = 0;  // references that client code holds through this facet
+  // Live path elements that lent it to whoever walked them: calls are
+  // allowed without a reference while one of them lives.
+  int pathLends = 0;
   // Handed out borrowed by the frame or by the world's API: calls are allowed
   // without a reference from then on.
   bool lent = false;
-  // Live path elements that lent it to whoever walked them: calls are
-  // allowed without a reference while one of them lives.
-  long pathLends = 0;
+  std::uint8_t iface = kIdentity;
   bool Callable() const { return external > 0 || lent || pathLends > 0; }
+  // The interface's name in the journal and the audit: the identity's is
+  // its class (QORFrmEditor...).
+  const char* IfaceName() const;
   virtual ~FacetBase() = default;
   virtual QORBaseUnknown* Base() = 0;
   virtual void* Interface() = 0;
@@ -93,6 +109,27 @@ struct Outcome {
 };
 
 struct PathImpl;
+
+// The kinds of item of the per-item check.
+enum class ItemKind { Path, Window, PickedObject };
+constexpr int kItemKinds = 3;
+
+// What an object has beyond its fields: its facets. What only some kinds of
+// object keep (a layout's window list, a set's holds, a path-access object's
+// cursor) lives in the facet that needs it.
+struct Object::Facets {
+  std::unique_ptr<FacetBase> identity;
+  // The interfaces ever offered, in the order of Iface.
+  std::vector<std::unique_ptr<FacetBase>> byIface;
+  std::uint32_t offered = 0;  // bit i: Iface i offered now
+  static std::uint32_t Bit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
+  FacetBase* Find(Iface iface) const {
+    for (const auto& f : byIface) {
+      if (f->iface == static_cast<std::uint8_t>(iface)) return f.get();
+    }
+    return nullptr;
+  }
+};
 
 // Which calls a fault or a hook is aimed at, and how many more it takes.
 struct CallMatch {
@@ -149,18 +186,29 @@ struct World::State {
   // The entries of every live list of smart pointers (whole-call holders,
   // left out of the per-item check).
   std::unordered_set<const QORRawCollPV*> varLists;
-  // The per-item check: for each kind of item, the references held when
-  // the current item started, and what started it.
+  // The per-item check. An item starts where the library must have given
+  // back what it took for the previous item of the same kind; only what was
+  // touched (referenced or released) since that start is compared.
   struct ItemBaseline {
     bool started = false;
-    std::string start;
+    const Object* startObject = nullptr;  // what started the item, named in a report
+    // The references held when the item started, of each facet and heap
+    // path element touched since, in the order first touched.
     std::unordered_map<const FacetBase*, long> facets;
+    std::vector<const FacetBase*> facetOrder;
     std::unordered_map<const PathImpl*, long> paths;
+    std::vector<const PathImpl*> pathOrder;
   };
   bool itemCheck = false;
+  // QORSIM_ITEM_CHECK=0: no world checks, even one that asks (to measure
+  // what the check costs).
+  bool itemCheckForcedOff = false;
   const Object* currentPicked = nullptr;
   const IID* queriedIid = nullptr;  // the identifier of the query being entered
-  std::array<ItemBaseline, 3> items;
+  std::array<ItemBaseline, kItemKinds> items;
+  // While the check is on: the entries of live lists of smart pointers that
+  // name each facet.
+  std::unordered_map<const FacetBase*, long> listed;
 };
 
 // Static helpers with access to the private parts of World and Object.
@@ -203,11 +251,11 @@ struct Internals {
     World::State& s = *w->m_state;
     if (self && !self->Callable()) {
       Violation(s, std::string("call to ") + op + " on '" + self->owner->Name() + "' through " +
-                       self->ifaceName + " after its last reference was given back");
+                       self->IfaceName() + " after its last reference was given back");
     }
     if (s.itemCheck) ItemBoundary(*w, self, op, subject);
     ++w->m_callCount;
-    const char* iface = self ? self->ifaceName : target;
+    const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
     if (w->m_journaling) {
       entry = static_cast<long>(w->m_journal.size());
@@ -240,13 +288,33 @@ struct Internals {
   }
   static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
                         bool counted);
-  // Adds to the detail of a call's journal entry.
-  static void Note(const Outcome& o, const std::string& text, long element = 0);
+  // Adds to the detail of a call's journal entry the text that `text()`
+  // makes: made only for a call that the journal keeps.
+  template <class Text>
+  static void Note(const Outcome& o, Text&& text) {
+    if (o.entry >= 0) AddDetail(o, text());
+  }
+  static void AddDetail(const Outcome& o, const std::string& text);
+  // Names the path element called in the call's journal entry.
+  static void NoteElement(const Outcome& o, long element);
   // Reports an argument that client code gave back before passing it.
   static void CheckArgument(const char* op, const char* role, const QORBaseUnknown* p);
   static void CheckPathArgument(const char* op, const char* role, const QORPathElement* p);
   // The per-item check at a call that may start an item.
   static void ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject);
+  // Called before the references held through `f` (or by the heap path
+  // element `d`) change, so that the item check compares them at the next
+  // item's start.
+  static void Touch(const FacetBase& f) {
+    World::State& s = *f.owner->m_world->m_state;
+    if (s.itemCheck) TouchChecked(s, f);
+  }
+  static void TouchChecked(World::State& s, const FacetBase& f);
+  static void TouchPath(const PathImpl& d);
+  // A heap path element is freed: the item check forgets it.
+  static void ForgetPath(World::State& s, const PathImpl* d);
+  // An entry naming `p` enters (+1) or leaves (-1) a list of smart pointers.
+  static void ListEntry(const QORBaseUnknown* p, long delta);
   static long PathIdOf(const QORPathElement* p);
   static std::string PathIdText(const QORPathElement* p);
   static std::string ListIdText(const void* collection);
@@ -260,7 +328,12 @@ struct Internals {
   static std::vector<std::string> NamesOf(const QORPathElement& p);
   // A set keeps its own reference to `p` until it is emptied.
   static void Hold(Object& set, QORPathElement* p);
-  static std::vector<QORPathElement*>& Holds(Object& set);
+  // What a set holds (null for any other object).
+  static std::vector<QORPathElement*>* Holds(Object& set);
+  // The world goes: its sets forget what they hold without giving it back.
+  static void ForgetHolds(Object& o) {
+    if (std::vector<QORPathElement*>* holds = Holds(o)) holds->clear();
+  }
   // Forgets `p` in every set that holds it; returns the sets' names.
   static std::string DropHolds(World::State& s, const QORPathElement* p);
   static void Unhold(QORPathElement* p);
@@ -284,7 +357,8 @@ struct Internals {
   // The layout's own list, filled anew with its windows (left empty when
   // `withWindows` is false).
   static QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
-  static std::size_t& PathCursor(Object& o);
+  // A path-access object walks its next paths from the start again.
+  static void RestartPaths(Object& o);
   static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
@@ -299,11 +373,20 @@ struct Internals {
 std::string IidName(const IID& iid);
 bool IfaceOf(const IID& iid, Iface& out);
 
-// "name=value" pieces of a journal entry.
-inline std::string Kv(const char* name, const std::string& value) {
-  return std::string(name) + "=" + value;
-}
-inline std::string Kv(const char* name, long long value) { return Kv(name, std::to_string(value)); }
-std::string HrText(HRESULT hr);
+// The class of every plain object's identity (ObjectModeler.cpp).
+extern const QORMetaClass kBaseMeta;
+
+// Registers a value type made by client code (or by the host, while
+// HostOwned is held) in the current world's audit, and forgets it.
+void RegisterIn(std::unordered_set<const void*> World::State::*client,
+                std::unordered_set<const void*> World::State::*host, const void* p);
+void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
+                    std::unordered_set<const void*> World::State::*host, const void* p);
 
 }  // namespace qorsim
+
+// The interface identifiers of the simulated host: one family, numbered in
+// the order of qorsim::Iface from 1.
+#define QORSIM_DEFINE_IID(Name, n) \
+  const IID IID_##Name = {         \
+      0x51520000u + (n), 0x4B53, 0x5258, {0x9A, 0x51, 0x53, 0x49, 0x4D, 0x00, 0x00, (n)}}

@@ -22,4 +22,8 @@ struct PathImpl {
   std::vector<FacetBase*> lends;  // facets lent by NextChildElement while it lives
 };
 
+inline PathImpl* Impl(const QORPathElement* p) {
+  return static_cast<PathImpl*>(Internals::PathStorage(p));
+}
+
 }  // namespace qorsim

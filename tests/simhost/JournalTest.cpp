@@ -423,6 +423,40 @@ std::vector<ItemCase> ItemCases() {
        },
        "item check: 'ra' kept 1 reference(s) through QORIPLMNavReference from the item started "
        "by the first query of 'a' into the first query of 'b'"},
+      {"a path's path element kept into the next path",
+       [](World& w) -> std::function<void(bool)> {
+         Object& a = w.AddComponent("a");
+         Object& b = w.AddComponent("b");
+         const QORRawCollPV& paths = w.MakePathList({{&a}, {&b}});
+         return [&paths, &a, &b](bool plant) {
+           // A path element alive for the whole call, given back at its end.
+           QORPathElement* whole = new QORPathElement(a.Identity());
+           std::vector<QORPathElement*> kept;
+           Object* entities[] = {&a, &b};
+           for (int i = 1; i <= paths.Size(); ++i) {
+             const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
+             const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
+             QORProxySpace space;
+             QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
+             QORPathElement* built = nullptr;
+             entities[i - 1]
+                 ->LendAs<QORIBuildPath>(Iface::BuildPath)
+                 ->BuildPathElement(nullptr, built);
+             // Another reference on the whole call's element, given back in
+             // the same item: nothing to report.
+             whole->AddRef();
+             whole->Release();
+             kept.push_back(built);
+             if (!plant) built->Release();
+           }
+           if (plant) {
+             for (QORPathElement* p : kept) p->Release();
+           }
+           whole->Release();
+         };
+       },
+       "item check: path element [a] #2 kept 1 reference(s) from the item started by "
+       "GetProxySpaceByPLMID of 'a' into GetProxySpaceByPLMID of 'b'"},
   };
 }
 

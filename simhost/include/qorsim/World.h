@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -399,9 +400,10 @@ class QORSIM_API World {
   friend struct Internals;
   std::unique_ptr<State> m_state;
   std::vector<std::unique_ptr<Object>> m_objects;
-  std::unordered_map<std::string, Object*> m_byName;
-  std::unordered_map<std::uint64_t, Object*> m_byKey;
-  std::uint64_t m_nextKey = 1;
+  // Keyed by a view of each object's own name: names are stored once.
+  std::unordered_map<std::string_view, Object*> m_byName;
+  // The components, by identifier key (keys are given in order from 1).
+  std::vector<Object*> m_byKey;
   Object* m_currentEditor = nullptr;
   Object* m_currentLayout = nullptr;
   bool m_journaling = true;

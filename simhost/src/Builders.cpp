@@ -1,0 +1,216 @@
+// Building worlds: objects, their interfaces, the builders of each kind of
+// object, the path lists a world owns, and the records of what sets received.
+#include <algorithm>
+#include <stdexcept>
+
+#include "Internals.h"
+#include "Text.h"
+
+namespace qorsim {
+
+std::string Received::Path() const { return JoinNames(chain); }
+
+std::vector<std::string> SetRecord::Paths() const {
+  std::vector<std::string> out;
+  for (const Received& r : received) out.push_back(r.Path());
+  return out;
+}
+
+Object::Object(World* world, std::string name, Kind kind)
+    : m_world(world), m_name(std::move(name)), m_kind(kind), m_facets(new Facets) {}
+
+Object::~Object() = default;
+
+Object& Object::Offer(Iface iface) {
+  if (m_facets->Find(iface) == nullptr) {
+    std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
+    Internals::StateOf(*m_world).facets[f->Base()] = f.get();
+    auto& all = m_facets->byIface;
+    auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
+      return g->iface > f->iface;
+    });
+    all.insert(at, std::move(f));
+  }
+  m_facets->offered |= Facets::Bit(iface);
+  return *this;
+}
+
+Object& Object::Withdraw(Iface iface) {
+  m_facets->offered &= ~Facets::Bit(iface);
+  return *this;
+}
+
+bool Object::Offers(Iface iface) const { return (m_facets->offered & Facets::Bit(iface)) != 0; }
+
+QORBaseUnknown* Object::Identity() { return Internals::LendIdentity(this); }
+QORBaseUnknown* Object::Lend(Iface iface) {
+  FacetBase* f = Internals::FacetOf(*this, iface);
+  if (f == nullptr) return nullptr;
+  f->lent = true;
+  return f->Base();
+}
+QORBaseUnknown* Object::LendRaw(Iface iface) { return Lend(iface); }
+
+QORPLMID Object::MakePLMID() const {
+  QORPLMID id;
+  Internals::SetKey(id, plmKey);
+  return id;
+}
+
+Object& World::Add(const std::string& name, Kind kind) {
+  if (m_byName.count(name) != 0)
+    throw std::invalid_argument("qorsim: two objects named '" + name + "'");
+  m_objects.emplace_back(new Object(this, name, kind));
+  Object& o = *m_objects.back();
+  o.m_facets->identity = Internals::MakeIdentity(o);
+  m_state->facets[o.m_facets->identity->Base()] = o.m_facets->identity.get();
+  m_byName.emplace(o.m_name, &o);
+  return o;
+}
+
+Object& World::AddComponent(const std::string& name) {
+  Object& o = Add(name);
+  o.hasPlmId = true;
+  m_byKey.push_back(&o);
+  o.plmKey = m_byKey.size();
+  o.Offer(Iface::PLMComponent).Offer(Iface::BuildPath);
+  return o;
+}
+
+Object& World::AddReference(const std::string& name) {
+  return AddComponent(name).Offer(Iface::PLMNavReference);
+}
+
+Object& World::AddInstance(const std::string& name, Object* reference) {
+  Object& o = AddComponent(name).Offer(Iface::PLMNavInstance);
+  o.reference = reference;
+  if (reference) reference->instances.push_back(&o);
+  return o;
+}
+
+Object& World::AddRepReference(const std::string& name) {
+  return AddComponent(name).Offer(Iface::PLMNavRepReference);
+}
+
+Object& World::AddRepInstance(const std::string& name, Object* repReference) {
+  Object& o = AddComponent(name).Offer(Iface::PLMNavRepInstance);
+  o.reference = repReference;
+  if (repReference) repReference->repInstances.push_back(&o);
+  return o;
+}
+
+Object& World::AddProductInstance(const std::string& name, Object* pathAccess) {
+  Object& o = Add(name).Offer(Iface::PrdInstance);
+  o.productReference = pathAccess;
+  return o;
+}
+
+Object& World::AddPathAccess(const std::string& name, std::vector<Object*> chain) {
+  Object& o = Add(name).Offer(Iface::PathAccess);
+  o.pathChain = std::move(chain);
+  return o;
+}
+
+Object& World::AddOccurrence(const std::string& name, std::vector<Object*> chain) {
+  Object& o = Add(name).Offer(Iface::PLMNavOccurrence).Offer(Iface::BuildPath);
+  o.buildChain = std::move(chain);
+  return o;
+}
+
+Object& World::AddPort(const std::string& name, Object* owner, Object* linkable) {
+  Object& o = AddComponent(name).Offer(Iface::PLMPort);
+  o.owner = owner;
+  o.linkable = linkable;
+  return o;
+}
+
+Object& World::AddAdpType(const std::string& name, const std::string& package) {
+  Object& type = Add(name + ".type").Offer(Iface::Type);
+  type.packageName = package;
+  Object& adp = Add(name).Offer(Iface::AdpType);
+  adp.type = &type;
+  adp.packageName = package;
+  return adp;
+}
+
+Object& World::AddTreeNode(const std::string& name, int nodeType) {
+  Object& o = Add(name).Offer(Iface::TreeNode).Offer(Iface::TreeNodeProperties);
+  o.nodeType = nodeType;
+  return o;
+}
+
+Object& World::AddEditor(const std::string& name) {
+  Object& e = Add(name, Kind::Editor);
+  e.selectionSet = &Add(name + ".cso", Kind::SelectionSet);
+  e.highlightSet = &Add(name + ".hso", Kind::HighlightSet);
+  return e;
+}
+
+Object& World::AddObjectEditor(const std::string& name, Object* editedObject) {
+  Object& e = Add(name, Kind::ObjectEditor);
+  e.selectionSet = &Add(name + ".cso", Kind::SelectionSet);
+  e.highlightSet = &Add(name + ".hso", Kind::HighlightSet);
+  e.editedObject = editedObject;
+  return e;
+}
+
+Object& World::AddWindow(const std::string& name, Object* editor) {
+  Object& w = Add(name, Kind::Window);
+  w.windowEditor = editor;
+  return w;
+}
+
+Object& World::AddLayout(const std::string& name, std::vector<Object*> windows) {
+  Object& l = Add(name, Kind::Layout);
+  l.windows = std::move(windows);
+  return l;
+}
+
+Object* World::Find(const std::string& name) const {
+  auto it = m_byName.find(name);
+  return it == m_byName.end() ? nullptr : it->second;
+}
+
+Object* World::FindByKey(std::uint64_t plmKey) const {
+  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_byKey[plmKey - 1] : nullptr;
+}
+
+const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Object*>>& paths) {
+  std::vector<std::vector<std::uint64_t>> keys;
+  for (const auto& path : paths) {
+    keys.emplace_back();
+    for (const Object* o : path) keys.back().push_back(o ? o->plmKey : 0);
+  }
+  return MakeRawPathList(keys);
+}
+
+const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
+                                           const std::vector<bool>& nullPaths) {
+  HostOwned host;
+  auto list = std::make_unique<QORRawCollPV>(0);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i < nullPaths.size() && nullPaths[i]) {
+      list->Append(nullptr);
+      continue;
+    }
+    auto* path = new QORRawCollPV(0);
+    for (std::uint64_t key : paths[i]) {
+      QORPLMID* id = nullptr;
+      if (key != 0) {
+        id = new QORPLMID;
+        Internals::SetKey(*id, key);
+      }
+      path->Append(id);
+    }
+    list->Append(path);
+  }
+  m_state->pathLists.push_back(std::move(list));
+  return *m_state->pathLists.back();
+}
+
+void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {
+  layout.windows = std::move(windows);
+  Internals::RefillWindowList(layout);
+}
+
+}  // namespace qorsim

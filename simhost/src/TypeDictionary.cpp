@@ -1,0 +1,69 @@
+// QORTypeDictionary.h: adapter types and types, the type handle and the
+// modeler package of a type.
+#include "Facet.h"
+#include "Internals.h"
+#include "Text.h"
+
+QORSIM_DEFINE_IID(QORIAdpType, 13);
+QORSIM_DEFINE_IID(QORIType, 14);
+
+namespace qorsim {
+namespace {
+
+class AdpTypeFacet final : public Facet<QORIAdpType> {};
+class TypeFacet final : public Facet<QORIType> {};
+
+}  // namespace
+
+std::unique_ptr<FacetBase> MakeTypeFacet(Object& owner, Iface iface) {
+  const auto n = static_cast<std::uint8_t>(iface);
+  switch (iface) {
+    case Iface::AdpType:
+      return MakeFacetOf<AdpTypeFacet>(owner, n);
+    case Iface::Type:
+      return MakeFacetOf<TypeFacet>(owner, n);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace qorsim
+
+using qorsim::Iface;
+using qorsim::Internals;
+using qorsim::Kv;
+using qorsim::Object;
+using qorsim::Outcome;
+
+QORPLMTypeH::QORPLMTypeH(QORIAdpType* type) : m_type(type) {}
+QORPLMTypeH::~QORPLMTypeH() = default;
+
+HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
+  Object* adp = Internals::OwnerOf(m_type);
+  Internals::CheckArgument("GetIType", "type", m_type);
+  Outcome o = qorsim::EnterStatic(
+      "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
+  Internals::Note(o, [&] { return Kv("out", qorsim::OutText(oType)); });
+  if (o.Skip()) {
+    if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
+    return o.hr;
+  }
+  void* p = adp ? Internals::HandOut(adp->type, Iface::Type) : nullptr;
+  oType = static_cast<QORIType*>(p);
+  return o.Result(p ? S_OK : E_FAIL);
+}
+
+HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_var& type,
+                                                                 QORUnicodeString& oName) {
+  Object* owner = Internals::OwnerOf(static_cast<QORIType*>(type));
+  Internals::CheckArgument("RetrieveModelerPackageNameFromType", "type",
+                           static_cast<QORIType*>(type));
+  Outcome o = qorsim::EnterStatic(
+      "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
+      [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
+  Internals::Note(o, [&] { return Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"); });
+  if (o.Skip()) return o.hr;
+  if (owner == nullptr) return o.Result(E_FAIL);
+  Internals::SetText(oName, owner->packageName);
+  return o.Result(S_OK);
+}
