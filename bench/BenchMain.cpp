@@ -1,4 +1,8 @@
-// qorksrx_bench: every flow of the library against its floor.
+// qorksrx_bench: every flow of the library against its floor, timed and
+// counted in instructions. The counting allocator is not linked in here: its
+// bookkeeping would run inside every host allocation of both sides and
+// dilute what the figures say about the library (qorksrx_bench_allocs counts
+// the allocations).
 //
 // What is measured is nearly all the simulated host's work: the library's
 // members are thin layers of decisions over platform calls, and each call
@@ -8,24 +12,25 @@
 // allocations in the same order without the library, so the ratio of a flow
 // to its floor is the library's share; the absolute figures are the host's.
 //
-//   qorksrx_bench [--rounds=R] [Google Benchmark flags]
-//                                            time, allocations per item; each
-//                                            size R times, flow and floor
-//                                            taking turns
+//   qorksrx_bench [--rounds=R] [--min-calls=C] [Google Benchmark flags]
+//                                            time; each size R times, flow
+//                                            and floor taking turns, each
+//                                            run at least C calls long
 //   qorksrx_bench --count[=REGEX]            one call of each flow and floor
 //                                            at each size, framed for
 //                                            callgrind (instructions)
 //   qorksrx_bench --count-warm[=REGEX]       the same for the library's side,
 //                                            the call before also
 //                                            instrumented (cache simulation)
-//   qorksrx_bench --heap                     peak heap of one selection of
-//                                            10^6 picked objects
 //
-// tools/bench runs all three and writes docs/performance.md.
+// tools/bench runs them and qorksrx_bench_allocs, and writes
+// docs/performance.md.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +38,6 @@
 #include <regex>
 #include <string>
 
-#include "CountingAllocator.h"
 #include "Flows.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -67,25 +71,34 @@ Flow& CachedFlow(const FlowSpec& spec, long size) {
   return *g_cache.flow;
 }
 
+// Every timed run makes at least `g_minCalls` calls: where one call takes
+// longer than a run's minimum time, each iteration makes that many calls
+// instead of one, so that no figure rests on a single call.
+int g_minCalls = 3;
+double g_minTime = 0.5;  // seconds, Google Benchmark's --benchmark_min_time
+
 void Measure(benchmark::State& state, const FlowSpec* spec, bool floor) {
   Flow& flow = CachedFlow(*spec, state.range(0));
   auto call = [&flow, floor] { return floor ? flow.Floor() : flow.Library(); };
-  // Every timed call then empties a set that the call before filled.
+  // Every timed call then empties a set that the call before filled; this
+  // untimed call also tells how long one call takes.
+  const auto start = std::chrono::steady_clock::now();
   call();
-  WatchModule(floor ? Module::Program : Module::Library);
-  const HeapCounts before = ReadHeapCounts();
+  const double once =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int batch = once * g_minCalls > g_minTime ? g_minCalls : 1;
   for (auto _ : state) {
-    HRESULT hr = call();
-    benchmark::DoNotOptimize(hr);
+    for (int i = 0; i < batch; ++i) {
+      HRESULT hr = call();
+      benchmark::DoNotOptimize(hr);
+    }
   }
-  const HeapCounts after = ReadHeapCounts();
-  const double items = static_cast<double>(state.iterations()) * static_cast<double>(flow.Items());
+  const double items =
+      static_cast<double>(state.iterations()) * batch * static_cast<double>(flow.Items());
   state.SetItemsProcessed(static_cast<std::int64_t>(items));
   state.counters["items"] = static_cast<double>(flow.Items());
-  state.counters["allocs_per_item"] =
-      static_cast<double>(after.allocations - before.allocations) / items;
-  state.counters["own_allocs_per_item"] =
-      static_cast<double>(after.ownAllocations - before.ownAllocations) / items;
+  state.counters["calls_per_iteration"] = batch;
+  state.counters["calls"] = static_cast<double>(state.iterations()) * batch;
   const std::string problem = flow.Check();
   if (!problem.empty()) state.SkipWithError(problem.c_str());
 }
@@ -162,37 +175,6 @@ int Count(const std::string& pattern, bool warm) {
   return 0;
 }
 
-// Peak heap of one selection of 10^6 picked components in one window, above
-// what the world holds between calls.
-int Heap() {
-  const long size = 1000 * 1000;
-  for (const FlowSpec& spec : Flows()) {
-    if (spec.name != "Selection_Components_1Win") continue;
-    std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
-    for (bool floor : {false, true}) {
-      auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-      call();
-      WatchModule(floor ? Module::Program : Module::Library);
-      const HeapCounts before = ReadHeapCounts();
-      ResetHeapPeak();
-      call();
-      const HeapCounts after = ReadHeapCounts();
-      std::printf(
-          "{\"side\": \"%s\", \"items\": %ld, \"world_bytes\": %ld, \"peak_above_bytes\": %ld, "
-          "\"own_bytes\": %ld, \"own_allocations\": %ld, \"allocations\": %ld}\n",
-          floor ? "floor" : "library", size, before.liveBytes, after.peakBytes - before.liveBytes,
-          after.ownBytes - before.ownBytes, after.ownAllocations - before.ownAllocations,
-          after.allocations - before.allocations);
-      const std::string problem = flow->Check();
-      if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
-      }
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 }  // namespace qorbench
 
@@ -202,15 +184,25 @@ int main(int argc, char** argv) {
     const bool warm = std::strncmp(argv[1], "--count-warm", 12) == 0;
     return qorbench::Count(eq ? eq + 1 : ".", warm);
   }
-  if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return qorbench::Heap();
-  // --rounds=R (first): the flow and its floor take turns R times.
+  // --rounds=R and --min-calls=C (first, in this order): the flow and its
+  // floor take turns R times, each run at least C calls long.
   int rounds = 1;
   if (argc > 1 && std::strncmp(argv[1], "--rounds=", 9) == 0) {
-    rounds = std::atoi(argv[1] + 9);
-    if (rounds < 1) rounds = 1;
+    rounds = std::max(1, std::atoi(argv[1] + 9));
     argv[1] = argv[0];
     ++argv;
     --argc;
+  }
+  if (argc > 1 && std::strncmp(argv[1], "--min-calls=", 12) == 0) {
+    qorbench::g_minCalls = std::max(1, std::atoi(argv[1] + 12));
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) {
+      qorbench::g_minTime = std::atof(argv[i] + 21);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

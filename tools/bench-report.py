@@ -4,8 +4,14 @@
     tools/bench-report.py RESULTS_DIR > docs/performance.md
 
 RESULTS_DIR holds timings.json (Google Benchmark), callgrind/*.out* and
-callgrind/*.log (qorksrx_bench --count under callgrind) and heap.json
-(qorksrx_bench --heap).
+callgrind/*.log (qorksrx_bench --count under callgrind), allocator/*.out*
+(qorksrx_bench_allocs --count under callgrind: what the counting allocator
+would add), allocs.json (qorksrx_bench_allocs --allocs) and heap.json
+(qorksrx_bench_allocs --heap). Sections written by other benchmarks go in
+RESULTS_DIR/sections/*.md (each starting with its "## " heading) and are
+added after this report's own; with --keep FILE, the "## " sections of FILE
+(the docs/performance.md being replaced) that neither this report nor a
+sections/ file writes are kept as they were.
 """
 import datetime
 import glob
@@ -66,7 +72,7 @@ def median(values):
 
 
 def read_timings(path):
-    """The median over the rounds of each flow, floor and size."""
+    """The median over the rounds of each flow, floor and size, with the spread."""
     with open(path) as f:
         data = json.load(f)
     rounds = {}
@@ -77,30 +83,47 @@ def read_timings(path):
             continue
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         items = b["items"]
+        batch = b.get("calls_per_iteration", 1)
         rounds.setdefault(split(b.get("run_name", b["name"])), []).append({
-            "seconds_per_item": b["real_time"] * unit / items,
+            "seconds_per_item": b["real_time"] * unit / items / batch,
             "items": items,
-            "allocs": b["allocs_per_item"],
-            "own_allocs": b["own_allocs_per_item"],
-            "hw_instructions": b["INSTRUCTIONS"] / items if "INSTRUCTIONS" in b else None,
+            "calls": b.get("calls", b["iterations"]),
+            "hw_instructions": b["INSTRUCTIONS"] / items / batch if "INSTRUCTIONS" in b else None,
         })
     runs = {}
     for key, entries in rounds.items():
         run = dict(entries[0])
-        run["seconds_per_item"] = median([e["seconds_per_item"] for e in entries])
-        run["allocs"] = max(e["allocs"] for e in entries)
-        run["own_allocs"] = max(e["own_allocs"] for e in entries)
+        times = [e["seconds_per_item"] for e in entries]
+        run["seconds_per_item"] = median(times)
+        # The whole range of the rounds, as a share of their median.
+        run["spread"] = (max(times) - min(times)) / run["seconds_per_item"]
+        run["calls"] = min(e["calls"] for e in entries)
         run["rounds"] = len(entries)
         runs[key] = run
     return data["context"], runs
 
 
+def read_allocations(path):
+    """{(flow, floor, size): {"allocs": per item, "own_allocs": per item}}."""
+    allocations = {}
+    for line in open(path):
+        line = line.strip()
+        if line:
+            d = json.loads(line)
+            allocations[split(d["name"])] = {"allocs": d["allocs_per_item"],
+                                             "own_allocs": d["own_allocs_per_item"]}
+    return allocations
+
+
 def instructions_by_object(path):
     """{object file: self instructions} of one callgrind dump."""
-    names, current, skip, totals = {}, None, False, {}
+    names, current, skip, totals, positions = {}, None, False, {}, 1
     for line in open(path, errors="replace"):
         if skip:
             skip = False
+            continue
+        if line.startswith("positions:"):
+            positions = len(line.split()) - 1
             continue
         m = re.match(r"^(c?ob)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
         if m:
@@ -114,13 +137,14 @@ def instructions_by_object(path):
             continue
         if line[:1] in "0123456789+-*" and current is not None:
             parts = line.split()
-            if len(parts) >= 2:
-                totals[current] = totals.get(current, 0) + int(parts[1])
+            if len(parts) > positions:
+                totals[current] = totals.get(current, 0) + int(parts[positions])
     return {os.path.basename(names.get(k, k)): v for k, v in totals.items()}
 
 
 def read_callgrind(directory):
-    """{(flow, floor, size): {event: count}} and the items of each run."""
+    """{(flow, floor, size): {event: count, "objects": {object: self Ir}}} and
+    the items of each run."""
     counts, items = {}, {}
     for log in glob.glob(os.path.join(directory, "*.log")):
         for line in open(log):
@@ -198,10 +222,88 @@ def fmt_time(seconds):
     return "%.0f ns" % (seconds * 1e9)
 
 
+# Objects of a callgrind dump, by what they are.
+def is_library(obj):
+    return obj.startswith("QORKSRXHighlightServices")
+
+
+def is_program(obj):
+    return obj.startswith("qorksrx_bench")
+
+
+def is_host(obj):
+    return obj.startswith("QORSimHost")
+
+
+def is_runtime(obj):
+    return obj.startswith(("libc.so", "libc-", "ld-linux", "libstdc++", "libm.so", "libgcc_s"))
+
+
+# Why a flow's own code stays above the goal, where it does: the instructions
+# that remain and why they stay. Written from the figures of a run; the
+# report prints the explanation of a flow only while it is above the goal.
+_INSTANCES = (
+    "each picked instance crosses two places where the library keeps a boundary the floor's "
+    "single loop does not have. In the driver, the instance and then its reference are each "
+    "looked up as RFLP entities through the service class's own member `FindRFLPUINode`, the "
+    "one the host also calls; for each path that is two calls of the lookup and two of the step "
+    "that prepares it, each a call frame with its saved registers (about 60 instructions per "
+    "path at 10^5, where the floor has the lookup in line). In the conversion, each identifier's "
+    "path is built and freed by the shared helpers of `PLMIDPaths.cpp` (two call frames per "
+    "picked object), and the holders of the instance, its reference and their components check "
+    "again at scope end what an explicit release in the host's order already gave back (about "
+    "50 instructions per picked object). Inlining the RFLP lookup into the instance branch would "
+    "merge the member's body into the driver; the holders' checks are what keeps every reference "
+    "given back once on every path, raising ones included.")
+EXPLANATIONS = {
+    "Selection_InstancesMode3_1Win": _INSTANCES,
+    "Selection_InstancesMode3_4Win": "as for one window; the conversion is made once, the driver "
+                                     "runs once per window.",
+    "Selection_InstancesMode3_16Win": "as for one window; the conversion is made once, the driver "
+                                      "runs once per window.",
+}
+
+OWN_GOAL = 1.15
+
+
+def shares(objects, own):
+    """Library (or floor) own, host, C and C++ runtime, and the rest, as shares."""
+    total = float(sum(objects.values()))
+    if not total:
+        return None
+    host = sum(v for k, v in objects.items() if is_host(k))
+    runtime = sum(v for k, v in objects.items() if is_runtime(k))
+    return own / total, host / total, runtime / total, 1 - (own + host + runtime) / total
+
+
+def pct(x):
+    return "%.1f %%" % (100 * x) if x is not None else "-"
+
+
+def read_sections(text):
+    """[(heading, text)] of the "## " sections of a markdown text."""
+    sections, current = [], None
+    for line in text.splitlines():
+        if line.startswith("## "):
+            current = [line[3:].strip(), [line]]
+            sections.append(current)
+        elif current is not None:
+            current[1].append(line)
+    return [(h, "\n".join(body).rstrip() + "\n") for h, body in sections]
+
+
 def main():
-    results = sys.argv[1]
+    args = sys.argv[1:]
+    keep = None
+    if len(args) >= 2 and args[0] == "--keep":
+        keep, args = args[1], args[2:]
+    results = args[0]
     context, timings = read_timings(os.path.join(results, "timings.json"))
+    allocations = read_allocations(os.path.join(results, "allocs.json"))
     counts, count_items = read_callgrind(os.path.join(results, "callgrind"))
+    allocator_counts, allocator_items = ({}, {})
+    if os.path.isdir(os.path.join(results, "allocator")):
+        allocator_counts, allocator_items = read_callgrind(os.path.join(results, "allocator"))
     heap = read_heap(os.path.join(results, "heap.json"))
 
     flows = []
@@ -214,12 +316,37 @@ def main():
         n = count_items.get((flow, floor, size))
         return c["Ir"] / n if c and n and "Ir" in c else None
 
-    def library_share(flow, size):
-        objects = counts.get((flow, False, size), {}).get("objects")
-        if not objects:
-            return "-"
-        own = sum(v for k, v in objects.items() if k.startswith("QORKSRXHighlightServices"))
-        return "%.1f %%" % (100.0 * own / sum(objects.values()))
+    def own(flow, floor, size):
+        """Self instructions per item of the side's own code: the library's
+        object, or for a floor the benchmark program (which holds it)."""
+        objects = counts.get((flow, floor, size), {}).get("objects")
+        n = count_items.get((flow, floor, size))
+        if not objects or not n:
+            return None
+        test = is_program if floor else is_library
+        return sum(v for k, v in objects.items() if test(k)) / n
+
+    def side_shares(flow, floor, size):
+        objects = counts.get((flow, floor, size), {}).get("objects")
+        n = count_items.get((flow, floor, size))
+        if not objects or not n:
+            return None
+        o = own(flow, floor, size) * n
+        return shares(objects, o)
+
+    def allocator_share(flow):
+        """Share of the counting allocator in a library call of the flow at its
+        smallest size, with qorksrx_bench_allocs under callgrind."""
+        keys = sorted(s for (f, fl, s) in allocator_counts if f == flow and not fl)
+        if not keys:
+            return None
+        objects = allocator_counts[(flow, False, keys[0])].get("objects")
+        total = float(sum(objects.values())) if objects else 0
+        return sum(v for k, v in objects.items() if is_program(k)) / total if total else None
+
+    def alloc(flow, floor, size, key):
+        a = allocations.get((flow, floor, size))
+        return a[key] if a else float("nan")
 
     def goal_size(flow):
         # The size whose items are closest to 10^5.
@@ -227,6 +354,7 @@ def main():
         return min(sizes, key=lambda s: abs(timings[(flow, False, s)]["items"] - 1e5))
 
     rounds = max(r["rounds"] for r in timings.values())
+    min_calls = min(r["calls"] for r in timings.values())
     out = []
     w = out.append
     w("# Performance")
@@ -235,16 +363,19 @@ def main():
       "side with its *floor*: a plain loop in the benchmark program that makes the same platform "
       "calls and the same allocations in the same order, without the library "
       "(`bench/Floors.cpp`; the test `qorksrx_floor_tests` keeps each floor's journal equal to its "
-      "flow's). The floor is what the host alone costs; the ratio flow / floor is the library's "
-      "share.")
+      "flow's). The floor is what the host alone costs, and the cheapest code a person would "
+      "write for those calls.")
     w("")
-    w("**What these figures are.** Nearly all of the time and of the instructions is the simulated "
-      "host's own work, not the library's: looking objects, facets and identifiers up in hash "
-      "tables, counting references, building heap path elements, the sets holding and releasing "
-      "them. The library is a thin layer of decisions over those calls, and its own cost is the "
-      "small difference between a flow and its floor. Absolute figures say how fast the simulated "
-      "host is; the real host's services will cost what they cost. Only the ratios, the "
-      "instruction counts per item and the library's own allocations speak about the library.")
+    w("**What these figures are.** Nearly all of the time and of the instructions of a call is the "
+      "simulated host's own work, not the library's: looking objects, facets and identifiers up in "
+      "hash tables, counting references, building heap path elements, the sets holding and "
+      "releasing them. Over the whole call a flow and its floor differ by well under 1 %, which "
+      "says little about the library's code. So the library's own code is measured against the "
+      "floor's own code: the instructions that run in the library's object against those that run "
+      "in the floor's (the benchmark program), per item. That ratio is the library's overhead "
+      "over hand-written calls; the whole-call ratios, the shares and the absolute figures are "
+      "shown beside it. Absolute figures say how fast the simulated host is; the real host's "
+      "services will cost what they cost.")
     w("")
     w("## Machine")
     w("")
@@ -253,12 +384,14 @@ def main():
     w("## How it is measured")
     w("")
     w("- Time: Google Benchmark, wall-clock time per item (path, picked object or path "
-      "element), the median of %d rounds in which the flow and its floor take turns. A flow and "
-      "its floor share one world per size; one untimed call first," % rounds +
-      " so that every timed call empties a set that the call "
+      "element), the median of %d rounds in which the flow and its floor take turns; the spread "
+      "is the range of the rounds (largest minus smallest) as a share of their median. Every "
+      "round makes at least %d calls: where one call takes longer than a round's minimum time "
+      "(0.5 s), each timed iteration makes several calls. A flow and its floor share one world "
+      "per size; one untimed call first, so that every timed call empties a set that the call "
       "before filled. The worlds journal nothing, their sets keep no record "
       "(`SetRecordingSets(false)`) and released path elements are freed at once, so that a world "
-      "does not grow from call to call.")
+      "does not grow from call to call." % (rounds, min_calls))
     w("- The machine may be shared with other work while the benchmarks run: time ratios carry "
       "a few per cent of noise either way (a ratio below 1 is noise); the instruction counts "
       "carry none.")
@@ -267,21 +400,33 @@ def main():
       "warm-up call and then one counted call of each flow and floor at each size, framed by "
       "callgrind's client requests, each side in a child process forked from the same world "
       "(so that the C library's allocator starts from the same heap for both). The counts are "
-      "exact and repeatable.")
-    w("- Allocations: a counting `operator new` in the benchmark program. *Own* allocations are "
-      "those whose caller is the library's code (for a floor: the benchmark program's code, which "
-      "makes in the library's stead the allocations the library makes); all the others are the "
-      "host's (collections growing, identifiers registered, path elements and their chains).")
+      "exact and repeatable. *Own* instructions are callgrind's self cost by object file: the "
+      "library's shared object for a flow, the benchmark program for a floor.")
+    w("- Allocations: `qorksrx_bench_allocs`, the same flows with a counting `operator new`, one "
+      "warmed-up call of each side at each size. *Own* allocations are those whose caller is the "
+      "library's code (for a floor: the benchmark program's code, which makes in the library's "
+      "stead the allocations the library makes); all the others are the host's (collections "
+      "growing, identifiers registered, path elements and their chains). The counting allocator "
+      "is linked into that program only: in the timed and counted program every allocation goes "
+      "straight to the C library's.")
     w("")
 
     # ---- goals
     w("## Goals")
     w("")
-    w("| Flow | instructions/item, spread over sizes | instructions flow/floor at ~10^5 items "
-      "| time flow/floor at ~10^5 items | library allocations/item (allowed) "
-      "| instructions in the library's code |")
-    w("| --- | --- | --- | --- | --- | --- |")
-    failures = []
+    w("At the size closest to 10^5 items. *Own code* is the library's own instructions per item "
+      "against the floor's own; *whole call* counts every instruction of the call, the host's "
+      "included. The shares split the library's call: its own code, the simulated host, the C "
+      "and C++ runtime (libc, libstdc++, the dynamic loader), and what the counting allocator "
+      "takes of a call where it is linked in (`qorksrx_bench_allocs`, smallest size; it is not in "
+      "any other figure).")
+    w("")
+    w("| Flow | own code: library / floor per item | whole call flow/floor "
+      "| time flow/floor (spread) | instructions/item, spread over sizes "
+      "| library allocations/item (allowed) | shares: library, host, runtime "
+      "| counting allocator, where linked |")
+    w("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    failures, above = [], []
     for flow in flows:
         sizes = sorted({s for (f, fl, s) in timings if f == flow and not fl})
         per = [instr(flow, False, s) for s in sizes]
@@ -290,54 +435,80 @@ def main():
         g = goal_size(flow)
         li, fi = instr(flow, False, g), instr(flow, True, g)
         iratio = li / fi if li and fi else float("nan")
-        tratio = (timings[(flow, False, g)]["seconds_per_item"] /
-                  timings[(flow, True, g)]["seconds_per_item"])
-        own = max(timings[(flow, False, s)]["own_allocs"] for s in sizes)
-        ok = spread <= 5 and iratio <= 1.02 and tratio <= 1.10 and own <= allowed_own(flow) + 1e-9
+        lo, fo = own(flow, False, g), own(flow, True, g)
+        oratio = lo / fo if lo and fo else float("nan")
+        lt, ft = timings[(flow, False, g)], timings[(flow, True, g)]
+        tratio = lt["seconds_per_item"] / ft["seconds_per_item"]
+        own_allocs = max(alloc(flow, False, s, "own_allocs") for s in sizes)
+        ok = (spread <= 5 and iratio <= 1.02 and tratio <= 1.10 and
+              own_allocs <= allowed_own(flow) + 1e-9)
         if not ok:
             failures.append(flow)
-        w("| %s | %.1f %% (%s..%s items) | %.4f | %.3f | %.3f (%d) | %s |" %
-          (flow, spread, "{:,}".format(int(timings[(flow, False, sizes[0])]["items"])),
-           "{:,}".format(int(timings[(flow, False, sizes[-1])]["items"])), iratio, tratio, own,
-           allowed_own(flow), library_share(flow, g)))
+        if not oratio <= OWN_GOAL:
+            above.append(flow)
+        sh = side_shares(flow, False, g)
+        w("| %s | %s / %s = **%.2f** | %.4f | %.3f (%.1f %%, %.1f %%) | %.1f %% (%s..%s items) "
+          "| %.3f (%d) | %s | %s |" %
+          (flow, "%.0f" % lo if lo else "-", "%.0f" % fo if fo else "-", oratio, iratio, tratio,
+           100 * lt["spread"], 100 * ft["spread"], spread,
+           "{:,}".format(int(timings[(flow, False, sizes[0])]["items"])),
+           "{:,}".format(int(timings[(flow, False, sizes[-1])]["items"])), own_allocs,
+           allowed_own(flow), ", ".join(pct(x) for x in sh[:3]) if sh else "-",
+           pct(allocator_share(flow))))
     w("")
-    w("The last column is the share of the flow's instructions that run in the library's own "
-      "code (callgrind, by object file); the rest run in the simulated host, the C and C++ "
-      "runtimes it calls (strings, allocation) and the benchmark's counting allocator.")
+    w("Goals: the library's own code at most %.2f times the floor's own; over the whole call, "
+      "instructions per item flat within 5 %%, flow/floor at most 1.02 in instructions and 1.10 "
+      "in time; no allocation of the library per path in the driver and its branches, two per "
+      "picked object in the selection (the identifier's copy and its path). %s %s" % (
+          OWN_GOAL,
+          "Every flow's own code meets its goal." if not above else
+          "Own code above the goal: " + ", ".join(above) + " (see below).",
+          "Every flow meets the whole-call goals." if not failures else
+          "Whole-call goals not met by: " + ", ".join(failures) + "."))
     w("")
-    w("Goals: instructions per item flat within 5 %%; flow/floor at most 1.02 in instructions and "
-      "1.10 in time at 10^5 items; no allocation of the library per path in the driver and its "
-      "branches, two per picked object in the selection (the identifier's copy and its path). %s" %
-      ("All flows meet them." if not failures else "Not met by: " + ", ".join(failures) + "."))
-    w("")
+    if above:
+        w("Where the own code stays above the goal:")
+        w("")
+        for flow in above:
+            w("- **%s**: %s" % (flow, EXPLANATIONS.get(flow, "not explained yet.")))
+        w("")
     w("Where instructions per item rise with the size, they rise alike on both sides, flow and "
       "floor, so the rise is the host's (its hash tables and the heap growing with the world), "
-      "not the library's. An earlier rise of up to 7.6 %% came from the simulated host writing "
-      "each path element's number as journal text even with the journal off; past 10^6 "
-      "elements that text outgrew a string's inline buffer. The host now writes it only for a "
-      "world that journals.")
+      "not the library's.")
     w("")
 
     # ---- per flow
     w("## Flows")
     w("")
+    w("Per size: time per item of each side (median of the rounds, spread in brackets) and the "
+      "fewest calls a round made; instructions per item over the whole call and in each side's "
+      "own code; allocations per item.")
+    w("")
     for flow in flows:
         w("### %s" % flow)
         w("")
-        w(DESCRIPTIONS.get(flow, ""))
-        w("")
-        w("| items | time/item | floor | ratio | instructions/item | floor | ratio "
-          "| allocations/item | floor | library's own |")
-        w("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+        if DESCRIPTIONS.get(flow):
+            w(DESCRIPTIONS[flow])
+            w("")
+        w("| items | time/item | floor | ratio | calls/round | instructions/item | floor | ratio "
+          "| own code | floor's own | ratio | allocations/item | floor | library's own |")
+        w("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
+          "| ---: | ---: |")
         for s in sorted({s for (f, fl, s) in timings if f == flow and not fl}):
             lt, ft = timings[(flow, False, s)], timings[(flow, True, s)]
             li, fi = instr(flow, False, s), instr(flow, True, s)
-            w("| %s | %s | %s | %.3f | %s | %s | %s | %.3f | %.3f | %.3f |" % (
-                "{:,}".format(int(lt["items"])), fmt_time(lt["seconds_per_item"]),
-                fmt_time(ft["seconds_per_item"]), lt["seconds_per_item"] / ft["seconds_per_item"],
-                "%.0f" % li if li else "-", "%.0f" % fi if fi else "-",
-                "%.4f" % (li / fi) if li and fi else "-", lt["allocs"], ft["allocs"],
-                lt["own_allocs"]))
+            lo, fo = own(flow, False, s), own(flow, True, s)
+            w("| %s | %s (%.1f %%) | %s (%.1f %%) | %.3f | %d | %s | %s | %s | %s | %s | %s "
+              "| %.3f | %.3f | %.3f |" % (
+                  "{:,}".format(int(lt["items"])), fmt_time(lt["seconds_per_item"]),
+                  100 * lt["spread"], fmt_time(ft["seconds_per_item"]), 100 * ft["spread"],
+                  lt["seconds_per_item"] / ft["seconds_per_item"], min(lt["calls"], ft["calls"]),
+                  "%.0f" % li if li else "-", "%.0f" % fi if fi else "-",
+                  "%.4f" % (li / fi) if li and fi else "-",
+                  "%.1f" % lo if lo else "-", "%.1f" % fo if fo else "-",
+                  "%.3f" % (lo / fo) if lo and fo else "-",
+                  alloc(flow, False, s, "allocs"), alloc(flow, True, s, "allocs"),
+                  alloc(flow, False, s, "own_allocs")))
         w("")
 
     # ---- heap
@@ -407,9 +578,7 @@ def main():
             parts = sorted(objects.items(), key=lambda kv: -kv[1])
             w("")
             w("Where the instructions of one `Driver_Mode1` call over %s paths run, by object "
-              "file: %s. The simulated host's journal builds its detail strings (`Kv`, "
-              "`PathIdText`, `Internals::Note`) also when journaling is off; they are most of "
-              "the C and C++ runtime's share." % (
+              "file: %s." % (
                   "{:,}".format(sizes[-1]),
                   ", ".join("%s %.1f %%" % (name if name != "1" else "the benchmark program",
                                             100 * v / total) for name, v in parts)))
@@ -420,7 +589,20 @@ def main():
                   "{:,}".format(sizes[0]), fmt_time(t0), i0,
                   100 * instr("Driver_Mode1", True, sizes[0]) / i0))
     w("")
-    print("\n".join(out))
+
+    # ---- sections of other benchmarks
+    text = "\n".join(out)
+    own_headings = {h for h, _ in read_sections(text)}
+    extra = []
+    for path in sorted(glob.glob(os.path.join(results, "sections", "*.md"))):
+        extra.extend(read_sections(open(path).read()))
+    written = own_headings | {h for h, _ in extra}
+    if keep and os.path.exists(keep):
+        extra.extend((h, body) for h, body in read_sections(open(keep).read())
+                     if h not in written)
+    for _, body in extra:
+        text += "\n" + body
+    print(text.rstrip("\n"))
 
 
 if __name__ == "__main__":

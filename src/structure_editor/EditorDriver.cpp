@@ -13,10 +13,14 @@ namespace qorksrx {
 namespace {
 
 // Asks the session's object named by `id` for `iid`; only the pointer tells.
+// The reference comes back in a holder of its own, which nothing else can
+// reach: the compiler then sees when it is empty.
 template <class T>
-void QueryInSession(const QORComponentId& id, const IID& iid, Owned<T>& out) {
+Owned<T> QueryInSession(const QORComponentId& id, const IID& iid) {
+  void* out = nullptr;
   QORTosQuery_Filter filter = 0;
-  id.QueryObjectInSession(iid, out.OutVoid(), filter);
+  id.QueryObjectInSession(iid, &out, filter);
+  return Owned<T>(static_cast<T*>(out));
 }
 
 // The editor highlights the components itself: it gets every leaf found in
@@ -29,8 +33,8 @@ HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCo
   ForEachPLMIDLeaf(paths, pathCount, [&](int, const PLMIDPath*, const QORPLMID& leaf) {
     QORProxySpace space;
     if (!FindInSession(leaf, space, id, searchFilter)) return;
-    Owned<QORIPLMComponent> component;
-    QueryInSession(id, IID_QORIPLMComponent, component);
+    const Owned<QORIPLMComponent> component =
+        QueryInSession<QORIPLMComponent>(id, IID_QORIPLMComponent);
     // The list takes a reference of its own; ours goes with `component`.
     if (component) components.Append(QORBaseUnknown_var(component.Get()));
   });
@@ -47,31 +51,57 @@ EditorCall::EditorCall(QORFrmEditor* editor, QORCSO* selection, QORHSO* highligh
       m_mode(mode),
       m_addFlag(SelectsInstances(mode) ? 0 : 1) {}
 
-HRESULT EditorCall::Run(const QORRawCollPV& paths, int pathCount) {
-  ForEachPLMIDLeaf(paths, pathCount,
-                   [this](int, const PLMIDPath*, const QORPLMID& leaf) { HighlightLeaf(leaf); });
-  // Additions made without notification are notified once, at the end.
-  if (m_changeMark && m_selection) m_selection->DispatchChange();
-  return m_result;
+inline void EditorCall::PublishComponent() {
+  QORPathElement rootPath(nullptr);
+  GetRootPath(rootPath);
+  rootPath.InitToTopElement();
+  QORIImmUITreeNode_var rootNode(rootPath.NextChildElement());
+  // The component's own path is only meaningful below a tree of nodes.
+  if (!rootNode) return;
+
+  Owned<QORIBuildPath> builder = QueryInSession<QORIBuildPath>(m_componentId, IID_QORIBuildPath);
+  if (!builder) return;
+
+  Owned<QORPathElement> element;
+  m_result = builder->BuildPathElement(nullptr, element.Out());
+  if (SUCCEEDED(m_result) && element) Publish(element.Get());
+  // Going out of scope releases the element (also one from a failed build),
+  // the builder and the node, then destroys the root path.
 }
 
-void EditorCall::HighlightLeaf(const QORPLMID& leaf) {
+void EditorCall::HighlightComponent() { PublishComponent(); }
+
+// The step for one leaf, defined before Run so that the compiler puts it in
+// place there.
+inline void EditorCall::HighlightLeaf(const QORPLMID& leaf) {
   QORProxySpace space;
   if (!FindInSession(leaf, space, m_componentId, m_searchFilter)) return;
 
-  Owned<QORIPLMNavRepReference> repReference;
-  Owned<QORIPLMNavRepInstance> repInstance;
-  Owned<QORIPLMNavInstance> instance;
-  Owned<QORIPLMNavReference> reference;
-  Owned<QORIPLMPort> port;
-  QueryInSession(m_componentId, IID_QORIPLMNavRepReference, repReference);
-  QueryInSession(m_componentId, IID_QORIPLMNavRepInstance, repInstance);
-  QueryInSession(m_componentId, IID_QORIPLMNavInstance, instance);
-  QueryInSession(m_componentId, IID_QORIPLMNavReference, reference);
-  QueryInSession(m_componentId, IID_QORIPLMPort, port);
+  Owned<QORIPLMNavRepReference> repReference =
+      QueryInSession<QORIPLMNavRepReference>(m_componentId, IID_QORIPLMNavRepReference);
+  Owned<QORIPLMNavRepInstance> repInstance =
+      QueryInSession<QORIPLMNavRepInstance>(m_componentId, IID_QORIPLMNavRepInstance);
+  Owned<QORIPLMNavInstance> instance =
+      QueryInSession<QORIPLMNavInstance>(m_componentId, IID_QORIPLMNavInstance);
+  Owned<QORIPLMNavReference> reference =
+      QueryInSession<QORIPLMNavReference>(m_componentId, IID_QORIPLMNavReference);
+  Owned<QORIPLMPort> port = QueryInSession<QORIPLMPort>(m_componentId, IID_QORIPLMPort);
 
-  Dispatch(ResolvedEntity{repReference.Get(), repInstance.Get(), instance.Get(), reference.Get(),
-                          port.Get()});
+  // The first rule that holds picks the branch; the plain component, the
+  // common case, needs no record of what was found.
+  auto resolved = [&] {
+    return ResolvedEntity{repReference.Get(), repInstance.Get(), instance.Get(), reference.Get(),
+                          port.Get()};
+  };
+  if (repReference || repInstance) {
+    HighlightRepresentation(*this, resolved());
+  } else if (instance || reference) {
+    HighlightInstanceOrReference(*this, resolved());
+  } else if (port) {
+    HighlightPort(*this, resolved());
+  } else {
+    PublishComponent();
+  }
 
   // This order of release is the host's expectation; unwinding releases the
   // rest in reverse.
@@ -82,49 +112,12 @@ void EditorCall::HighlightLeaf(const QORPLMID& leaf) {
   port.Reset();
 }
 
-void EditorCall::Dispatch(const ResolvedEntity& entity) {
-  if (entity.repReference || entity.repInstance) {
-    HighlightRepresentation(*this, entity);
-  } else if (entity.instance || entity.reference) {
-    HighlightInstanceOrReference(*this, entity);
-  } else if (entity.port) {
-    HighlightPort(*this, entity);
-  } else {
-    HighlightComponent();
-  }
-}
-
-void EditorCall::Publish(QORPathElement* element) {
-  if (m_selection) {
-    m_selection->AddElement(element, m_addFlag);
-    if (SelectsInstances(m_mode)) m_changeMark = true;
-  } else {
-    m_highlight->AddToHighlight(element);
-  }
-}
-
-HRESULT EditorCall::GetRootPath(QORPathElement& path) {
-  int state = 0;
-  return QORKSRNavUtilities::GetCurrentRootPath(path, m_editor, state);
-}
-
-void EditorCall::HighlightComponent() {
-  QORPathElement rootPath(nullptr);
-  GetRootPath(rootPath);
-  rootPath.InitToTopElement();
-  QORIImmUITreeNode_var rootNode(rootPath.NextChildElement());
-  // The component's own path is only meaningful below a tree of nodes.
-  if (!rootNode) return;
-
-  Owned<QORIBuildPath> builder;
-  QueryInSession(m_componentId, IID_QORIBuildPath, builder);
-  if (!builder) return;
-
-  Owned<QORPathElement> element;
-  m_result = builder->BuildPathElement(nullptr, element.Out());
-  if (SUCCEEDED(m_result) && element) Publish(element.Get());
-  // Going out of scope releases the element (also one from a failed build),
-  // the builder and the node, then destroys the root path.
+HRESULT EditorCall::Run(const QORRawCollPV& paths, int pathCount) {
+  ForEachPLMIDLeaf(paths, pathCount,
+                   [this](int, const PLMIDPath*, const QORPLMID& leaf) { HighlightLeaf(leaf); });
+  // Additions made without notification are notified once, at the end.
+  if (m_changeMark && m_selection) m_selection->DispatchChange();
+  return m_result;
 }
 
 HRESULT HighlightInEditor(QORBaseUnknown* editorObject, const QORRawCollPV& paths, int pathCount,

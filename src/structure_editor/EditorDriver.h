@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QORApplicationFrame.h"
+#include "QORKSRXModes.h"
 #include "QORPLMIdentification.h"
 #include "QORVisualizationPaths.h"
 
@@ -36,7 +37,8 @@ class EditorCall {
   // additions. Returns the call's result.
   HRESULT Run(const QORRawCollPV& paths, int pathCount);
 
-  // ---- shared by the branches
+  // ---- shared by the branches (the two small ones defined below, so that
+  // every branch has them in place)
   // Hands `element` to the target set; the set keeps its own reference and
   // the caller keeps (and releases) its own.
   void Publish(QORPathElement* element);
@@ -53,8 +55,9 @@ class EditorCall {
   void SetResult(HRESULT result) noexcept { m_result = result; }
 
  private:
+  // The steps of one leaf, put in place in the driver's loop.
   void HighlightLeaf(const QORPLMID& leaf);
-  void Dispatch(const ResolvedEntity& entity);
+  void PublishComponent();
 
   QORFrmEditor* m_editor;
   QORCSO* m_selection;
@@ -66,6 +69,20 @@ class EditorCall {
   QORTosQuery_Filter m_searchFilter = 2;
   QORComponentId m_componentId;
 };
+
+inline void EditorCall::Publish(QORPathElement* element) {
+  if (m_selection) {
+    m_selection->AddElement(element, m_addFlag);
+    if (SelectsInstances(m_mode)) m_changeMark = true;
+  } else {
+    m_highlight->AddToHighlight(element);
+  }
+}
+
+inline HRESULT EditorCall::GetRootPath(QORPathElement& path) {
+  int state = 0;
+  return QORKSRNavUtilities::GetCurrentRootPath(path, m_editor, state);
+}
 
 // XHighlightInKSREditor after its argument checks: `editor` is not null and
 // `pathCount` (the list's size, read once) is at least 1.

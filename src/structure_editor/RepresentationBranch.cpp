@@ -28,13 +28,14 @@ void PublishAlongPaths(EditorCall& call, QORIPLMNavRepInstance& repInstance,
     if (!next) break;
     Owned<QORPathElement> element(next->GetPathElement());
     if (element) {
-      Owned<QORBaseUnknown> leaf;
-      repInstance.QueryInterface(CLSID_QORBaseUnknown, leaf.OutVoid());
-      if (leaf) element->AddChildElement(leaf.Get(), nullptr);
-      if (!holdsFirst || pathCount > 0) call.Publish(element.Get());
-      ++pathCount;
-      call.SetResult(S_OK);
-      leaf.Reset();
+      {
+        Owned<QORBaseUnknown> leaf;
+        repInstance.QueryInterface(CLSID_QORBaseUnknown, leaf.OutVoid());
+        if (leaf) element->AddChildElement(leaf.Get(), nullptr);
+        if (!holdsFirst || pathCount > 0) call.Publish(element.Get());
+        ++pathCount;
+        call.SetResult(S_OK);
+      }  // the leaf is given back here, before the previous element
       // At most one element of the walk is held between two steps.
       last = std::move(element);
     }
