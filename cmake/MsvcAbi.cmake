@@ -1,13 +1,13 @@
 # The library DLL for the host compiler's ABI (preset windows-msvc-abi,
 # toolchain cmake/clang-msvc-x86_64.cmake), with what proves it: the export
-# check and, under wine, the loader, import and unwinding tests against a
-# stand-in host.
+# check and, under wine, the loader, import and unwinding tests and the
+# library's behaviour against the simulated host, built for the same ABI.
 #
-# Without Microsoft's runtime the DLL has no CRT start-up code, so its entry
-# is DllMain itself (the library has no static initialisers and no
-# thread-local data), and the few runtime pieces it needs come from
-# stand-ins (tests/windows/msvc_abi), each saying what the host's toolchain
-# replaces it with.
+# Without Microsoft's runtime the library's DLL has no CRT start-up code, so
+# its entry is DllMain itself (the library has no static initialisers and no
+# thread-local data). What Microsoft's runtime and C++ library would give the
+# binaries comes from stand-ins (tests/windows/msvc_abi), each saying what
+# the host's toolchain replaces it with.
 set(_qorksrx_abi_dir ${PROJECT_SOURCE_DIR}/tests/windows/msvc_abi)
 set(_qorksrx_abi_lib ${CMAKE_BINARY_DIR}/lib)
 set(_qorksrx_system_libs
@@ -20,15 +20,16 @@ find_program(QORKSRX_UNDNAME NAMES llvm-undname llvm-undname-14 REQUIRED)
 # mingw's C headers read __GNUC__ to pick attribute spellings that clang
 # understands; without it they define __attribute__ away and break clang's
 # own headers. The library's one translation unit that includes C headers
-# (through <windows.h>) gets it, and so does every stand-in and test.
+# (through <windows.h>) gets it, and so does every other target here.
 set(QORKSRX_MINGW_C_HEADER_DEFINITIONS __GNUC__=4 __GNUC_MINOR__=2 __GNUC_PATCHLEVEL__=1)
 set_property(SOURCE src/frame/QORKSRXModule.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS ${QORKSRX_MINGW_C_HEADER_DEFINITIONS})
 
-# The stand-ins and tests print with the universal CRT's printf family, not
+# Everything but the library prints and formats with the universal CRT's
+# printf family (_UCRT: mingw's headers in the universal CRT's mode), not
 # with mingw's own formatting code (libmingwex), which libstdc++'s
 # configuration header selects: <stdio.h> is read first, with that off.
-set(QORKSRX_UCRT_STDIO_OPTIONS -D__USE_MINGW_ANSI_STDIO=0 "SHELL:-include stdio.h")
+set(QORKSRX_UCRT_STDIO_OPTIONS -D_UCRT -D__USE_MINGW_ANSI_STDIO=0 "SHELL:-include stdio.h")
 
 # Import library of Microsoft's C++ runtime DLL, from the entry points the
 # binaries call.
@@ -42,22 +43,47 @@ add_custom_command(OUTPUT ${QORKSRX_VCRUNTIME_IMPLIB}
   VERBATIM)
 add_custom_target(qorksrx_vcruntime_implib DEPENDS ${QORKSRX_VCRUNTIME_IMPLIB})
 
-# operator new and delete, and type_info's vftable, for every binary of this
-# build.
+# A target of this build other than the library: the C headers' definitions
+# and the universal CRT's printf.
+function(qorksrx_abi_target target)
+  target_compile_definitions(${target} PRIVATE ${QORKSRX_MINGW_C_HEADER_DEFINITIONS})
+  target_compile_options(${target} PRIVATE ${QORKSRX_UCRT_STDIO_OPTIONS})
+endfunction()
+
+# The stand-ins, by what links them:
+#  - every binary: operator new and delete, type_info's vftable, _fltused;
+#  - the simulated host and the test programs: the compiled pieces of the
+#    C++ standard library, the TLS directory and the guards of function
+#    statics; and the start-up of a DLL or of a program.
 add_library(qorksrx_abi_runtime STATIC
   ${_qorksrx_abi_dir}/OperatorNew.cpp
-  ${_qorksrx_abi_dir}/TypeInfoStandIn.cpp)
-target_compile_definitions(qorksrx_abi_runtime PRIVATE ${QORKSRX_MINGW_C_HEADER_DEFINITIONS})
-target_compile_options(qorksrx_abi_runtime PRIVATE ${QORKSRX_UCRT_STDIO_OPTIONS})
+  ${_qorksrx_abi_dir}/RuntimeSymbols.cpp)
+add_library(qorksrx_abi_stdlib STATIC
+  ${_qorksrx_abi_dir}/StandardLibraryPieces.cpp
+  ${_qorksrx_abi_dir}/ThreadSafeStatics.cpp
+  ${_qorksrx_abi_dir}/TlsDirectory.cpp)
+add_library(qorksrx_abi_dll_start STATIC ${_qorksrx_abi_dir}/DllStart.cpp)
+add_library(qorksrx_abi_program_entry STATIC ${_qorksrx_abi_dir}/ProgramEntry.cpp)
+foreach(_target qorksrx_abi_runtime qorksrx_abi_stdlib qorksrx_abi_dll_start
+    qorksrx_abi_program_entry)
+  qorksrx_abi_target(${_target})
+endforeach()
+# What a binary beyond the library links, after its own start-up.
+set(QORKSRX_ABI_RUNTIME_LINKS
+  qorksrx_abi_stdlib qorksrx_abi_runtime ${QORKSRX_VCRUNTIME_IMPLIB} ${_qorksrx_system_libs})
 
-# The stand-in host's import library: the host DLL is generated from the
-# library's objects (tests/windows/msvc_abi), so the library names the file
-# rather than the target.
-set(QORKSRX_STANDIN_HOST_IMPLIB ${_qorksrx_abi_lib}/QORStandInHost.lib)
+# The simulated host, from its own target: its sources as they are, over
+# the stand-ins.
+add_subdirectory(simhost)
+qorksrx_abi_target(QORSimHost)
+target_link_libraries(QORSimHost PRIVATE qorksrx_abi_dll_start ${QORKSRX_ABI_RUNTIME_LINKS})
+target_link_options(QORSimHost PRIVATE LINKER:/entry:QorksrxDllStart)
+set_target_properties(QORSimHost PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${_qorksrx_abi_lib})
+add_dependencies(QORSimHost qorksrx_vcruntime_implib)
 
 target_link_libraries(QORKSRXHighlightServices PRIVATE
+  QORSimHost
   qorksrx_abi_runtime
-  ${QORKSRX_STANDIN_HOST_IMPLIB}
   ${QORKSRX_VCRUNTIME_IMPLIB}
   ${_qorksrx_system_libs})
 add_dependencies(QORKSRXHighlightServices qorksrx_vcruntime_implib)
@@ -74,5 +100,5 @@ add_test(NAME msvc_abi.exports
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-msvc-exports.sh
     --objdump ${CMAKE_OBJDUMP} --undname ${QORKSRX_UNDNAME}
     --library $<TARGET_FILE:QORKSRXHighlightServices>
-    --host $<TARGET_FILE:QORStandInHost>
+    --host $<TARGET_FILE:QORSimHost>
     --expected ${CMAKE_CURRENT_LIST_DIR}/msvc-exported-symbols.txt)

@@ -13,7 +13,6 @@
 //   qorksrx_fault_sweep [--only SUBSTRING] [--summary FILE]
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,14 @@ class Sweep {
     std::snprintf(line, sizeof line, "fault sweep: %ld runs, %ld call sites, %ld failures", m_runs,
                   m_sites, m_failures);
     std::printf("%s\n", line);
-    if (summaryFile) std::ofstream(summaryFile) << line << "\n";
+    // C's stdio, not a file stream: the sweep also runs where the C++ library
+    // has no compiled part (the build for the host compiler's ABI).
+    if (summaryFile) {
+      if (FILE* out = std::fopen(summaryFile, "w")) {
+        std::fprintf(out, "%s\n", line);
+        std::fclose(out);
+      }
+    }
     return m_failures == 0 ? 0 : 1;
   }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "QORKSRXManagerServices.h"
-#include "TestSupport.h"
+#include "QORKSRXPrivateMembers.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -13,6 +13,12 @@ using qorsim::World;
 
 namespace qorksrx_reliability {
 namespace {
+
+// No GoogleTest here: the catalog also runs where the test framework cannot
+// be built (the build for the host compiler's ABI).
+using QORKSRXManagerServicesProbe = qorksrx::PrivateMembers;
+
+QORFrmEditor* AsEditor(Object& editor) { return static_cast<QORFrmEditor*>(editor.Identity()); }
 
 // ---- pieces of worlds
 
@@ -408,7 +414,8 @@ std::vector<Scenario> MakeScenarios() {
     add("rflp_entity.instance" + m, "HighlightRFLPEntity",
         [mode](World& w) { return HighlightEntity(w, mode, false); });
   }
-  for (int mode : {1, 2}) {
+  // Mode 2 hands over false, the others true.
+  for (int mode : {1, 2, 3}) {
     add("ksr.delegation.mode" + std::to_string(mode), ksr,
         [mode](World& w) { return Delegation(w, mode); });
   }

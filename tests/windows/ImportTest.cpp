@@ -9,12 +9,6 @@
 
 #include "QORKSRXManagerServices.h"
 
-// The host DLL that the library imports: the simulated host, or the stand-in
-// host of the build with the host compiler's ABI.
-#ifndef QORKSRX_HOST_DLL
-#define QORKSRX_HOST_DLL L"QORSimHost.dll"
-#endif
-
 namespace {
 
 int failures = 0;
@@ -29,8 +23,8 @@ void Check(bool ok, const char* what) {
 int main() {
   Check(GetModuleHandleW(L"QORKSRXHighlightServices.dll") != nullptr,
         "the library DLL is loaded at start-up");
-  Check(GetModuleHandleW(QORKSRX_HOST_DLL) != nullptr,
-        "the host DLL that the library imports is loaded with it");
+  Check(GetModuleHandleW(L"QORSimHost.dll") != nullptr,
+        "the host DLL that the library imports, the simulated host, is loaded with it");
 
   bool allOne = true;
   for (int call = 0; call < 3; ++call) {

@@ -9,12 +9,9 @@
 namespace {
 
 constexpr wchar_t kLibrary[] = L"QORKSRXHighlightServices.dll";
-// The host DLL that the library imports: the simulated host, or the stand-in
-// host of the build with the host compiler's ABI.
-#ifndef QORKSRX_HOST_DLL
-#define QORKSRX_HOST_DLL L"QORSimHost.dll"
-#endif
-constexpr wchar_t kHost[] = QORKSRX_HOST_DLL;
+// The host DLL that the library imports: the simulated host, in both
+// Windows builds.
+constexpr wchar_t kHost[] = L"QORSimHost.dll";
 constexpr char kMarker[] = "BREVALON_OXL2_INTERNAL_QORKSRXHighlightServices";
 using Marker = int (*)();
 

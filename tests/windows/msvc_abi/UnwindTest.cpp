@@ -1,13 +1,13 @@
 // An exception raised by the host in the middle of a library call travels
 // through the library's frames (unwound by vcruntime's __CxxFrameHandler3) to
 // the caller, and on the way the library gives back everything it held: the
-// reference to the component it was working on, the identifier copies and
+// references to the components it was working on, the identifier copies and
 // lists of the paths it had built, its working identifiers.
 #include <cstdio>
 #include <string_view>
 
 #include "QORKSRXManagerServices.h"
-#include "StandInHost.h"
+#include "qorsim/World.h"
 
 namespace {
 
@@ -27,50 +27,46 @@ struct Case {
 
 void Run(const Case& c) {
   std::printf("case: %s\n", c.name);
-  QORBaseUnknown* converts = QORStandInNewComponent(0);
-  QORBaseUnknown* raises = QORStandInNewComponent(1);
-  const int identifiersBefore = QORStandInLiveIdentifiers();
-  const int copiesBefore = QORStandInIdentifierCopies();
-  const int requestsBefore = QORStandInIdentifierRequests();
+  qorsim::World world;
+  qorsim::Object& editor = world.AddEditor("editor");
+  editor.rootChain = {&world.AddTreeNode("root", 1)};
+  world.SetCurrentEditor(&editor);
+  qorsim::Object& converts = world.AddComponent("converts");
+  qorsim::Object& raises = world.AddComponent("raises");
+  world.Script("GetPLMID", &raises, qorsim::FaultKind::Throw, E_FAIL, 1);
+  bool caught = false;
+  bool caughtOther = false;
+  std::string_view what;
   {
     QORListPtrQORBaseUnknown picked(0);
-    picked.Append(converts);
-    picked.Append(raises);
-    const int listsBefore = QORStandInLiveLists();
-
-    bool caught = false;
-    bool caughtOther = false;
-    const char* varType = "";
+    picked.Append(converts.Identity());
+    picked.Append(raises.Identity());
     try {
       if (c.throughList) {
         QORKSRXManagerServices::XHighlightSelection(picked, XHighlightSelect);
       } else {
-        QORKSRXManagerServices::XHighlightSelection(raises, XHighlightSelect);
+        QORKSRXManagerServices::XHighlightSelection(raises.Identity(), XHighlightSelect);
       }
-    } catch (const QORNullVarError& error) {
+    } catch (const qorsim::InjectedFault& fault) {
       caught = true;
-      varType = error.VarType();
+      what = fault.what();
     } catch (...) {
       caughtOther = true;
     }
-    Check(caught && !caughtOther, "the host's QORNullVarError reaches the caller by its type");
-    Check(std::string_view(varType) == "QORIPLMComponent_var",
-          "the error arrives with the host's contents");
-    const int requests = QORStandInIdentifierRequests() - requestsBefore;
-    Check(requests == (c.throughList ? 2 : 1), "the library asked the host for identifiers");
-    if (c.throughList) {
-      Check(QORStandInIdentifierCopies() - copiesBefore == 1,
-            "the first component's identifier was copied into a path before the raise");
-    }
-    Check(QORStandInReferences(converts) == 1 && QORStandInReferences(raises) == 1,
-          "every reference the library took is given back");
-    Check(QORStandInLiveIdentifiers() == identifiersBefore,
-          "the identifier copies and working identifiers are destroyed");
-    Check(QORStandInLiveLists() == listsBefore, "the path lists and paths are destroyed");
+    picked.RemoveAll(0);
   }
-  converts->Release();
-  raises->Release();
-  Check(QORStandInLiveObjects() == 0, "the components are gone with the caller's release");
+  Check(caught && !caughtOther, "the host's exception reaches the caller by its type");
+  Check(what == "injected platform fault", "the exception arrives with the host's contents");
+  Check(world.CountCalls("GetPLMID") == (c.throughList ? 2 : 1),
+        "the library asked the host for identifiers up to the raise");
+  Check(editor.selectionSet->record.received.empty(), "nothing was published");
+  Check(world.ExternalRefs(converts) == 0 && world.ExternalRefs(raises) == 0,
+        "every reference the library took is given back");
+  Check(world.LiveIds() == 0 && world.LiveCollections() == 0 && world.LivePathElements() == 0,
+        "the identifier copies, lists and path elements are gone");
+  const std::vector<std::string> audit = world.TakeAuditReport();
+  for (const std::string& problem : audit) std::printf("  audit: %s\n", problem.c_str());
+  Check(audit.empty(), "the simulated host's audit is clean");
 }
 
 }  // namespace
@@ -81,9 +77,6 @@ int main() {
       {"XHighlightSelection(object, 1): the object raises", false},
   };
   for (const Case& c : cases) Run(c);
-  // Nothing of the library is left in the host after the calls.
-  Check(QORStandInLiveIdentifiers() == 0 && QORStandInLiveLists() == 0,
-        "no identifier and no list is left alive in the host");
   std::printf("%s\n", failures == 0 ? "unwind test passed" : "unwind test FAILED");
   return failures == 0 ? 0 : 1;
 }
