@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "QORCollections.h"
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
-#include "QORKSRXOwnedEntries.h"
 #include "QORPLMNavigation.h"
 #include "QORVisualizationPaths.h"
-#include "RFLPServices.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXOwnedEntries.h"
+#include "common/QORKSRXPlatformValues.h"
+#include "rflp/RFLPServices.h"
 
 namespace qorksrx {
 namespace {
@@ -25,7 +26,7 @@ class RFLPTarget {
   // The set keeps its own reference; the caller keeps and releases its own.
   void Publish(QORPathElement* element) const {
     if (m_selection) {
-      m_selection->AddElement(element, 1);
+      m_selection->AddElement(element, kNotifyNow);
     } else if (m_highlight) {
       m_highlight->AddToHighlight(element);
     }
@@ -58,8 +59,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   // Each list holds one reference per entry; its holder gives them back
   // (the instances' before the components') and empties it.
   QORListPtrQORIPLMComponent components(0);
-  OwnedEntries<QORListPtrQORIPLMComponent> heldComponents(
-      components, OwnedEntries<QORListPtrQORIPLMComponent>::Entries::Cleared);
+  OwnedEntries heldComponents(components, EntryPolicy::Clear);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
@@ -69,8 +69,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
 
   // An entity that is both a reference and an instance counts as a reference.
   QORListPtrQORIPLMNavInstance instances(0);
-  OwnedEntries<QORListPtrQORIPLMNavInstance> heldInstances(
-      instances, OwnedEntries<QORListPtrQORIPLMNavInstance>::Entries::Cleared);
+  OwnedEntries heldInstances(instances, EntryPolicy::Clear);
   Owned<QORIPLMNavReference> reference;
   if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
     result = reference->ListInstances(instances);
@@ -91,8 +90,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
       if (instance == nullptr) continue;
       for (int j = 1; j <= componentCount; ++j) {
         QORListPtrQORIPLMNavOccurrence occurrences(0);
-        OwnedEntries<QORListPtrQORIPLMNavOccurrence> heldOccurrences(
-            occurrences, OwnedEntries<QORListPtrQORIPLMNavOccurrence>::Entries::Cleared);
+        OwnedEntries heldOccurrences(occurrences, EntryPolicy::Clear);
         // A null component is not searched: the instance stands for itself.
         if (QORIPLMComponent* component = std::as_const(components)[j]) {
           result = instance->ListOccurrences(component, occurrences);

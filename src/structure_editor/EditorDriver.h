@@ -4,9 +4,10 @@
 #pragma once
 
 #include "QORApplicationFrame.h"
-#include "QORKSRXModes.h"
 #include "QORPLMIdentification.h"
 #include "QORVisualizationPaths.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXPlatformValues.h"
 
 class QORIPLMNavRepReference;
 class QORIPLMNavRepInstance;
@@ -66,7 +67,7 @@ class EditorCall {
   int m_addFlag;
   bool m_changeMark = false;
   HRESULT m_result = E_FAIL;
-  QORTosQuery_Filter m_searchFilter = 2;
+  QORTosQuery_Filter m_searchFilter = kIdentitySearchFilter;
   QORComponentId m_componentId;
 };
 

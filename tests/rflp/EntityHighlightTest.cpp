@@ -113,6 +113,9 @@ struct ModeCase {
   int mode;
   bool highlightSet;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.highlightSet ? ", highlight set" : ", selection set");
+}
 
 class EntityHighlightModeTest : public EntityHighlightTest,
                                 public ::testing::WithParamInterface<ModeCase> {};
@@ -136,9 +139,14 @@ TEST_P(EntityHighlightModeTest, PublishesIntoTheModesSetWithImmediateNotificatio
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EntityHighlightModeTest,
-                         ::testing::Values(ModeCase{1, false}, ModeCase{2, true},
-                                           ModeCase{3, false}, ModeCase{0, false},
-                                           ModeCase{4, false}, ModeCase{-1, false}));
+                         // clang-format off
+                         ::testing::Values(ModeCase{1, false},
+                                           ModeCase{2, true},
+                                           ModeCase{3, false},
+                                           ModeCase{0, false},
+                                           ModeCase{4, false},
+                                           ModeCase{-1, false}));
+// clang-format on
 
 TEST_F(EntityHighlightTest, WithoutTheModesSetEverythingRunsAndNothingIsPublished) {
   editor.selectionSet = nullptr;
@@ -406,6 +414,7 @@ struct ListCase {
   std::function<void(EntityHighlightListTest&)> run;
   std::vector<HeldList> lists;
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class EntityHighlightListTest : public EntityHighlightTest,
                                 public ::testing::WithParamInterface<ListCase> {

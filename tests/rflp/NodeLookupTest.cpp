@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RFLPNodeType.h"
 #include "TestSupport.h"
+#include "rflp/RFLPNodeType.h"
 
 using qorksrx::NodeTypeFunctional;
 using qorksrx::NodeTypeLogical;

@@ -103,6 +103,7 @@ struct IdentifierCase {
   std::function<Object*(World&)> make;
   std::vector<std::string> asked;  // components given to GetPLMID, in order
 };
+void PrintTo(const IdentifierCase& c, std::ostream* os) { *os << c.name; }
 
 class IdentifierTest : public SelectionRulesTest,
                        public ::testing::WithParamInterface<IdentifierCase> {};
@@ -164,6 +165,7 @@ struct FailedQuestionCase {
   int mode;
   HRESULT expected;
 };
+void PrintTo(const FailedQuestionCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedQuestionTest : public SelectionRulesTest,
                            public ::testing::WithParamInterface<FailedQuestionCase> {};
@@ -234,6 +236,7 @@ struct PassOverCase {
   HRESULT expected;
   std::vector<std::string> served;
 };
+void PrintTo(const PassOverCase& c, std::ostream* os) { *os << c.name; }
 
 class PassOverTest : public SelectionRulesTest,
                      public ::testing::WithParamInterface<PassOverCase> {};
@@ -306,6 +309,7 @@ struct ReleaseCase {
   // Each reference given back, as "object via interface", in order.
   std::vector<std::string> releases;
 };
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 
 class ReleaseOrderTest : public SelectionRulesTest,
                          public ::testing::WithParamInterface<ReleaseCase> {};

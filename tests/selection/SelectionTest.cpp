@@ -48,6 +48,7 @@ struct PickCase {
   std::vector<std::string> selectInstances;  // mode 3
   std::vector<std::string> otherModes;
 };
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
 
 Object* InstanceWithReference(World& w) { return &w.AddInstance("inst", &w.AddReference("ref")); }
 Object* InstanceThroughProduct(World& w) {

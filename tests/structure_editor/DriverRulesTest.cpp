@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "DriverFixture.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -14,23 +14,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class DriverRulesTest : public WorldTest {
- protected:
-  DriverRulesTest() : editor(world.AddEditor("editor")) {
-    editor.rootChain = {&world.AddTreeNode("root", 4)};
-  }
-
-  HRESULT Highlight(const QORRawCollPV& paths, int mode) {
-    return QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), paths, mode);
-  }
-  const QORRawCollPV& Paths(std::initializer_list<const Object*> leaves) {
-    std::vector<std::vector<const Object*>> paths;
-    for (const Object* leaf : leaves) paths.push_back({leaf});
-    return world.MakePathList(paths);
-  }
-
-  Object& editor;
-};
+class DriverRulesTest : public DriverFixture {};
 
 // ---- the calls of each road, with every fixed argument
 
@@ -90,6 +74,9 @@ struct AnySuccessCase {
   const char* op;
   bool delegated;
 };
+void PrintTo(const AnySuccessCase& c, std::ostream* os) {
+  *os << c.op << (c.delegated ? ", delegated" : ", in the driver");
+}
 
 class DriverAnySuccessTest : public DriverRulesTest,
                              public ::testing::WithParamInterface<AnySuccessCase> {};

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestSupport.h"
+#include "DriverFixture.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -16,33 +16,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// An editor whose root path starts at a tree node, so that plain components
-// can be published below it.
-class DriverTest : public WorldTest {
- protected:
-  DriverTest() : editor(world.AddEditor("editor")), root(world.AddTreeNode("root", 4)) {
-    editor.rootChain = {&root};
-  }
-
-  HRESULT Highlight(const QORRawCollPV& paths, int mode) {
-    return QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), paths, mode);
-  }
-  const QORRawCollPV& Paths(std::initializer_list<const Object*> leaves) {
-    std::vector<std::vector<const Object*>> paths;
-    for (const Object* leaf : leaves) paths.push_back({leaf});
-    return world.MakePathList(paths);
-  }
-  qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
-  qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
-  std::vector<int> Flags(const qorsim::SetRecord& record) {
-    std::vector<int> flags;
-    for (const auto& r : record.received) flags.push_back(r.flag);
-    return flags;
-  }
-
-  Object& editor;
-  Object& root;
-};
+class DriverTest : public DriverFixture {};
 
 // ---- delegation
 
@@ -50,6 +24,9 @@ struct DelegationCase {
   int mode;
   bool select;
 };
+void PrintTo(const DelegationCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.select ? ", select" : ", highlight");
+}
 
 class DelegationTest : public DriverTest, public ::testing::WithParamInterface<DelegationCase> {};
 
@@ -75,9 +52,14 @@ TEST_P(DelegationTest, HandsTheFoundComponentsToTheEditorAndLeavesTheSetsAlone) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DelegationTest,
-                         ::testing::Values(DelegationCase{1, true}, DelegationCase{2, false},
-                                           DelegationCase{3, true}, DelegationCase{0, true},
-                                           DelegationCase{4, true}, DelegationCase{-1, true}));
+                         // clang-format off
+                         ::testing::Values(DelegationCase{1, true},
+                                           DelegationCase{2, false},
+                                           DelegationCase{3, true},
+                                           DelegationCase{0, true},
+                                           DelegationCase{4, true},
+                                           DelegationCase{-1, true}));
+// clang-format on
 
 TEST_F(DriverTest, DelegationCallsTheEditorOnceEvenWhenNothingIsFound) {
   editor.Offer(Iface::ContentHighlight);
@@ -105,6 +87,9 @@ struct ModeCase {
   std::vector<int> flags;
   int dispatched;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.highlightSet ? ", highlight set" : ", selection set");
+}
 
 class PlainComponentTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -141,9 +126,14 @@ TEST_P(PlainComponentTest, PublishesEachComponentIntoTheModesTargetSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, PlainComponentTest,
-    ::testing::Values(ModeCase{1, false, {1, 1}, 0}, ModeCase{2, true, {-1, -1}, 0},
-                      ModeCase{3, false, {0, 0}, 1}, ModeCase{0, false, {1, 1}, 0},
-                      ModeCase{4, false, {1, 1}, 0}, ModeCase{-1, false, {1, 1}, 0}));
+    // clang-format off
+    ::testing::Values(ModeCase{1,  false, {1, 1},   0},
+                      ModeCase{2,  true,  {-1, -1}, 0},
+                      ModeCase{3,  false, {0, 0},   1},
+                      ModeCase{0,  false, {1, 1},   0},
+                      ModeCase{4,  false, {1, 1},   0},
+                      ModeCase{-1, false, {1, 1},   0}));
+// clang-format on
 
 TEST_F(DriverTest, WithoutTheModesTargetSetNothingIsEmptiedOrLookedUp) {
   Object& a = world.AddComponent("a");
@@ -202,6 +192,7 @@ struct NotFoundCase {
   const char* name;
   void (*make)(Object& leaf);
 };
+void PrintTo(const NotFoundCase& c, std::ostream* os) { *os << c.name; }
 
 class NotFoundTest : public DriverTest, public ::testing::WithParamInterface<NotFoundCase> {};
 
@@ -298,6 +289,7 @@ struct ResultCase {
   HRESULT expected;
   std::vector<std::string> published;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class ResultTest : public DriverTest, public ::testing::WithParamInterface<ResultCase> {};
 
