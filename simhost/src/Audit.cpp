@@ -76,7 +76,7 @@ void Internals::TouchPath(const PathImpl& d) {
   if (d.world == nullptr || !d.world->itemCheck || !d.heap) return;
   for (World::State::ItemBaseline& b : d.world->items) {
     if (!b.started || b.paths.count(&d) != 0) continue;
-    b.paths.emplace(&d, d.zombie ? 0 : std::max(0L, d.external));
+    b.paths.emplace(&d, d.zombie ? 0 : std::max(0L, static_cast<long>(d.external)));
     b.pathOrder.push_back(&d);
   }
 }
@@ -230,10 +230,10 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
                          " reference(s) through " + f->IfaceName());
       }
     };
-    check(o->m_facets->identity.get());
-    for (const auto& f : o->m_facets->byIface) check(f.get());
+    check(o->m_identity.get());
+    for (const auto& f : o->m_ifaces) check(f.get());
   }
-  for (const PathImpl* p : s.heapPaths) {
+  for (const PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) {
     if (!p->zombie && p->external > 0) {
       const std::string chain = ChainNames(p->chain);
       report.push_back("path element [" + chain + "] kept " + std::to_string(p->external) +
@@ -250,8 +250,8 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
 }
 
 long World::ExternalRefs(const Object& object) const {
-  long n = object.m_facets->identity->external;
-  for (const auto& f : object.m_facets->byIface) n += f->external;
+  long n = object.m_identity->external;
+  for (const auto& f : object.m_ifaces) n += f->external;
   return n;
 }
 
@@ -259,7 +259,9 @@ long World::LiveIds() const { return static_cast<long>(m_state->clientIds.size()
 long World::LiveCollections() const { return static_cast<long>(m_state->clientCollections.size()); }
 long World::LivePathElements() const {
   long n = 0;
-  for (const PathImpl* p : m_state->heapPaths) n += (!p->zombie && p->external > 0) ? 1 : 0;
+  for (const PathImpl* p = m_state->heapFirst; p != nullptr; p = p->heapNext) {
+    n += (!p->zombie && p->external > 0) ? 1 : 0;
+  }
   return n;
 }
 

@@ -17,30 +17,29 @@ std::vector<std::string> SetRecord::Paths() const {
 }
 
 Object::Object(World* world, std::string name, Kind kind)
-    : m_world(world), m_name(std::move(name)), m_kind(kind), m_facets(new Facets) {}
+    : m_world(world), m_name(std::move(name)), m_kind(kind) {}
 
 Object::~Object() = default;
 
 Object& Object::Offer(Iface iface) {
-  if (m_facets->Find(iface) == nullptr) {
+  if (Internals::FindFacet(*this, iface) == nullptr) {
     std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
-    Internals::StateOf(*m_world).facets[f->Base()] = f.get();
-    auto& all = m_facets->byIface;
+    auto& all = m_ifaces;
     auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
       return g->iface > f->iface;
     });
     all.insert(at, std::move(f));
   }
-  m_facets->offered |= Facets::Bit(iface);
+  m_offered |= IfaceBit(iface);
   return *this;
 }
 
 Object& Object::Withdraw(Iface iface) {
-  m_facets->offered &= ~Facets::Bit(iface);
+  m_offered &= ~IfaceBit(iface);
   return *this;
 }
 
-bool Object::Offers(Iface iface) const { return (m_facets->offered & Facets::Bit(iface)) != 0; }
+bool Object::Offers(Iface iface) const { return (m_offered & IfaceBit(iface)) != 0; }
 
 QORBaseUnknown* Object::Identity() { return Internals::LendIdentity(this); }
 QORBaseUnknown* Object::Lend(Iface iface) {
@@ -62,8 +61,7 @@ Object& World::Add(const std::string& name, Kind kind) {
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
-  o.m_facets->identity = Internals::MakeIdentity(o);
-  m_state->facets[o.m_facets->identity->Base()] = o.m_facets->identity.get();
+  o.m_identity = Internals::MakeIdentity(o);
   m_byName.emplace(o.m_name, &o);
   return o;
 }

@@ -114,22 +114,7 @@ struct PathImpl;
 enum class ItemKind { Path, Window, PickedObject };
 constexpr int kItemKinds = 3;
 
-// What an object has beyond its fields: its facets. What only some kinds of
-// object keep (a layout's window list, a set's holds, a path-access object's
-// cursor) lives in the facet that needs it.
-struct Object::Facets {
-  std::unique_ptr<FacetBase> identity;
-  // The interfaces ever offered, in the order of Iface.
-  std::vector<std::unique_ptr<FacetBase>> byIface;
-  std::uint32_t offered = 0;  // bit i: Iface i offered now
-  static std::uint32_t Bit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
-  FacetBase* Find(Iface iface) const {
-    for (const auto& f : byIface) {
-      if (f->iface == static_cast<std::uint8_t>(iface)) return f.get();
-    }
-    return nullptr;
-  }
-};
+inline std::uint32_t IfaceBit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
 
 // Which calls a fault or a hook is aimed at, and how many more it takes.
 struct CallMatch {
@@ -160,11 +145,13 @@ struct CallHook {
 
 struct World::State {
   World* world = nullptr;
-  std::unordered_map<const QORBaseUnknown*, FacetBase*> facets;
   std::vector<std::string> violations;
   std::unordered_set<const void*> clientIds, hostIds;
   std::unordered_set<const void*> clientCollections, hostCollections;
-  std::unordered_set<PathImpl*> heapPaths;  // every heap path element, zombies included
+  // Every heap path element, zombies included, in the order made (PathImpl's
+  // heapPrev and heapNext).
+  PathImpl* heapFirst = nullptr;
+  PathImpl* heapLast = nullptr;
   std::vector<FaultRule> rules;
   std::vector<CallHook> hooks;
   long failAt = 0;
@@ -218,6 +205,13 @@ struct Internals {
   static World::State* CurrentState();
 
   static FacetBase* Identity(Object& o);
+  // The facet of `iface` ever made for `o`, offered now or not; null when none.
+  static FacetBase* FindFacet(const Object& o, Iface iface) {
+    for (const auto& f : o.m_ifaces) {
+      if (f->iface == static_cast<std::uint8_t>(iface)) return f.get();
+    }
+    return nullptr;
+  }
   static FacetBase* FacetOf(Object& o, Iface iface);   // null when not offered
   static FacetBase* Resolve(const QORBaseUnknown* p);  // null when unknown
   static Object* OwnerOf(const QORBaseUnknown* p) {

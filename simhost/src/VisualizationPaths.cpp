@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "Facet.h"
 #include "Internals.h"
@@ -19,7 +20,15 @@ namespace {
 
 constexpr QORMetaClass kPathMeta("QORPathElement", &kBaseMeta);
 
+// The heap element being made, and where its storage sits in the same block.
 QORSIM_THREAD_LOCAL void* t_pendingHeapPath = nullptr;
+QORSIM_THREAD_LOCAL std::size_t t_pendingImplOffset = 0;
+
+// A heap element and its storage come in one block: the storage after the
+// element, aligned.
+std::size_t ImplOffset(std::size_t size) {
+  return (size + alignof(PathImpl) - 1) / alignof(PathImpl) * alignof(PathImpl);
+}
 
 // Journals a call on a path element and reports a call on a released one.
 template <class A>
@@ -138,7 +147,7 @@ void Internals::Retire(QORPathElement* p) {
   // Freed by its last release, as it should be: nothing for the destructor
   // to report.
   if (d->world) {
-    d->world->heapPaths.erase(d);
+    UnlinkHeap(*d->world, d);
     Internals::ForgetPath(*d->world, d);
   }
   d->world = nullptr;
@@ -158,12 +167,11 @@ std::string Internals::PathIdText(const QORPathElement* p) {
 }
 
 void Internals::RestartPaths(Object& o) {
-  if (FacetBase* f = o.m_facets->Find(Iface::PathAccess))
-    static_cast<PathAccessFacet*>(f)->cursor = 0;
+  if (FacetBase* f = FindFacet(o, Iface::PathAccess)) static_cast<PathAccessFacet*>(f)->cursor = 0;
 }
 
 void Internals::EndLends(PathImpl& d) {
-  for (FacetBase* f : d.lends) --f->pathLends;
+  for (FacetBase* f : std::as_const(d.lends)) --f->pathLends;
   d.lends.clear();
 }
 
@@ -201,8 +209,9 @@ bool AllocationRefused(Form&& form, std::size_t size) {
 
 void* QORPathElement::operator new(std::size_t size) {
   if (qorsim::AllocationRefused([] { return std::string(); }, size)) throw std::bad_alloc();
-  void* p = ::operator new(size);
+  void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl));
   qorsim::t_pendingHeapPath = p;
+  qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
 void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
@@ -212,20 +221,33 @@ void* QORPathElement::operator new(std::size_t size, const char* file, const cha
            Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
   };
   if (qorsim::AllocationRefused(form, size)) return nullptr;
-  void* p = ::operator new(size, std::nothrow);
+  void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl), std::nothrow);
   qorsim::t_pendingHeapPath = p;
+  qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
   return p;
 }
+// The block came from ::operator new in the class's own operator new: GCC,
+// seeing only the class's allocation function once this is inlined, takes
+// the pair for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void QORPathElement::operator delete(void* storage) { ::operator delete(storage); }
 void QORPathElement::operator delete(void* storage, const char*, const char*, int) {
   ::operator delete(storage);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QORPathElement::QORPathElement(QORBaseUnknown* object) {
-  auto* d = new PathImpl;
-  d->self = this;
-  d->heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
+  const bool heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
+  auto* d = heap ? new (reinterpret_cast<char*>(this) + qorsim::t_pendingImplOffset) PathImpl
+                 : new PathImpl;
+  d->self = this;
+  d->heap = heap;
   d->world = Internals::CurrentState();
   Internals::TouchPath(*d);
   // A heap element starts with its maker's reference.
@@ -234,7 +256,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   if (d->world) {
     d->id = d->world->nextPathId++;
     if (d->heap) {
-      d->world->heapPaths.insert(d);
+      LinkHeap(*d->world, d);
     } else {
       d->world->localPaths.insert(d);
     }
@@ -258,7 +280,7 @@ QORPathElement::~QORPathElement() {
       // deleted by its users.
       Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
                                           " deleted directly instead of released");
-      d->world->heapPaths.erase(d);
+      UnlinkHeap(*d->world, d);
       Internals::ForgetPath(*d->world, d);
     } else if (d->external != 0) {
       Internals::Violation(*d->world, "local path element " + qorsim::PathText(this) +
@@ -266,7 +288,12 @@ QORPathElement::~QORPathElement() {
                                           " reference(s) still counted");
     }
   }
-  delete d;
+  // A heap element's storage goes with its block (operator delete).
+  if (d->heap) {
+    d->~PathImpl();
+  } else {
+    delete d;
+  }
 }
 
 const QORMetaClass* QORPathElement::MetaObject() { return &qorsim::kPathMeta; }

@@ -27,17 +27,19 @@ bool HostOwned::Active() { return t_hostOwned > 0; }
 World* Internals::Current() { return t_current; }
 World::State* Internals::CurrentState() { return t_current ? t_current->m_state.get() : nullptr; }
 
-FacetBase* Internals::Identity(Object& o) { return o.m_facets->identity.get(); }
+FacetBase* Internals::Identity(Object& o) { return o.m_identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  return o.Offers(iface) ? o.m_facets->Find(iface) : nullptr;
+  return o.Offers(iface) ? FindFacet(o, iface) : nullptr;
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
-  World::State* s = CurrentState();
-  if (s == nullptr || p == nullptr) return nullptr;
-  auto it = s->facets.find(p);
-  return it == s->facets.end() ? nullptr : it->second;
+  World* w = Current();
+  if (w == nullptr || p == nullptr) return nullptr;
+  // Every pointer the host hands out is a facet; a facet of another world,
+  // like any object the host did not make, is foreign.
+  auto* f = dynamic_cast<FacetBase*>(const_cast<QORBaseUnknown*>(p));
+  return f != nullptr && f->owner->m_world == w ? f : nullptr;
 }
 
 std::string Internals::NameOf(const QORBaseUnknown* p) {
@@ -139,8 +141,9 @@ World::~World() {
     p->lends.clear();
   }
   s.localPaths.clear();
-  std::vector<PathImpl*> paths(s.heapPaths.begin(), s.heapPaths.end());
-  s.heapPaths.clear();
+  std::vector<PathImpl*> paths;
+  for (PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) paths.push_back(p);
+  s.heapFirst = s.heapLast = nullptr;
   for (PathImpl* p : paths) {
     p->world = nullptr;
     delete p->self;

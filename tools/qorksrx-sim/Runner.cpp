@@ -253,7 +253,7 @@ class WorldRun {
     }
     struct ListField {
       const std::optional<std::vector<Ref>> ObjectSpec::*spec;
-      std::vector<qorsim::Object*> qorsim::Object::*object;
+      qorsim::ObjectList qorsim::Object::*object;
     };
     for (const ListField& f : {ListField{&ObjectSpec::instances, &qorsim::Object::instances},
                                ListField{&ObjectSpec::repInstances, &qorsim::Object::repInstances},

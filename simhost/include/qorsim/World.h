@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ namespace qorsim {
 
 class World;
 class Object;
+struct FacetBase;
 
 // How a scripted fault changes one platform call.
 enum class FaultKind {
@@ -131,6 +133,122 @@ enum class Iface {
 QORSIM_API const char* IfaceName(Iface iface);
 QORSIM_API const IID& IfaceId(Iface iface);
 
+// A field that most objects leave empty, stored only once it is set: an
+// empty one costs a pointer. It reads and writes as the container T it holds
+// (assignment, element access, iteration, the usual members) and converts to
+// `const T&`.
+template <class T>
+class Sparse {
+ public:
+  using value_type = typename T::value_type;
+  using size_type = typename T::size_type;
+  using reference = typename T::reference;
+  using const_reference = typename T::const_reference;
+  using iterator = typename T::iterator;
+  using const_iterator = typename T::const_iterator;
+
+  Sparse() = default;
+  Sparse(const Sparse& other) : m_p(other.m_p ? new T(*other.m_p) : nullptr) {}
+  Sparse& operator=(const Sparse& other) {
+    if (this != &other) m_p.reset(other.m_p ? new T(*other.m_p) : nullptr);
+    return *this;
+  }
+  Sparse(T value) : m_p(new T(std::move(value))) {}  // NOLINT: reads as the container
+  Sparse& operator=(T value) {
+    Get() = std::move(value);
+    return *this;
+  }
+  Sparse& operator=(std::initializer_list<value_type> values) {
+    Get() = values;
+    return *this;
+  }
+
+  // The container, made on first use.
+  T& Get() {
+    if (!m_p) m_p.reset(new T);
+    return *m_p;
+  }
+  const T& Get() const { return m_p ? *m_p : Empty(); }
+  operator const T&() const { return Get(); }  // NOLINT: reads as the container
+
+  bool empty() const { return !m_p || m_p->empty(); }
+  size_type size() const { return m_p ? m_p->size() : 0; }
+  const_iterator begin() const { return Get().begin(); }
+  const_iterator end() const { return Get().end(); }
+  const_iterator cbegin() const { return Get().begin(); }
+  const_iterator cend() const { return Get().end(); }
+  // An empty field stays unstored: its iterators are value-initialized.
+  iterator begin() { return m_p ? m_p->begin() : iterator(); }
+  iterator end() { return m_p ? m_p->end() : iterator(); }
+  template <class K>
+  decltype(auto) operator[](K&& key) {
+    return Get()[std::forward<K>(key)];
+  }
+  template <class K>
+  decltype(auto) operator[](K&& key) const {
+    return Get()[std::forward<K>(key)];
+  }
+  template <class K>
+  decltype(auto) at(K&& key) const {
+    return Get().at(std::forward<K>(key));
+  }
+  template <class K>
+  const_iterator find(const K& key) const {
+    return Get().find(key);
+  }
+  template <class K>
+  size_type count(const K& key) const {
+    return m_p ? m_p->count(key) : 0;
+  }
+  decltype(auto) front() const { return Get().front(); }
+  decltype(auto) back() const { return Get().back(); }
+  decltype(auto) front() { return Get().front(); }
+  decltype(auto) back() { return Get().back(); }
+  template <class... A>
+  void push_back(A&&... a) {
+    Get().push_back(std::forward<A>(a)...);
+  }
+  template <class... A>
+  decltype(auto) emplace_back(A&&... a) {
+    return Get().emplace_back(std::forward<A>(a)...);
+  }
+  template <class... A>
+  decltype(auto) emplace(A&&... a) {
+    return Get().emplace(std::forward<A>(a)...);
+  }
+  template <class... A>
+  decltype(auto) insert(A&&... a) {
+    return Get().insert(std::forward<A>(a)...);
+  }
+  template <class... A>
+  decltype(auto) erase(A&&... a) {
+    return Get().erase(std::forward<A>(a)...);
+  }
+  template <class... A>
+  void assign(A&&... a) {
+    Get().assign(std::forward<A>(a)...);
+  }
+  void pop_back() { Get().pop_back(); }
+  void reserve(size_type n) { Get().reserve(n); }
+  void resize(size_type n) { Get().resize(n); }
+  void clear() { m_p.reset(); }
+
+  friend bool operator==(const Sparse& a, const T& b) { return a.Get() == b; }
+  friend bool operator==(const T& a, const Sparse& b) { return a == b.Get(); }
+  friend bool operator!=(const Sparse& a, const T& b) { return !(a.Get() == b); }
+  friend bool operator!=(const T& a, const Sparse& b) { return !(a == b.Get()); }
+
+ private:
+  static const T& Empty() {
+    static const T empty;
+    return empty;
+  }
+  std::unique_ptr<T> m_p;
+};
+
+// The type of an object's list fields (instances, children, rootChain...).
+using ObjectList = Sparse<std::vector<Object*>>;
+
 // What an object is, which fixes the class of its identity.
 enum class Kind { Plain, Editor, ObjectEditor, Window, Layout, SelectionSet, HighlightSet };
 
@@ -164,72 +282,74 @@ class QORSIM_API Object {
   }
 
   // ---- PLM identification
-  bool hasPlmId = false;     // GetPLMID succeeds for it
-  bool loaded = true;        // the identity search finds it
-  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
+  // (The small fields of each group sit together, so that an object is no
+  // larger than its fields.)
+  bool hasPlmId = false;  // GetPLMID succeeds for it
+  bool loaded = true;     // the identity search finds it
   // How the identity search answers for this object's identifier when it is
   // loaded: the result, and whether the component id is written. A search
   // that answers 1 and writes nothing leaves the previous path's id behind.
-  HRESULT searchResult = S_OK;
   bool searchWritesId = true;
+  HRESULT searchResult = S_OK;
   // How GetProxySpaceByPLMID answers for this object's identifier.
   HRESULT proxySpaceResult = S_OK;
+  std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 
   // ---- navigation
-  Object* reference = nullptr;         // GetReference (instance, representation instance)
-  Object* productReference = nullptr;  // GetReferenceAs (product object / instance)
-  Object* aggregating = nullptr;       // GetAggregatingObject
-  std::vector<Object*> instances;      // ListInstances
-  std::vector<Object*> repInstances;   // ListRepInstances
-  std::vector<Object*> components;     // GetComponents
+  Object* reference = nullptr;                // GetReference (instance, representation instance)
+  Object* productReference = nullptr;         // GetReferenceAs (product object / instance)
+  Object* aggregating = nullptr;              // GetAggregatingObject
+  Sparse<std::vector<Object*>> instances;     // ListInstances
+  Sparse<std::vector<Object*>> repInstances;  // ListRepInstances
+  Sparse<std::vector<Object*>> components;    // GetComponents
   // ListOccurrences, by root object (a null key answers every root)
-  std::unordered_map<const Object*, std::vector<Object*>> occurrences;
+  Sparse<std::unordered_map<const Object*, std::vector<Object*>>> occurrences;
   Object* linkable = nullptr;  // GetLinkableObject
   Object* owner = nullptr;     // GetOwner
 
   // ---- types
-  Object* adpType = nullptr;       // GetAdpType
-  Object* type = nullptr;          // an adapter type's QORIType (GetIType)
-  Object* instanceType = nullptr;  // QORIInstance::GetType
-  std::string packageName;         // a type's modeler package
+  Object* adpType = nullptr;        // GetAdpType
+  Object* type = nullptr;           // an adapter type's QORIType (GetIType)
+  Object* instanceType = nullptr;   // QORIInstance::GetType
+  Sparse<std::string> packageName;  // a type's modeler package
 
   // ---- paths
   // The chain that BuildPathElement yields after its parent's chain; empty
   // means just this object.
-  std::vector<Object*> buildChain;
+  Sparse<std::vector<Object*>> buildChain;
   // A path-access object's path element (GetPathElement); empty: none.
-  std::vector<Object*> pathChain;
+  Sparse<std::vector<Object*>> pathChain;
   // The path-access objects that GetNextPath yields, in order, restarting
   // each time this object is handed out by GetReferenceAs.
-  std::vector<Object*> nextPaths;
+  Sparse<std::vector<Object*>> nextPaths;
 
   // ---- trees
   int nodeType = 0;
-  std::vector<Object*> children;  // GetChildren
-  bool hasChildrenList = true;    // false: GetChildren returns null
+  bool hasChildrenList = true;            // false: GetChildren returns null
+  Sparse<std::vector<Object*>> children;  // GetChildren
 
   // ---- editors
-  Object* selectionSet = nullptr;  // GetCSO
-  Object* highlightSet = nullptr;  // GetHSO
-  Object* editedObject = nullptr;  // GetEditedObject (object editors)
-  std::vector<Object*> rootChain;  // GetCurrentRootPath fills the path with it
-  Object* rootEditor = nullptr;    // written back by GetCurrentRootPath when set
-  int rootState = 1;               // the int written by GetCurrentRootPath
-
-  // ---- windows and layouts
-  Object* windowEditor = nullptr;  // a window's GetEditor
-  std::vector<Object*> windows;    // a layout's windows (null allowed)
+  Object* selectionSet = nullptr;          // GetCSO
+  Object* highlightSet = nullptr;          // GetHSO
+  Object* editedObject = nullptr;          // GetEditedObject (object editors)
+  Sparse<std::vector<Object*>> rootChain;  // GetCurrentRootPath fills the path with it
+  Object* rootEditor = nullptr;            // written back by GetCurrentRootPath when set
+  int rootState = 1;                       // the int written by GetCurrentRootPath
 
   // ---- item check (World::SetItemCheck)
   // A picked object of a selection request: its first query starts an item.
   bool selectionItem = false;
 
+  // ---- windows and layouts
+  Object* windowEditor = nullptr;        // a window's GetEditor
+  Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
+
   // ---- observation
-  SetRecord record;                       // selection and highlight sets
-  std::vector<ContentCall> contentCalls;  // content highlighting
-  std::vector<XManagerCall> xManagerCalls;
+  SetRecord record;                               // selection and highlight sets
+  Sparse<std::vector<ContentCall>> contentCalls;  // content highlighting
+  Sparse<std::vector<XManagerCall>> xManagerCalls;
 
  private:
   friend class World;
@@ -239,9 +359,14 @@ class QORSIM_API Object {
 
   World* m_world;
   std::string m_name;
+  // Its facets: the identity, and the interfaces ever offered in the order
+  // of Iface. What only some kinds of object keep (a layout's window list, a
+  // set's holds, a path-access object's cursor) lives in the facet that
+  // needs it.
+  std::unique_ptr<FacetBase> m_identity;
+  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
   Kind m_kind;
-  struct Facets;
-  std::unique_ptr<Facets> m_facets;
 };
 
 class QORSIM_API World {
