@@ -4,12 +4,13 @@
 // build's and the native one's (tests/windows/msvc_abi/compare-records.sh).
 //
 // For each scenario, a clean run: its result, whether it raised and reached
-// what the world was built for, the platform calls it made in order, and
-// what each set, content highlighter and X manager received. Then, for every
-// call k of the clean run, a run in which the k-th call fails once and one
-// in which it raises: their result, calls and a digest of their journal.
-// Every run must leave a clean audit; a problem is written into the record
-// and fails the program.
+// what the world was built for, the platform calls, AddRefs, Releases and
+// list lifetimes in order, and what each set, content highlighter and X
+// manager received. Then, for every call k of the clean run, a run in which
+// the k-th call fails once and one in which it raises: their result, calls
+// and digests of their journal and of what was received. Every run must
+// leave a clean audit and empty each list the host filled before destroying
+// it; a problem is written into the record, printed, and fails the program.
 //
 //   qorksrx_scenario_record OUTPUT-FILE
 #include <algorithm>
@@ -179,6 +180,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   long problems = 0;
   long runs = 0;
+  // The first problems are printed; the count says the rest.
+  auto problem = [&problems](const Scenario& s, const std::string& run, const std::string& what) {
+    if (++problems <= 20)
+      std::printf("PROBLEM %s, %s: %s\n", s.name.c_str(), run.c_str(), what.c_str());
+  };
   for (const Scenario& s : qorksrx_reliability::Scenarios()) {
     lines.push_back("== " + s.name + " (" + s.member + ")");
     const Run clean = RunOnce(s, 0, FaultKind::Fail);
@@ -186,7 +192,10 @@ int main(int argc, char** argv) {
     lines.push_back("clean: " + Summary(clean) + ", reached " + (clean.reached ? "yes" : "no"));
     for (const std::string& call : clean.journal) lines.push_back("  call " + call);
     for (const std::string& got : clean.received) lines.push_back("  " + got);
-    if (!clean.audit.empty() || clean.raised || !clean.reached) ++problems;
+    if (!clean.audit.empty() || clean.raised || !clean.reached) {
+      problem(s, "clean run",
+              Summary(clean) + (clean.reached ? "" : ", did not reach what it is built for"));
+    }
     for (long k = 1; k <= clean.calls; ++k) {
       for (const auto& [kind, name] :
            {std::pair{FaultKind::Fail, "fails"}, std::pair{FaultKind::Throw, "raises"}}) {
@@ -195,7 +204,9 @@ int main(int argc, char** argv) {
         lines.push_back("call " + std::to_string(k) + " " + name + ": " + Summary(faulted) +
                         ", journal " + Hex(Digest(faulted.journal), 16) + ", received " +
                         Hex(Digest(faulted.received), 16));
-        if (!faulted.audit.empty() || faulted.raised != (kind == FaultKind::Throw)) ++problems;
+        if (!faulted.audit.empty() || faulted.raised != (kind == FaultKind::Throw)) {
+          problem(s, "call " + std::to_string(k) + " " + name, Summary(faulted));
+        }
       }
     }
   }
