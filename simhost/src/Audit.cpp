@@ -3,6 +3,7 @@
 // check.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "Internals.h"
 #include "PathImpl.h"
@@ -246,6 +247,15 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
   if (!s.clientCollections.empty()) {
     report.push_back(std::to_string(s.clientCollections.size()) + " collection(s) still allocated");
   }
+  // Identifiers are counted above; every other value class by name, in a
+  // fixed order so that a report reads the same on every platform.
+  std::map<std::string, long> values;
+  for (const auto& v : s.clientValues) {
+    if (std::strcmp(v.second.type, "QORPLMID") != 0) ++values[v.second.type];
+  }
+  for (const auto& v : values) {
+    report.push_back(std::to_string(v.second) + " " + v.first + "(s) still alive");
+  }
   return report;
 }
 
@@ -256,6 +266,19 @@ long World::ExternalRefs(const Object& object) const {
 }
 
 long World::LiveIds() const { return static_cast<long>(m_state->clientIds.size()); }
+long World::LiveValues(const std::string& type) const {
+  long n = 0;
+  for (const auto& v : m_state->clientValues) n += type == v.second.type ? 1 : 0;
+  return n;
+}
+
+std::string Internals::ValueIdText(const void* p) {
+  World::State* s = CurrentState();
+  if (s == nullptr) return "<untracked>";
+  auto it = s->clientValues.find(p);
+  return it == s->clientValues.end() ? "<untracked>" : "V" + std::to_string(it->second.id);
+}
+
 long World::LiveCollections() const { return static_cast<long>(m_state->clientCollections.size()); }
 long World::LivePathElements() const {
   long n = 0;

@@ -11,9 +11,8 @@ using qorsim::World;
 
 namespace qorsim {
 namespace {
-// Journals what client code does with one of its collections.
-// `args()` makes the rest of the arguments, only for a world that journals
-// them.
+// Journals what client code does with one of its collections; `args` (the
+// arguments after the list, ", name=value...") is asked only then.
 template <class Args>
 void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
   World::State* s = Internals::CurrentState();
@@ -32,11 +31,22 @@ QORRawCollPV::QORRawCollPV(int initialSize) {
   }
   qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
+  qorsim::JournalLifetime(this, "QORRawCollPV",
+                          [&] { return ", " + Kv("initialSize", initialSize); });
 }
 
-QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) : QORRawCollPV(other.m_size) {
+QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) {
+  if (other.m_size > 0) {
+    m_items = new void*[other.m_size];
+    m_capacity = other.m_size;
+  }
   for (int i = 0; i < other.m_size; ++i) m_items[i] = other.m_items[i];
   m_size = other.m_size;
+  qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
+  if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
+  qorsim::JournalLifetime(this, "QORRawCollPV", [&] {
+    return ", " + Kv("from", Internals::ListIdText(&other)) + ", " + Kv("size", m_size);
+  });
 }
 
 QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
@@ -85,8 +95,12 @@ void*& QORRawCollPV::operator[](int index) {
 }
 
 void QORRawCollPV::RemoveAll(int memoryHandling) {
+  // How many entries were still set shows whether the caller cleared them.
   qorsim::JournalLifetime(this, "RemoveAll", [&] {
-    return ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size);
+    int nonNull = 0;
+    for (int i = 0; i < m_size; ++i) nonNull += m_items[i] != nullptr ? 1 : 0;
+    return ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size) + ", " +
+           Kv("nonNull", nonNull);
   });
   m_size = 0;
   if (memoryHandling != 0) {
@@ -128,18 +142,28 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   return size;
 }
 
-QORUnicodeString::QORUnicodeString() = default;
+QORUnicodeString::QORUnicodeString() {
+  Internals::ValueMade(this, "QORUnicodeString", [] { return std::string(); });
+}
 QORUnicodeString::QORUnicodeString(const char* text) {
   Internals::SetText(*this, text ? text : "");
+  Internals::ValueMade(this, "QORUnicodeString",
+                       [&] { return ", " + Kv("text", ConvertToChar()); });
 }
 QORUnicodeString::QORUnicodeString(const QORUnicodeString& other) {
   Internals::SetText(*this, other.ConvertToChar());
+  Internals::ValueMade(this, "QORUnicodeString",
+                       [&] { return ", " + Kv("from", Internals::ValueIdText(&other)); });
 }
 QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
   if (this != &other) Internals::SetText(*this, other.ConvertToChar());
   return *this;
 }
-QORUnicodeString::~QORUnicodeString() { delete[] m_text; }
+QORUnicodeString::~QORUnicodeString() {
+  Internals::ValueGone(this, "QORUnicodeString", "~QORUnicodeString",
+                       [&] { return ", " + Kv("text", ConvertToChar()); });
+  delete[] m_text;
+}
 int QORUnicodeString::GetLengthInChar() const { return m_length; }
 const char* QORUnicodeString::ConvertToChar() const { return m_text ? m_text : ""; }
 bool QORUnicodeString::operator==(const char* text) const {

@@ -170,6 +170,15 @@ struct World::State {
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
   std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
+  // Every live value object that client code made (identifiers, component
+  // ids, proxy spaces, strings, type handles): its class and its number in
+  // the journal ("V3").
+  struct LiveValue {
+    const char* type;
+    long id;
+  };
+  std::unordered_map<const void*, LiveValue> clientValues;
+  long nextValueId = 1;
   // The entries of every live list of smart pointers (whole-call holders,
   // left out of the per-item check).
   std::unordered_set<const QORRawCollPV*> varLists;
@@ -282,6 +291,36 @@ struct Internals {
   }
   static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
                         bool counted);
+  // A value object of the platform that client code made (nothing while
+  // HostOwned is held): the audit counts it until it is destroyed, and the
+  // world's lifetimes journal its construction as `type`.`type`(value=Vn...)
+  // and its destruction as `type`.`gone`(value=Vn...). `args` gives the rest
+  // of the arguments (", name=value..."), asked only when journaled.
+  template <class Args>
+  static void ValueMade(const void* p, const char* type, Args&& args) {
+    World::State* s = CurrentState();
+    if (s == nullptr || HostOwned::Active()) return;
+    const long id = s->nextValueId++;
+    s->clientValues[p] = World::State::LiveValue{type, id};
+    if (s->journalLifetimes) JournalValue(type, type, id, args);
+  }
+  template <class Args>
+  static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
+    World::State* s = CurrentState();
+    if (s == nullptr) return;
+    auto it = s->clientValues.find(p);
+    if (it == s->clientValues.end()) return;
+    const long id = it->second.id;
+    s->clientValues.erase(it);
+    if (s->journalLifetimes) JournalValue(type, gone, id, args);
+  }
+  template <class Args>
+  static void JournalValue(const char* type, const char* op, long id, Args&& args) {
+    EnterQuiet(
+        type, op, [&] { return "value=V" + std::to_string(id) + std::string(args()); }, true,
+        false);
+  }
+  static std::string ValueIdText(const void* p);
   // Adds to the detail of a call's journal entry the text that `text()`
   // makes: made only for a call that the journal keeps.
   template <class Text>

@@ -24,10 +24,25 @@ using qorsim::Object;
 using qorsim::Outcome;
 using qorsim::World;
 
-QORPLMID::QORPLMID() { qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this); }
-QORPLMID::QORPLMID(const QORPLMID& other) : QORPLMID() {
+namespace qorsim {
+namespace {
+std::string NoArgs() { return std::string(); }
+std::string FromArg(const void* other) { return ", " + Kv("from", Internals::ValueIdText(other)); }
+std::string KeyArg(const char* name, std::uint64_t key) {
+  return ", " + Kv(name, key == 0 ? "empty" : "set");
+}
+}  // namespace
+}  // namespace qorsim
+
+QORPLMID::QORPLMID() {
+  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  Internals::ValueMade(this, "QORPLMID", qorsim::NoArgs);
+}
+QORPLMID::QORPLMID(const QORPLMID& other) {
   m_words[0] = other.m_words[0];
   m_words[1] = other.m_words[1];
+  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  Internals::ValueMade(this, "QORPLMID", [&] { return qorsim::FromArg(&other); });
 }
 QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
   m_words[0] = other.m_words[0];
@@ -36,16 +51,25 @@ QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
 }
 QORPLMID::~QORPLMID() {
   qorsim::UnregisterFrom(&World::State::clientIds, &World::State::hostIds, this);
+  Internals::ValueGone(this, "QORPLMID", "~QORPLMID",
+                       [&] { return qorsim::KeyArg("id", m_words[0]); });
 }
 bool QORPLMID::IsNull() const { return m_words[0] == 0; }
 bool QORPLMID::operator==(const QORPLMID& other) const {
   return m_words[0] == other.m_words[0] && m_words[1] == other.m_words[1];
 }
 
-QORComponentId::QORComponentId() = default;
-QORComponentId::QORComponentId(const QORComponentId& other) = default;
+QORComponentId::QORComponentId() { Internals::ValueMade(this, "QORComponentId", qorsim::NoArgs); }
+QORComponentId::QORComponentId(const QORComponentId& other) {
+  m_words[0] = other.m_words[0];
+  m_words[1] = other.m_words[1];
+  Internals::ValueMade(this, "QORComponentId", [&] { return qorsim::FromArg(&other); });
+}
 QORComponentId& QORComponentId::operator=(const QORComponentId& other) = default;
-QORComponentId::~QORComponentId() = default;
+QORComponentId::~QORComponentId() {
+  Internals::ValueGone(this, "QORComponentId", "~QORComponentId",
+                       [&] { return qorsim::KeyArg("id", m_words[0]); });
+}
 bool QORComponentId::IsNull() const { return m_words[0] == 0; }
 
 HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
@@ -70,8 +94,11 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
   return o.Result(p ? S_OK : E_NOINTERFACE);
 }
 
-QORProxySpace::QORProxySpace() = default;
-QORProxySpace::~QORProxySpace() = default;
+QORProxySpace::QORProxySpace() { Internals::ValueMade(this, "QORProxySpace", qorsim::NoArgs); }
+QORProxySpace::~QORProxySpace() {
+  Internals::ValueGone(this, "QORProxySpace", "~QORProxySpace",
+                       [&] { return qorsim::KeyArg("space", m_words[0]); });
+}
 
 HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const QORPLMID& id,
                                             QORProxySpace& oSpace, QORProxySpaceCategory category,

@@ -35,8 +35,15 @@ using qorsim::Kv;
 using qorsim::Object;
 using qorsim::Outcome;
 
-QORPLMTypeH::QORPLMTypeH(QORIAdpType* type) : m_type(type) {}
-QORPLMTypeH::~QORPLMTypeH() = default;
+QORPLMTypeH::QORPLMTypeH(QORIAdpType* type) : m_type(type) {
+  Internals::ValueMade(this, "QORPLMTypeH", [&] {
+    Object* adp = Internals::OwnerOf(m_type);
+    return ", " + Kv("type", adp ? adp->Name() : "<null>");
+  });
+}
+QORPLMTypeH::~QORPLMTypeH() {
+  Internals::ValueGone(this, "QORPLMTypeH", "~QORPLMTypeH", [] { return std::string(); });
+}
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Object* adp = Internals::OwnerOf(m_type);

@@ -204,6 +204,19 @@ bool AllocationRefused(Form&& form, std::size_t size) {
     return true;
   }
 }
+
+// Journals, with the world's lifetimes, the making and the end of a path
+// element that is not made on the heap (a heap one shows its operator new and
+// its references).
+void JournalLocalPath(const PathImpl& d, const char* op) {
+  if (!d.world->journalLifetimes || HostOwned::Active()) return;
+  Internals::EnterQuiet(
+      "QORPathElement", op,
+      [&] {
+        return Kv("path", "#" + std::to_string(d.id)) + ", " + Kv("chain", ChainNames(d.chain));
+      },
+      true, false, d.id);
+}
 }  // namespace
 }  // namespace qorsim
 
@@ -259,6 +272,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
       LinkHeap(*d->world, d);
     } else {
       d->world->localPaths.insert(d);
+      qorsim::JournalLocalPath(*d, "QORPathElement");
     }
   }
   m_impl = d;
@@ -267,7 +281,10 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
 QORPathElement::~QORPathElement() {
   PathImpl* d = qorsim::Impl(this);
   Internals::EndLends(*d);
-  if (d->world && !d->heap) d->world->localPaths.erase(d);
+  if (d->world && !d->heap) {
+    d->world->localPaths.erase(d);
+    qorsim::JournalLocalPath(*d, "~QORPathElement");
+  }
   if (d->world) {
     if (d->internal > 0) {
       // The sets forget it, so that emptying them touches no freed element.

@@ -56,10 +56,15 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   HRESULT result = E_FAIL;
   const RFLPTarget target(*editor, mode);
 
-  // Each list holds one reference per entry; its holder gives them back
-  // (the instances' before the components') and empties it.
+  // Each list holds one reference per entry. The holders are declared after
+  // both lists, so that scope exit gives back the reference, then the
+  // instances' entries and RemoveAll, then the components' entries and
+  // RemoveAll, and only then destroys the instance list and the component
+  // list.
   QORListPtrQORIPLMComponent components(0);
+  QORListPtrQORIPLMNavInstance instances(0);
   OwnedEntries heldComponents(components, EntryPolicy::Clear);
+  OwnedEntries heldInstances(instances, EntryPolicy::Clear);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
@@ -68,8 +73,6 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   }
 
   // An entity that is both a reference and an instance counts as a reference.
-  QORListPtrQORIPLMNavInstance instances(0);
-  OwnedEntries heldInstances(instances, EntryPolicy::Clear);
   Owned<QORIPLMNavReference> reference;
   if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
     result = reference->ListInstances(instances);
@@ -111,8 +114,6 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
 
   // The reference's own element comes last, whatever the search did.
   if (reference) BuildAndPublish(reference.Get(), target, result);
-  // Going out of scope releases the reference, then the instances, then the
-  // components, and destroys the lists.
   return result;
 }
 

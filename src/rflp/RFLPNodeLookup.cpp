@@ -70,16 +70,29 @@ Owned<QORIType> TypeOf(QORIPLMComponent& component) {
   return type;
 }
 
-// The node type the entity belongs under. Never fails: a type or package
-// that cannot be obtained gives the other view.
-int SoughtNodeType(QORBaseUnknown* entity) {
-  Owned<QORIPLMComponent> component;
-  if (!QueryInto(entity, IID_QORIPLMComponent, component)) return NodeTypeRoot;
-  QORUnicodeString package;
-  if (Owned<QORIType> type = TypeOf(*component.Get())) {
+// The view of the component's modeler package. Never fails: a type or
+// package that cannot be obtained gives the other view. `package` receives
+// the name.
+int PackageNodeType(QORIPLMComponent& component, QORUnicodeString& package) {
+  if (Owned<QORIType> type = TypeOf(component)) {
     QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), package);
   }
   return NodeTypeOfPackage(package);
+}
+
+// Among the root's children, the first one of type `sought`, into
+// `foundNode`; a node found already ends the scan before it starts.
+HRESULT ScanChildren(QORIImmUITreeNode& root, int sought, QORBaseUnknown_var& foundNode) {
+  // The list is the lookup's: it goes, with its references, after the scan.
+  if (std::unique_ptr<QORListValQORBaseUnknown_var> children{root.GetChildren()}) {
+    const int childCount = children->Size();
+    for (int k = 1; k <= childCount && !foundNode; ++k) {
+      QORIImmUITreeNode_var child((*children)[k]);
+      QORIImmUITreeNodeProperties_var properties(child);
+      if (properties && ReadNodeType(*properties) == sought) foundNode = child;
+    }
+  }
+  return foundNode ? S_OK : E_FAIL;
 }
 
 }  // namespace
@@ -102,17 +115,19 @@ HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknow
   if (ReadNodeType(*rootProperties) != NodeTypeRoot) return E_FAIL;
 
   // Only an RFLP tree gets this far: nothing is asked of the entity before.
-  const int sought = SoughtNodeType(entity);
-
-  if (std::unique_ptr<QORListValQORBaseUnknown_var> children{rootNode->GetChildren()}) {
-    const int childCount = children->Size();
-    for (int k = 1; k <= childCount && !foundNode; ++k) {
-      QORIImmUITreeNode_var child((*children)[k]);
-      QORIImmUITreeNodeProperties_var properties(child);
-      if (properties && ReadNodeType(*properties) == sought) foundNode = child;
-    }
+  // An entity that is not a component looks for a root-like child.
+  Owned<QORIPLMComponent> component;
+  if (!QueryInto(entity, IID_QORIPLMComponent, component)) {
+    return ScanChildren(*rootNode, NodeTypeRoot, foundNode);
   }
-  return foundNode ? S_OK : E_FAIL;
+  // Declared after the root node's holders, the package name goes first at
+  // the return, after the children list and before the root node's
+  // properties, the root node and the root path.
+  QORUnicodeString package;
+  const int sought = PackageNodeType(*component.Get(), package);
+  // The component goes before the children are asked for.
+  component.Reset();
+  return ScanChildren(*rootNode, sought, foundNode);
 }
 
 }  // namespace qorksrx

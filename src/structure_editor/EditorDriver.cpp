@@ -1,5 +1,7 @@
 #include "structure_editor/EditorDriver.h"
 
+#include <optional>
+
 #include "QORCollections.h"
 #include "QOREditorInterfaces.h"
 #include "QORPLMNavigation.h"
@@ -27,7 +29,10 @@ Owned<T> QueryInSession(const QORComponentId& id, const IID& iid) {
 // the session, in one call, also when none was.
 HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCollPV& paths,
                                    int pathCount, int mode) {
-  QORListValQORBaseUnknown_var components(0);
+  // The list goes before the component id: it is destroyed by hand once
+  // the editor has it, the id at the return.
+  std::optional<QORListValQORBaseUnknown_var> components;
+  components.emplace(0);
   QORComponentId id;
   QORTosQuery_Filter searchFilter = kIdentitySearchFilter;
   ForEachPLMIDLeaf(paths, pathCount, [&](int, const PLMIDPath*, const QORPLMID& leaf) {
@@ -36,9 +41,11 @@ HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCo
     const Owned<QORIPLMComponent> component =
         QueryInSession<QORIPLMComponent>(id, IID_QORIPLMComponent);
     // The list takes a reference of its own; ours goes with `component`.
-    if (component) components.Append(QORBaseUnknown_var(component.Get()));
+    if (component) components->Append(QORBaseUnknown_var(component.Get()));
   });
-  return content.HighlightContent(components, 1, !TargetsHighlightSet(mode));
+  const HRESULT result = content.HighlightContent(*components, 1, !TargetsHighlightSet(mode));
+  components.reset();
+  return result;
 }
 
 }  // namespace

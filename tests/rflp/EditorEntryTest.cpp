@@ -1,10 +1,12 @@
 // XHighlightInRFLPEditor: the selection set emptied first, each path judged
 // by its own search, the loaded paths handed to the driver in select mode as
 // the caller's own path objects, in order.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Lifetimes.h"
 #include "ListLifetimes.h"
 #include "TestSupport.h"
 
@@ -169,6 +171,30 @@ TEST_F(EditorEntryTest, TheResultIsTheDriversResult) {
   EXPECT_HR(kHostFailure, Highlight(Paths({&a, &c})));
 
   EXPECT_THAT(Selection().Paths(), ElementsAre("a"));
+}
+
+// Each path's proxy space is made for its search and destroyed right after
+// it; the found list, after the driver's call, goes before the component id.
+TEST_F(EditorEntryTest, EachPathHasItsOwnProxySpaceAndTheFoundListGoesBeforeTheId) {
+  b.loaded = false;
+  const QORRawCollPV& paths = Paths({&a, &b});
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Highlight(paths));
+
+  std::vector<std::string> steps =
+      Lifetimes(world).Calls({"Empty", "GetProxySpaceByPLMID", "AddElement"}).Steps();
+  // The driver's own steps come between; the entry's are around them.
+  const auto driver = std::find(steps.begin(), steps.end(), "editor.cso.AddElement");
+  ASSERT_NE(driver, steps.end());
+  EXPECT_THAT(std::vector<std::string>(steps.begin(), steps.begin() + 11),
+              ElementsAre("editor.cso.Empty", "QORComponentId", "list(0)", "QORProxySpace",
+                          "QORProxySpace.GetProxySpaceByPLMID",
+                          // The id cleared with an empty one before the search.
+                          "QORComponentId", "~QORComponentId", "~QORProxySpace", "QORProxySpace",
+                          "QORProxySpace.GetProxySpaceByPLMID", "QORComponentId"));
+  EXPECT_THAT(std::vector<std::string>(steps.end() - 2, steps.end()),
+              ElementsAre("~list", "~QORComponentId"));
 }
 
 // The found list only points at the caller's paths: it is destroyed as it

@@ -3,19 +3,23 @@
 // element per occurrence, or to the instance itself where there is none; the
 // reference's own element last; every element published with flag 1 into
 // the mode's target set, which is neither emptied nor notified.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Lifetimes.h"
 #include "ListLifetimes.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
 using qorsim::Object;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
 namespace {
@@ -64,6 +68,38 @@ class EntityHighlightTest : public WorldTest {
   Object& i1 = world.AddInstance("i1", &ref);
   Object& i2 = world.AddInstance("i2", &ref);
 };
+
+// How the call ends, after the reference's own element: the reference given
+// back, then each instance given back and cleared and the instance list
+// emptied, the same for the components, and only then both lists destroyed,
+// the instance list first; the two copies go last.
+TEST_F(EntityHighlightTest, BothListsAreEmptiedBeforeEitherIsDestroyed) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Highlight(ref));
+
+  std::vector<std::string> steps = Lifetimes(world)
+                                       .List("node.GetComponents()", "components")
+                                       .List("ref.ListInstances()", "instances")
+                                       .ReleasesOf({"ref", "node", "i1", "i2", "c1", "c2", "c3"})
+                                       .Calls({"BuildPathElement"})
+                                       .Steps();
+  EXPECT_THAT(steps, Contains("components(0)"));
+  EXPECT_THAT(steps, Contains("instances(0)"));
+  const auto last = std::find(steps.rbegin(), steps.rend(), "ref.BuildPathElement");
+  ASSERT_NE(last, steps.rend());
+  const std::vector<std::string> end(last.base(), steps.end());
+  ASSERT_EQ(end.size(), 13u) << ::testing::PrintToString(end);
+  EXPECT_THAT(
+      std::vector<std::string>(end.begin(), end.begin() + 11),
+      ElementsAre("ref.Release",  // the reference's builder
+                  "ref.Release", "i1.Release", "i2.Release", "instances.RemoveAll(1, nonNull=0)",
+                  "c1.Release", "c2.Release", "c3.Release", "components.RemoveAll(1, nonNull=0)",
+                  "~instances", "~components"));
+  EXPECT_THAT(std::vector<std::string>(end.begin() + 11, end.end()),
+              UnorderedElementsAre("ref.Release", "node.Release"));
+}
 
 TEST_F(EntityHighlightTest, AReferenceSearchesEachInstanceUnderEachComponentInstanceMajor) {
   EXPECT_HR(S_OK, Highlight(ref));
@@ -444,9 +480,11 @@ TEST_P(EntityHighlightListTest, EachListIsReleasedThenEmptiedWithOneThenDestroye
     const ListEnd got = EndOfList(world, want.filledBy, want.iface);
     ASSERT_FALSE(got.list.empty());
     EXPECT_THAT(got.released, UnorderedElementsAreArray(want.entries));
-    EXPECT_THAT(got.end,
-                ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(want.size) + ")",
-                            "~QORRawCollPV(size=0)"));
+    EXPECT_EQ(got.made, "QORRawCollPV(initialSize=0)");
+    // Every entry was set to null before RemoveAll.
+    EXPECT_THAT(got.end, ElementsAre("RemoveAll(memoryHandling=1, size=" +
+                                         std::to_string(want.size) + ", nonNull=0)",
+                                     "~QORRawCollPV(size=0)"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Lifetimes.h"
 #include "TestSupport.h"
 #include "rflp/RFLPNodeType.h"
 
@@ -189,6 +190,44 @@ TEST_P(SoughtTypeTest, FindsTheFirstChildOfTheEntitysView) {
 
 INSTANTIATE_TEST_SUITE_P(Entities, SoughtTypeTest, ::testing::ValuesIn(kSoughtCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The package name is made once the entity is known to be a component and
+// lives until the return: the children list goes before it, the root node's
+// properties, the root node and the root path after it, the entity copy
+// last. The type handle goes right after the adapter type it was built on.
+TEST_F(NodeLookupTest, ThePackageNameGoesAtTheReturnBeforeTheRootNodeAndTheRootPath) {
+  Object& entity = ComponentOf(world, "PRODUCT");
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Find(entity.Identity()));
+
+  EXPECT_EQ(FoundName(), "product");
+  EXPECT_THAT(
+      Lifetimes(world)
+          .ReleasesOf({"root", "entity", "adp", "adp.type"})
+          .Calls({"GetCurrentRootPath", "GetAdpType", "GetIType",
+                  "RetrieveModelerPackageNameFromType", "GetChildren"})
+          .Steps(),
+      ElementsAre("QORPathElement", "QORKSRNavUtilities.GetCurrentRootPath", "QORUnicodeString",
+                  "entity.GetAdpType", "QORPLMTypeH", "QORPLMTypeH.GetIType", "adp.Release",
+                  "~QORPLMTypeH", "QORDixPLMNavServices.RetrieveModelerPackageNameFromType",
+                  "adp.type.Release",  // the smart pointer held for the call
+                  "adp.type.Release", "entity.Release", "root.GetChildren", "~list",
+                  "~QORUnicodeString", "root.Release", "root.Release", "~QORPathElement",
+                  "entity.Release"));
+}
+
+// An entity that is not a component gets no package name at all.
+TEST_F(NodeLookupTest, AnEntityThatIsNotAComponentGetsNoPackageName) {
+  Object& entity = world.Add("entity");
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Find(entity.Identity()));
+
+  EXPECT_EQ(FoundName(), "rootLike");
+  EXPECT_THAT(Lifetimes(world).Steps(), ElementsAre("QORPathElement", "~list", "~QORPathElement"));
+}
 
 TEST_F(NodeLookupTest, ATypeThatComesBackFailedIsNotAskedForItsPackage) {
   Object& entity = ComponentOf(world, "PRODUCT");

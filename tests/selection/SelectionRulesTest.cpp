@@ -1,11 +1,14 @@
 // XHighlightSelection, rule by rule: the exact calls of one request, which
 // answers count as a success, the result that a failed question leaves, the
 // windows that routing passes over, and what unwinding gives back.
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "Lifetimes.h"
 #include "TestSupport.h"
 
 using qorsim::FaultKind;
@@ -405,18 +408,65 @@ TEST_F(SelectionRulesTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
     if (call.op == "HighlightPLMIDPaths") continue;
     text = call.Text();
     text.replace(text.find(id), id.size(), "list=" + std::to_string(n));
+    // The layout's own list, which the window list is copied from.
+    text = std::regex_replace(text, std::regex("from=L[0-9]+"), "from=layout");
     lifetimes.push_back(text);
   }
   ASSERT_EQ(doc.xManagerCalls.size(), 1u);
-  EXPECT_THAT(lifetimes, ElementsAre("QORRawCollPV.~QORRawCollPV(list=2, size=1)",
-                                     "QORRawCollPV.RemoveAll(list=3, memoryHandling=1, size=1)",
-                                     "QORRawCollPV.~QORRawCollPV(list=3, size=0)",
-                                     "QORRawCollPV.RemoveAll(list=4, memoryHandling=1, size=1)",
-                                     "QORRawCollPV.~QORRawCollPV(list=4, size=0)",
-                                     "QORRawCollPV.RemoveAll(list=1, memoryHandling=1, size=2)",
-                                     "QORRawCollPV.~QORRawCollPV(list=1, size=0)",
-                                     // The test's own list of picked objects.
-                                     "QORRawCollPV.~QORRawCollPV(list=5, size=2)"));
+  EXPECT_THAT(lifetimes,
+              ElementsAre(  // The test's own list of picked objects.
+                  "QORRawCollPV.QORRawCollPV(list=1, initialSize=0)",
+                  // The list the edited object received, and its two paths.
+                  "QORRawCollPV.QORRawCollPV(list=2, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=3, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=4, initialSize=0)",
+                  "QORRawCollPV.QORRawCollPV(list=5, from=layout, size=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=5, size=1)",
+                  "QORRawCollPV.RemoveAll(list=3, memoryHandling=1, size=1, nonNull=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=3, size=0)",
+                  "QORRawCollPV.RemoveAll(list=4, memoryHandling=1, size=1, nonNull=1)",
+                  "QORRawCollPV.~QORRawCollPV(list=4, size=0)",
+                  "QORRawCollPV.RemoveAll(list=2, memoryHandling=1, size=2, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=2, size=0)",
+                  "QORRawCollPV.~QORRawCollPV(list=1, size=2)"));
+}
+
+// After the last window: the window list's copy, then each path's
+// identifier, the path's RemoveAll and the path, then the list's RemoveAll
+// and the list, and only then the three working identifiers.
+TEST_F(SelectionRulesTest, TheIdentifiersOfEachPathGoBeforeItAndTheWorkingOnesLast) {
+  AddXManagerLayout();
+  const std::vector<Object*> picked = {&world.AddComponent("a"), &world.AddComponent("b")};
+  world.SetJournalLifetimes(true);
+
+  Select(picked, 1);
+
+  std::vector<std::string> steps = Lifetimes(world).Calls({"HighlightPLMIDPaths"}).Steps();
+  const auto served = std::find(steps.begin(), steps.end(), "doc.HighlightPLMIDPaths");
+  ASSERT_NE(served, steps.end());
+  EXPECT_THAT(std::vector<std::string>(served + 1, steps.end()),
+              ElementsAre("~list",  // the copy of the window list
+                          "~QORPLMID", "list.RemoveAll(1, nonNull=1)", "~list", "~QORPLMID",
+                          "list.RemoveAll(1, nonNull=1)", "~list", "list.RemoveAll(1, nonNull=2)",
+                          "~list", "~QORPLMID", "~QORPLMID", "~QORPLMID",
+                          "~list"));  // the test's own list of picked objects
+}
+
+// The one-object overload's own list is made with 0 before anything else
+// and destroyed after the list overload has freed everything it made.
+TEST_F(SelectionRulesTest, TheOneObjectOverloadsListIsMadeFirstAndDestroyedLast) {
+  AddXManagerLayout();
+  Object& a = world.AddComponent("a");
+  world.SetJournalLifetimes(true);
+
+  QORKSRXManagerServices::XHighlightSelection(a.Identity(), 1);
+
+  const std::vector<std::string> steps = Lifetimes(world).Steps();
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.front(), "list(0)");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "list(0)"), 3);  // with the paths' lists
+  EXPECT_THAT(std::vector<std::string>(steps.end() - 4, steps.end()),
+              ElementsAre("~QORPLMID", "~QORPLMID", "~QORPLMID", "~list"));
 }
 
 // ---- references are given back item by item

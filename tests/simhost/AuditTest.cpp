@@ -84,6 +84,43 @@ std::vector<AuditCase> Cases() {
          return [id] { delete id; };
        },
        {"1 QORPLMID(s) still allocated"}},
+      // Every value class of the platform is counted, not only identifiers:
+      // a local made on the heap and never destroyed shows on every platform.
+      {"a leaked proxy space",
+       [](World&) -> std::function<void()> {
+         auto* space = new QORProxySpace;
+         return [space] { delete space; };
+       },
+       {"1 QORProxySpace(s) still alive"}},
+      {"a leaked component id, and its copy",
+       [](World&) -> std::function<void()> {
+         auto* id = new QORComponentId;
+         auto* copy = new QORComponentId(*id);
+         return [id, copy] {
+           delete copy;
+           delete id;
+         };
+       },
+       {"2 QORComponentId(s) still alive"}},
+      {"leaked strings, each way of making one",
+       [](World&) -> std::function<void()> {
+         auto* empty = new QORUnicodeString;
+         auto* named = new QORUnicodeString("PRODUCT");
+         auto* copy = new QORUnicodeString(*named);
+         return [empty, named, copy] {
+           delete empty;
+           delete named;
+           delete copy;
+         };
+       },
+       {"3 QORUnicodeString(s) still alive"}},
+      {"a leaked type handle",
+       [](World& w) -> std::function<void()> {
+         auto* handle =
+             new QORPLMTypeH(w.AddAdpType("adp", "PRODUCT").LendAs<QORIAdpType>(Iface::AdpType));
+         return [handle] { delete handle; };
+       },
+       {"1 QORPLMTypeH(s) still alive"}},
       {"a leaked collection, and the reference in it",
        [](World& w) -> std::function<void()> {
          auto* list = new QORListPtrQORIPLMNavInstance(0);

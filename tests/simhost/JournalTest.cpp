@@ -140,11 +140,13 @@ TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
   world.SetJournalLifetimes(true);
   const long served = world.CallCount();
   ListAndGiveBack(reference, false);
-  const std::string list = Field(world.Journal().front().detail, "list");
-  EXPECT_THAT(world.JournalText(),
-              ElementsAre("r.ListOccurrences(root=<null>)", "o1.Release()", "o2.Release()",
-                          "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=2)",
-                          "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)"));
+  const std::string list = Field(world.Journal()[1].detail, "list");
+  EXPECT_THAT(
+      world.JournalText(),
+      ElementsAre("QORRawCollPV.QORRawCollPV(list=" + list + ", initialSize=0)",
+                  "r.ListOccurrences(root=<null>)", "o1.Release()", "o2.Release()",
+                  "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=2, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)"));
   EXPECT_EQ(CallsOf(world, "Release").front().iface, "QORIPLMNavOccurrence");
   EXPECT_EQ(world.CallCount(), served + 1);  // the new entries are no platform calls
   EXPECT_TRUE(EmptiedAfterItsEntriesWereReleased(world));
@@ -152,6 +154,65 @@ TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
   world.ClearJournal();
   ListAndGiveBack(reference, true);
   EXPECT_FALSE(EmptiedAfterItsEntriesWereReleased(world));
+}
+
+// Every value object that client code makes is journaled when it is made
+// and when it goes, numbered in the order of making; a list with its
+// construction argument, and at RemoveAll how many entries were still set.
+TEST_F(JournalTest, ValueObjectsAndListsAreJournaledFromMakingToEnd) {
+  Object& a = world.AddComponent("a");
+  Object& adp = world.AddAdpType("adp", "PRODUCT");
+  world.SetJournalLifetimes(true);
+  {
+    QORProxySpace space;
+    QORComponentId id;
+    QORComponentId idCopy(id);
+    QORUnicodeString name("PRODUCT");
+    QORUnicodeString nameCopy(name);
+    QORPLMTypeH handle(adp.LendAs<QORIAdpType>(Iface::AdpType));
+    QORPLMID plmId;
+    QORPathElement path(a.Identity());
+    QORRawCollPV list(2);
+    list.Append(a.Identity());
+    list.Append(nullptr);
+    list.Append(a.Identity());
+    list.RemoveAll(1);
+  }
+  const std::vector<std::string> journal = world.JournalText();
+  const std::string list = Field(world.Journal()[8].args, "list");
+  const std::string path = std::to_string(world.Journal()[7].element);
+  EXPECT_THAT(
+      journal,
+      ElementsAre("QORProxySpace.QORProxySpace(value=V1)",
+                  "QORComponentId.QORComponentId(value=V2)",
+                  "QORComponentId.QORComponentId(value=V3, from=V2)",
+                  "QORUnicodeString.QORUnicodeString(value=V4, text=PRODUCT)",
+                  "QORUnicodeString.QORUnicodeString(value=V5, from=V4)",
+                  "QORPLMTypeH.QORPLMTypeH(value=V6, type=adp)", "QORPLMID.QORPLMID(value=V7)",
+                  "QORPathElement.QORPathElement(path=#" + path + ", chain=a)",
+                  "QORRawCollPV.QORRawCollPV(list=" + list + ", initialSize=2)",
+                  "QORRawCollPV.RemoveAll(list=" + list + ", memoryHandling=1, size=3, nonNull=2)",
+                  "QORRawCollPV.~QORRawCollPV(list=" + list + ", size=0)",
+                  "QORPathElement.~QORPathElement(path=#" + path + ", chain=a)",
+                  "QORPLMID.~QORPLMID(value=V7, id=empty)", "QORPLMTypeH.~QORPLMTypeH(value=V6)",
+                  "QORUnicodeString.~QORUnicodeString(value=V5, text=PRODUCT)",
+                  "QORUnicodeString.~QORUnicodeString(value=V4, text=PRODUCT)",
+                  "QORComponentId.~QORComponentId(value=V3, id=empty)",
+                  "QORComponentId.~QORComponentId(value=V2, id=empty)",
+                  "QORProxySpace.~QORProxySpace(value=V1, space=empty)"));
+  EXPECT_EQ(world.CallCount(), 0);  // none of them is a platform call
+
+  // Without lifetimes they are counted, and not journaled.
+  world.ClearJournal();
+  world.SetJournalLifetimes(false);
+  {
+    QORProxySpace space;
+    QORUnicodeString name;
+    EXPECT_EQ(world.LiveValues("QORProxySpace"), 1);
+    EXPECT_EQ(world.LiveValues("QORUnicodeString"), 1);
+  }
+  EXPECT_EQ(world.LiveValues("QORProxySpace"), 0);
+  EXPECT_THAT(world.JournalText(), IsEmpty());
 }
 
 TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
@@ -163,8 +224,9 @@ TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
     found.Append(a.Identity());
     found.Append(a.Identity());
   }
-  EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
-  EXPECT_EQ(Field(world.Journal()[0].args, "size"), "2");
+  EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.QORRawCollPV(list=L"),
+                                               HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
+  EXPECT_EQ(Field(world.Journal()[1].args, "size"), "2");
   EXPECT_EQ(world.CountCalls("RemoveAll"), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DriverFixture.h"
+#include "Lifetimes.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -77,6 +78,38 @@ TEST_F(DriverTest, DelegationCallsTheEditorOnceEvenWhenNothingIsFound) {
   ASSERT_EQ(editor.contentCalls.size(), 1u);
   EXPECT_THAT(editor.contentCalls[0].components, IsEmpty());
   EXPECT_EQ(world.CountCalls("QueryObjectInSession"), 0);
+}
+
+// Each path's proxy space is made and destroyed within the path; after the
+// editor's call the list goes with its references, then the component id,
+// then the content-highlight interface.
+TEST_F(DriverTest, DelegationDestroysTheListThenTheComponentIdThenReleasesTheEditor) {
+  editor.Offer(Iface::ContentHighlight);
+  Object& a = world.AddComponent("a");
+  Object& unloaded = world.AddComponent("unloaded");
+  unloaded.loaded = false;
+  const QORRawCollPV& paths = Paths({&a, &unloaded});
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Highlight(paths, 1));
+
+  EXPECT_THAT(Lifetimes(world)
+                  .ReleasesOf({"editor", "a"})
+                  .Calls({"Search_ByPhysicalIdentity", "HighlightContent"})
+                  .Steps(),
+              ElementsAre("list(0)", "QORComponentId",
+                          // a: found, its component appended; the list keeps
+                          // its own reference. The id is cleared with an
+                          // empty one before each search.
+                          "QORProxySpace", "QORComponentId", "~QORComponentId",
+                          "QORProxySpace.Search_ByPhysicalIdentity", "a.Release", "a.Release",
+                          "~QORProxySpace",
+                          // unloaded: not found.
+                          "QORProxySpace", "QORComponentId", "~QORComponentId",
+                          "QORProxySpace.Search_ByPhysicalIdentity", "~QORProxySpace",
+                          "editor.HighlightContent", "a.Release", "~list", "~QORComponentId",
+                          "editor.Release"));
 }
 
 // ---- target set and flags
@@ -271,6 +304,44 @@ TEST_F(DriverTest, AComponentIsPublishedOnlyBelowATreeNode) {
 
   EXPECT_THAT(Selection().received, IsEmpty());
   EXPECT_EQ(world.CountCalls("BuildPathElement"), 0);
+}
+
+// The component id is made once, after the set is emptied, and goes after
+// the change is dispatched. Within a path the component step gives back the
+// element, the builder and the root node and destroys its root path; the
+// proxy space goes last.
+TEST_F(DriverTest, EachPathEndsWithItsProxySpaceAndTheCallWithTheComponentId) {
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+  const QORRawCollPV& paths = Paths({&a, &b});
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+
+  EXPECT_HR(S_OK, Highlight(paths, 3));
+
+  std::vector<std::string> perPath;
+  for (const char* name : {"a", "b"}) {
+    const std::string n = name;
+    for (const std::string& step :
+         {std::string("QORProxySpace"),
+          // The id cleared with an empty one before the search.
+          std::string("QORComponentId"), std::string("~QORComponentId"),
+          std::string("QORPathElement"), n + ".BuildPathElement",
+          std::string("editor.cso.AddElement"), std::string("QORPathElement.Release"),
+          n + ".Release", std::string("root.Release"), std::string("~QORPathElement"),
+          std::string("~QORProxySpace")}) {
+      perPath.push_back(step);
+    }
+  }
+  std::vector<std::string> want = {"editor.cso.Empty", "QORComponentId"};
+  want.insert(want.end(), perPath.begin(), perPath.end());
+  want.insert(want.end(), {"editor.cso.DispatchChange", "~QORComponentId"});
+  std::vector<std::string> steps =
+      Lifetimes(world)
+          .ReleasesOf({"a", "b", "root", "QORPathElement"})
+          .Calls({"Empty", "BuildPathElement", "AddElement", "DispatchChange"})
+          .Steps();
+  EXPECT_THAT(steps, ElementsAreArray(want));
 }
 
 TEST_F(DriverTest, AComponentWithoutAPathBuilderPublishesNothing) {

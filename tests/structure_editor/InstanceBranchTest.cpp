@@ -451,8 +451,8 @@ TEST_F(FallbackTest, AnEmptyRootPathMakesNoSearch) {
 }
 
 // The root object goes back right after the search; each occurrence's
-// element, clone and builder before the next one; the occurrences, then the
-// list, at the end.
+// element, clone and builder before the next one; the occurrences, the
+// list's RemoveAll, the root path and the list at the end.
 TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
   world.SetJournalReferences(true);
   world.SetJournalLifetimes(true);
@@ -460,9 +460,9 @@ TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
 
   Highlight({&leaf}, 3);
 
-  std::vector<std::string> journal =
-      ReferenceJournal(world, {"ListOccurrences", "AddElement", "FindElement", "RemoveAll",
-                               "~QORRawCollPV", "BuildPathElement", "Clone", "GetCurrentRootPath"});
+  std::vector<std::string> journal = ReferenceJournal(
+      world, {"ListOccurrences", "AddElement", "FindElement", "RemoveAll", "~QORRawCollPV",
+              "BuildPathElement", "Clone", "GetCurrentRootPath", "~QORPathElement"});
   // From the fallback's root path on.
   auto fallback = std::find_if(journal.rbegin(), journal.rend(), [](const std::string& e) {
                     return e.rfind("QORKSRNavUtilities.GetCurrentRootPath", 0) == 0;
@@ -486,6 +486,8 @@ TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
                           "o2.Release() via QORIBuildPath", "o1.Release() via QORIPLMNavOccurrence",
                           "o2.Release() via QORIPLMNavOccurrence",
                           ::testing::StartsWith("QORRawCollPV.RemoveAll("),
+                          // The root path goes before the occurrence list.
+                          ::testing::StartsWith("QORPathElement.~QORPathElement("),
                           ::testing::StartsWith("QORRawCollPV.~QORRawCollPV("),
                           "leaf.Release() via QORIPLMNavInstance"));
 }
@@ -525,9 +527,10 @@ TEST_P(FallbackListTest, TheOccurrencesAreReleasedThenTheListEmptiedWithOneThenD
   const ListEnd got = EndOfList(world, c.filledBy, "QORIPLMNavOccurrence");
   ASSERT_FALSE(got.list.empty());
   EXPECT_THAT(got.released, UnorderedElementsAreArray(c.entries));
-  EXPECT_THAT(got.end,
-              ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) + ")",
-                          "~QORRawCollPV(size=0)"));
+  EXPECT_EQ(got.made, "QORRawCollPV(initialSize=0)");
+  EXPECT_THAT(got.end, ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) +
+                                       ", nonNull=" + "0" + ")",
+                                   "~QORRawCollPV(size=0)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -346,10 +346,11 @@ TEST_F(PortTest, AnAllocationWithoutStorageLeavesNothingHeld) {
 
 // Way 2 after a failed way 1: the failed build's element goes back before
 // the owner is asked; the owner's path after the build, then the path access
-// and the owner; after publishing, the element, the clone and the builder;
-// the linkable object and the port holder last.
+// and the owner; after publishing, the element, the clone and the builder,
+// then the root path; the linkable object and the port holder last.
 TEST_F(PortTest, WaysOneAndTwoGiveBackEachReferenceInItsOrder) {
   world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
   world.Script("BuildPathElement", &linkable, FaultKind::FailWithObject, kHostFailure, 1);
   world.ClearJournal();
 
@@ -357,7 +358,7 @@ TEST_F(PortTest, WaysOneAndTwoGiveBackEachReferenceInItsOrder) {
 
   EXPECT_THAT(
       ReferenceJournal(world, {"GetLinkableObject", "Clone", "BuildPathElement", "GetOwner",
-                               "GetPathElement", "AddElement"}),
+                               "GetPathElement", "AddElement", "~QORPathElement"}),
       ElementsAre("port.AddRef() via QORIPLMPort", "port.GetLinkableObject() via QORIPLMPort",
                   "QORPathElement.Clone(path=[root]) via QORPathElement",
                   "link.BuildPathElement(parent=[root]) via QORIBuildPath",
@@ -369,8 +370,11 @@ TEST_F(PortTest, WaysOneAndTwoGiveBackEachReferenceInItsOrder) {
                   "editor.cso.AddElement(element=[top/owner/link], notify=1) via QORCSO",
                   "QORPathElement.Release(path=[top/owner/link]) via QORPathElement",
                   "QORPathElement.Release(path=[root]) via QORPathElement",
-                  "link.Release() via QORIBuildPath", "link.Release() via QORILinkableObject",
-                  "port.Release() via QORIPLMPort", "port.Release() via QORIPLMPort"));
+                  "link.Release() via QORIBuildPath",
+                  // The root path goes after the clone and the builder.
+                  ::testing::StartsWith("QORPathElement.~QORPathElement("),
+                  "link.Release() via QORILinkableObject", "port.Release() via QORIPLMPort",
+                  "port.Release() via QORIPLMPort"));
 }
 
 TEST_F(PortTest, WayThreeGivesBackTheElementThenTheOwner) {

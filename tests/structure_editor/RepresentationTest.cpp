@@ -427,9 +427,10 @@ TEST_P(RepresentationListTest, TheEntriesAreReleasedThenTheListEmptiedWithOneThe
   const ListEnd got = EndOfList(world, c.filledBy, "QORIPLMNavRepInstance");
   ASSERT_FALSE(got.list.empty());
   EXPECT_THAT(got.released, UnorderedElementsAreArray(c.entries));
-  EXPECT_THAT(got.end,
-              ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) + ")",
-                          "~QORRawCollPV(size=0)"));
+  EXPECT_EQ(got.made, "QORRawCollPV(initialSize=0)");
+  EXPECT_THAT(got.end, ElementsAre("RemoveAll(memoryHandling=1, size=" + std::to_string(c.size) +
+                                       ", nonNull=" + std::to_string(c.entries.size()) + ")",
+                                   "~QORRawCollPV(size=0)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

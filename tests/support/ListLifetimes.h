@@ -27,11 +27,14 @@ inline std::string JournalField(const std::string& text, const std::string& name
 
 struct ListEnd {
   std::string list;  // "L3", or "" when the journal shows no such list
+  // The list's construction, as "QORRawCollPV(initialSize=0)", or "" when
+  // the journal does not show it.
+  std::string made;
   // The objects released through the entries' interface from the list's
   // filling to its first RemoveAll (or, without one, to its destruction).
   std::vector<std::string> released;
   // The list's RemoveAll and destruction, in order, as
-  // "RemoveAll(memoryHandling=1, size=2)" and "~QORRawCollPV(size=0)".
+  // "RemoveAll(memoryHandling=1, size=2, nonNull=0)" and "~QORRawCollPV(size=0)".
   std::vector<std::string> end;
 };
 
@@ -60,6 +63,17 @@ inline ListEnd EndOfList(const qorsim::World& world, const std::string& filledBy
     if (from == journal.size()) return out;
     out.list = JournalField(journal[from].detail, "list");
   }
+  // The arguments of a lifetime entry after the list's own.
+  auto rest = [](const qorsim::Call& call) {
+    const std::size_t at = call.args.find(", ");
+    return at == std::string::npos ? std::string() : call.args.substr(at + 2);
+  };
+  for (const qorsim::Call& call : journal) {
+    if (call.target == "QORRawCollPV" && call.op == "QORRawCollPV" &&
+        JournalField(call.args, "list") == out.list) {
+      out.made = call.op + "(" + rest(call) + ")";
+    }
+  }
   bool emptied = false;
   for (std::size_t i = from; i < journal.size(); ++i) {
     const qorsim::Call& call = journal[i];
@@ -67,7 +81,7 @@ inline ListEnd EndOfList(const qorsim::World& world, const std::string& filledBy
         call.target == "QORRawCollPV" && JournalField(call.args, "list") == out.list;
     if (ofList && (call.op == "RemoveAll" || call.op == "~QORRawCollPV")) {
       emptied = true;
-      out.end.push_back(call.op + "(" + call.args.substr(call.args.find(", ") + 2) + ")");
+      out.end.push_back(call.op + "(" + rest(call) + ")");
       if (call.op == "~QORRawCollPV") break;
     } else if (!emptied && call.op == "Release" && call.iface == iface) {
       out.released.push_back(call.target);

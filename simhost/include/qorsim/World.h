@@ -518,6 +518,10 @@ class QORSIM_API World {
   void SetKeepReleasedPaths(bool keep);
   long LiveCollections() const;
   long LivePathElements() const;
+  // The value objects of class `type` ("QORProxySpace", "QORUnicodeString",
+  // "QORComponentId", "QORPLMTypeH", "QORPLMID") that client code made and
+  // has not destroyed.
+  long LiveValues(const std::string& type) const;
 
   struct State;
 
