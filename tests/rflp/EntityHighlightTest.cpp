@@ -45,11 +45,6 @@ class EntityHighlightTest : public WorldTest {
   }
   qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
   qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
-  static std::vector<int> Flags(const qorsim::SetRecord& record) {
-    std::vector<int> flags;
-    for (const auto& r : record.received) flags.push_back(r.flag);
-    return flags;
-  }
   // The occurrence searches, as "instance.ListOccurrences(root=component)".
   std::vector<std::string> Searches() const {
     std::vector<std::string> out;

@@ -21,12 +21,6 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-std::vector<int> Flags(const qorsim::SetRecord& record) {
-  std::vector<int> flags;
-  for (const qorsim::Received& r : record.received) flags.push_back(r.flag);
-  return flags;
-}
-
 // An editor below a tree node, and a representation reference `rep` whose
 // representation instances are added by the tests.
 class RepresentationTest : public WorldTest {

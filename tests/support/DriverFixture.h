@@ -25,12 +25,6 @@ class DriverFixture : public WorldTest {
   }
   qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
   qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
-  // The notify flag of each addition, in order; -1 records AddToHighlight.
-  static std::vector<int> Flags(const qorsim::SetRecord& record) {
-    std::vector<int> flags;
-    for (const auto& r : record.received) flags.push_back(r.flag);
-    return flags;
-  }
 
   qorsim::Object& editor;
   qorsim::Object& root;

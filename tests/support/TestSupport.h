@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "QORKSRXManagerServices.h"
 #include "QORPlatform.h"
@@ -24,6 +25,14 @@ struct Hr {
 inline std::string HrName(HRESULT hr) { return qorsim::ResultName(hr); }
 
 inline void PrintTo(const Hr& hr, std::ostream* os) { *os << HrName(hr.value); }
+
+// The notify flag of each addition a set received, in order; -1 records
+// AddToHighlight.
+inline std::vector<int> Flags(const qorsim::SetRecord& record) {
+  std::vector<int> flags;
+  for (const qorsim::Received& r : record.received) flags.push_back(r.flag);
+  return flags;
+}
 
 namespace qorsim {
 // A scripted fault prints by its name in test names and failures.
