@@ -4,8 +4,10 @@
 #include <limits>
 #include <unordered_map>
 
-#include "JsonText.h"
+// The names of results, shared with the tests and the examples.
 #include "qorsim/ResultNames.h"
+
+#include "JsonText.h"
 
 namespace qorksrx {
 namespace sim {
