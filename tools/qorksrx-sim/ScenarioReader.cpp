@@ -4,9 +4,6 @@
 #include <limits>
 #include <unordered_map>
 
-// The names of results, shared with the tests and the examples.
-#include "qorsim/ResultNames.h"
-
 #include "JsonText.h"
 
 namespace qorksrx {
