@@ -49,6 +49,38 @@ void BuildAndPublish(QORBaseUnknown* object, const RFLPTarget& target, HRESULT& 
   // The element (also one from a failed build) goes before the builder.
 }
 
+// Every instance of `instances` under every component of `components` (their
+// first `instanceCount` and `componentCount` entries): the instance's
+// occurrences under the component, or the instance itself where it has none
+// there or their listing failed. `result` is the last value written, read by
+// the next component's check.
+void PublishOccurrences(const QORListPtrQORIPLMNavInstance& instances, int instanceCount,
+                        const QORListPtrQORIPLMComponent& components, int componentCount,
+                        const RFLPTarget& target, HRESULT& result) {
+  for (int i = 1; i <= instanceCount; ++i) {
+    QORIPLMNavInstance* instance = instances[i];
+    if (instance == nullptr) continue;
+    for (int j = 1; j <= componentCount; ++j) {
+      QORListPtrQORIPLMNavOccurrence occurrences(0);
+      OwnedEntries heldOccurrences(occurrences, EntryPolicy::Clear);
+      // A null component is not searched: the instance stands for itself.
+      if (QORIPLMComponent* component = components[j]) {
+        result = instance->ListOccurrences(component, occurrences);
+      }
+      const int occurrenceCount = occurrences.Size();
+      if (FAILED(result) || occurrenceCount == 0) {
+        BuildAndPublish(instance, target, result);
+        continue;
+      }
+      for (int k = 1; k <= occurrenceCount; ++k) {
+        if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
+          BuildAndPublish(occurrence, target, result);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown* node,
@@ -88,28 +120,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   const int componentCount = components.Size();
   const int instanceCount = instances.Size();
   if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
-    for (int i = 1; i <= instanceCount; ++i) {
-      QORIPLMNavInstance* instance = std::as_const(instances)[i];
-      if (instance == nullptr) continue;
-      for (int j = 1; j <= componentCount; ++j) {
-        QORListPtrQORIPLMNavOccurrence occurrences(0);
-        OwnedEntries heldOccurrences(occurrences, EntryPolicy::Clear);
-        // A null component is not searched: the instance stands for itself.
-        if (QORIPLMComponent* component = std::as_const(components)[j]) {
-          result = instance->ListOccurrences(component, occurrences);
-        }
-        const int occurrenceCount = occurrences.Size();
-        if (FAILED(result) || occurrenceCount == 0) {
-          BuildAndPublish(instance, target, result);
-          continue;
-        }
-        for (int k = 1; k <= occurrenceCount; ++k) {
-          if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
-            BuildAndPublish(occurrence, target, result);
-          }
-        }
-      }
-    }
+    PublishOccurrences(instances, instanceCount, components, componentCount, target, result);
   }
 
   // The reference's own element comes last, whatever the search did.
