@@ -19,7 +19,18 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class DriverTest : public DriverFixture {};
+class DriverTest : public DriverFixture {
+ protected:
+  // A component that is all five kinds of entity the driver asks for.
+  Object& EveryKind(const std::string& name) {
+    Object& o = world.AddComponent(name);
+    for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
+                        Iface::PLMNavReference, Iface::PLMPort}) {
+      o.Offer(iface);
+    }
+    return o;
+  }
+};
 
 // ---- delegation
 
@@ -583,11 +594,7 @@ std::vector<std::string> Releases(const qorsim::World& world) {
 // representation reference, representation instance, reference, instance,
 // port.
 TEST_F(DriverTest, TheFiveKindsOfAPathAreGivenBackInTheirOrder) {
-  Object& all = world.AddComponent("all");
-  for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
-                      Iface::PLMNavReference, Iface::PLMPort}) {
-    all.Offer(iface);
-  }
+  Object& all = EveryKind("all");
   world.SetJournalReferences(true);
 
   Highlight(Paths({&all}), 1);
@@ -617,11 +624,7 @@ TEST_F(DriverTest, TheComponentStepGivesBackTheElementThenTheBuilderThenTheNode)
 // Whatever the driver took for one path (the five kinds, the path builder, the
 // element) is given back before the next path is looked up.
 TEST_F(DriverTest, EveryReferenceOfAPathIsGivenBackBeforeTheNextPath) {
-  Object& all = world.AddComponent("all");
-  for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
-                      Iface::PLMNavReference, Iface::PLMPort}) {
-    all.Offer(iface);
-  }
+  Object& all = EveryKind("all");
   Object& ref = world.AddReference("ref");
   const std::vector<Object*> leaves = {
       &all, &world.AddComponent("a"), &world.AddInstance("inst", &ref),
@@ -655,11 +658,7 @@ TEST_F(DriverTest, EveryReferenceOfAPathIsGivenBackBeforeTheNextPath) {
 // leaves nothing held: with every kind of leaf, in the modes that publish
 // differently, and on the delegation.
 TEST_F(DriverTest, AHostCallThatThrowsAnywhereLeavesNothingHeld) {
-  Object& all = world.AddComponent("all");
-  for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
-                      Iface::PLMNavReference, Iface::PLMPort}) {
-    all.Offer(iface);
-  }
+  Object& all = EveryKind("all");
   Object& ref = world.AddReference("ref");
   const QORRawCollPV& paths = Paths(
       {&all, &world.AddComponent("a"), &world.AddInstance("inst", &ref), &ref,
