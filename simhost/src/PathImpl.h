@@ -1,6 +1,8 @@
 // Storage of a simulated path element.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Internals.h"
@@ -8,22 +10,37 @@
 namespace qorsim {
 
 struct PathImpl {
-  QORPathElement* self = nullptr;
+  // What few elements are given: an interactive context, a search offset.
+  struct Extras {
+    QORBaseUnknown* context = nullptr;
+    int searchOffset = 0;
+  };
+
   World::State* world = nullptr;
   std::vector<QORBaseUnknown*> chain;
-  std::size_t cursor = 0;
-  QORBaseUnknown* context = nullptr;
   long id = 0;  // identity in the journal and the set records
   // Facets lent by NextChildElement while it lives (most elements lend none).
   Sparse<std::vector<FacetBase*>> lends;
+  std::unique_ptr<Extras> extras;
   // The world's heap path elements, in the order made.
   PathImpl* heapPrev = nullptr;
   PathImpl* heapNext = nullptr;
-  int external = 0;  // references held by client code
-  int internal = 0;  // references held by sets
-  int searchOffset = 0;
+  std::uint32_t cursor = 0;  // where NextChildElement is in the chain
+  int external = 0;          // references held by client code
+  int internal = 0;          // references held by sets
+  // A heap element's storage sits this far into the element's block.
+  std::uint16_t offsetInBlock = 0;
   bool heap = false;
   bool zombie = false;  // given back for the last time, kept to catch later calls
+
+  Extras& Extra() {
+    if (!extras) extras = std::make_unique<Extras>();
+    return *extras;
+  }
+  // The element whose storage this is, for a heap element.
+  QORPathElement* HeapElement() {
+    return reinterpret_cast<QORPathElement*>(reinterpret_cast<char*>(this) - offsetInBlock);
+  }
 };
 
 inline PathImpl* Impl(const QORPathElement* p) {

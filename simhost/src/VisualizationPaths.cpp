@@ -259,7 +259,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   qorsim::t_pendingHeapPath = nullptr;
   auto* d = heap ? new (reinterpret_cast<char*>(this) + qorsim::t_pendingImplOffset) PathImpl
                  : new PathImpl;
-  d->self = this;
+  if (heap) d->offsetInBlock = static_cast<std::uint16_t>(qorsim::t_pendingImplOffset);
   d->heap = heap;
   d->world = Internals::CurrentState();
   Internals::TouchPath(*d);
@@ -468,20 +468,22 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
 
 int QORPathElement::Search(const QORBaseUnknown* object) const {
   const auto& chain = qorsim::Impl(this)->chain;
-  for (std::size_t i = static_cast<std::size_t>(qorsim::Impl(this)->searchOffset); i < chain.size();
-       ++i) {
+  const PathImpl* d = qorsim::Impl(this);
+  for (std::size_t i = d->extras ? static_cast<std::size_t>(d->extras->searchOffset) : 0;
+       i < chain.size(); ++i) {
     if (chain[i] == object) return static_cast<int>(i) + 1;
   }
   return 0;
 }
 void QORPathElement::SetOffsetForSearch(int offset) {
-  qorsim::Impl(this)->searchOffset = offset < 0 ? 0 : offset;
+  qorsim::Impl(this)->Extra().searchOffset = offset < 0 ? 0 : offset;
 }
 void QORPathElement::SetInteractiveContext(QORBaseUnknown* context) {
-  qorsim::Impl(this)->context = context;
+  qorsim::Impl(this)->Extra().context = context;
 }
 QORBaseUnknown* QORPathElement::GetInteractiveContext() const {
-  return qorsim::Impl(this)->context;
+  const PathImpl* d = qorsim::Impl(this);
+  return d->extras ? d->extras->context : nullptr;
 }
 QORBaseUnknown* QORPathElement::FindObject(const char* className) const {
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {

@@ -146,7 +146,7 @@ World::~World() {
   s.heapFirst = s.heapLast = nullptr;
   for (PathImpl* p : paths) {
     p->world = nullptr;
-    delete p->self;
+    delete p->HeapElement();
   }
   m_objects.clear();
   t_current = m_previous;

@@ -2,6 +2,7 @@
 // check. Each test runs a small client twice, once right and once with a
 // fault planted, and sees the journal or the audit tell the two apart.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -519,6 +520,51 @@ std::vector<ItemCase> ItemCases() {
        "item check: path element [a] #2 kept 1 reference(s) from the item started by "
        "GetProxySpaceByPLMID of 'a' into GetProxySpaceByPLMID of 'b'"},
   };
+}
+
+// Sets an environment variable for as long as it lives, then puts back what
+// was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) m_old = old;
+    m_had = old != nullptr;
+    Set(value);
+  }
+  ~ScopedEnv() { m_had ? Set(m_old.c_str()) : Set(""); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+#if defined(_WIN32)
+    _putenv_s(m_name.c_str(), value);
+#else
+    setenv(m_name.c_str(), value, 1);
+#endif
+  }
+  std::string m_name, m_old;
+  bool m_had = false;
+};
+
+// QORSIM_ITEM_CHECK=0 is what measures the check's cost: a world made under
+// it does not check, even when asked to; =1 checks in every world.
+TEST(ItemCheckTest, TheEnvironmentKeepsItOffOrOnInEveryWorld) {
+  const ItemCase c = ItemCases().front();
+  for (const char* value : {"0", "1"}) {
+    SCOPED_TRACE(std::string("QORSIM_ITEM_CHECK=") + value);
+    ScopedEnv env("QORSIM_ITEM_CHECK", value);
+    World world;
+    std::function<void(bool)> client = c.build(world);
+    if (value[0] == '0') world.SetItemCheck(true);
+    client(true);
+    if (value[0] == '0') {
+      EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+    } else {
+      EXPECT_THAT(world.TakeAuditReport(), ::testing::Each(c.report));
+    }
+  }
 }
 
 TEST(ItemCheckTest, ReportsAReferenceKeptFromOneItemIntoTheNextOnlyWhenAskedFor) {

@@ -449,12 +449,6 @@ class QORSIM_API World {
   void ClearJournal() { m_journal.clear(); }
   // Number of platform calls served so far (journaled or not).
   long CallCount() const { return m_callCount; }
-  // Whether selection and highlight sets keep what they receive in
-  // `record.received` (on by default). Off, a set's record stops growing
-  // from call to call, for benchmarks; `emptied` and `dispatched` still
-  // count, and the sets still hold their elements.
-  void SetRecordingSets(bool on) { m_recordingSets = on; }
-  bool RecordingSets() const { return m_recordingSets; }
 
   // ---- faults
   // Every later call of `op` (on `target`, or on any object when null)
@@ -512,16 +506,30 @@ class QORSIM_API World {
   // and all its interfaces together.
   long ExternalRefs(const Object& object) const;
   long LiveIds() const;
-  // Heap path elements given back for the last time are kept, unusable,
-  // until the world goes, so that a later call on one is caught; benchmarks
-  // switch this off to free them at once.
-  void SetKeepReleasedPaths(bool keep);
   long LiveCollections() const;
   long LivePathElements() const;
   // The value objects of class `type` ("QORProxySpace", "QORUnicodeString",
   // "QORComponentId", "QORPLMTypeH", "QORPLMID") that client code made and
   // has not destroyed.
   long LiveValues(const std::string& type) const;
+
+  // ---- switches for benchmarks
+  // A benchmarked world must not grow from call to call, so that no call
+  // costs in proportion to the calls before it; tests leave these as they
+  // are. (SetJournaling(false) and SetItemCheck(false) belong with them, and
+  // QORSIM_ITEM_CHECK=0 in the environment keeps the per-item check off in
+  // every world, to measure what it costs.)
+  //
+  // Whether selection and highlight sets keep what they receive in
+  // `record.received` (on by default). Off, a set's record stops growing;
+  // `emptied` and `dispatched` still count, and the sets still hold their
+  // elements.
+  void SetRecordingSets(bool on) { m_recordingSets = on; }
+  bool RecordingSets() const { return m_recordingSets; }
+  // Heap path elements given back for the last time are kept, unusable,
+  // until the world goes, so that a later call on one is caught (on by
+  // default). Off, they are freed at once.
+  void SetKeepReleasedPaths(bool keep);
 
   struct State;
 
