@@ -767,6 +767,24 @@ TEST_F(SelectionTest, TheIdentifiersOfEachPathGoBeforeItAndTheWorkingOnesLast) {
                           "~list"));  // the test's own list of picked objects
 }
 
+// Each identifier obtained is copied onto the heap first, then its path is
+// made; the three working identifiers come before the path list.
+TEST_F(SelectionTest, EachCopyIsMadeBeforeItsPath) {
+  AddXManagerLayout();
+  const std::vector<Object*> picked = {&world.AddComponent("a"), &world.AddComponent("b")};
+  world.SetJournalLifetimes(true);
+
+  Select(picked, 1);
+
+  std::vector<std::string> made;
+  for (const std::string& step : Lifetimes(world).Steps()) {
+    if (step == "QORPLMID" || step == "list(0)") made.push_back(step);
+  }
+  EXPECT_THAT(made, ElementsAre("list(0)",  // the test's own list of picked objects
+                                "QORPLMID", "QORPLMID", "QORPLMID", "list(0)", "QORPLMID",
+                                "list(0)", "QORPLMID", "list(0)"));
+}
+
 // The one-object overload's own list is made with 0 before anything else
 // and destroyed after the list overload has freed everything it made.
 TEST_F(SelectionTest, TheOneObjectOverloadsListIsMadeFirstAndDestroyedLast) {
