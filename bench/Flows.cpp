@@ -5,7 +5,7 @@
 
 #include "Floors.h"
 #include "QORKSRXManagerServices.h"
-#include "QORKSRXPrivateMembers.h"
+#include "common/QORKSRXPrivateMembers.h"
 
 namespace qorbench {
 

@@ -13,20 +13,6 @@ include(CMakePackageConfigHelpers)
 set(QORKSRX_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORKSRXHighlightServices)
 set(QORKSRX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QORKSRXHighlightServices)
 
-# The simulated host names its header folder as a plain source path; an
-# installed target must name the installed folder instead.
-get_target_property(_qorksrx_simhost_includes QORSimHost INTERFACE_INCLUDE_DIRECTORIES)
-set(_qorksrx_simhost_interface "")
-foreach(_dir IN LISTS _qorksrx_simhost_includes)
-  if(IS_ABSOLUTE "${_dir}" AND NOT _dir MATCHES "^\\$<")
-    list(APPEND _qorksrx_simhost_interface "$<BUILD_INTERFACE:${_dir}>")
-  else()
-    list(APPEND _qorksrx_simhost_interface "${_dir}")
-  endif()
-endforeach()
-list(APPEND _qorksrx_simhost_interface "$<INSTALL_INTERFACE:${QORKSRX_INSTALL_INCLUDEDIR}>")
-set_property(TARGET QORSimHost PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${_qorksrx_simhost_interface}")
-
 set_target_properties(QORPlatform PROPERTIES EXPORT_NAME Platform)
 set_target_properties(QORSimHost PROPERTIES EXPORT_NAME SimHost)
 

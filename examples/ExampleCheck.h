@@ -10,29 +10,12 @@
 #include <vector>
 
 #include "QORKSRXManagerServices.h"
+#include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
 namespace example {
 
-inline std::string ResultText(HRESULT hr) {
-  switch (static_cast<unsigned>(hr)) {
-    case 0x00000000u:
-      return "S_OK";
-    case 0x00000001u:
-      return "S_FALSE";
-    case 0x80004005u:
-      return "E_FAIL";
-    case 0x80004002u:
-      return "E_NOINTERFACE";
-    case 0x80070057u:
-      return "E_INVALIDARG";
-    default: {
-      char text[16];
-      std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-      return text;
-    }
-  }
-}
+inline std::string ResultText(HRESULT hr) { return qorsim::ResultName(hr); }
 
 class Checks {
  public:

@@ -7,29 +7,16 @@
 #include <vector>
 
 #include "QORKSRXManagerServices.h"
+#include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
 namespace {
 
-const char* ResultName(HRESULT hr) {
-  switch (static_cast<unsigned>(hr)) {
-    case 0x00000000u:
-      return "S_OK";
-    case 0x00000001u:
-      return "S_FALSE";
-    case 0x80004005u:
-      return "E_FAIL";
-    case 0x80070057u:
-      return "E_INVALIDARG";
-    default:
-      return "another result";
-  }
-}
-
 // Prints what each set received since the last report, then forgets it so
 // that every call is shown on its own.
 void Report(const char* call, HRESULT hr, const std::vector<qorsim::Object*>& sets) {
-  std::printf("%s -> %s (0x%08X)\n", call, ResultName(hr), static_cast<unsigned>(hr));
+  std::printf("%s -> %s (0x%08X)\n", call, qorsim::ResultName(hr).c_str(),
+              static_cast<unsigned>(hr));
   for (qorsim::Object* set : sets) {
     qorsim::SetRecord& r = set->record;
     std::printf("  %-14s emptied %d, dispatched %d, received %zu\n", set->Name().c_str(), r.emptied,

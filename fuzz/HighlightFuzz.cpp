@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "QORKSRXManagerServices.h"
-#include "QORKSRXPrivateMembers.h"
+#include "common/QORKSRXPrivateMembers.h"
 #include "qorsim/World.h"
 
 using qorsim::FaultKind;

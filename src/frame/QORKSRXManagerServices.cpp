@@ -2,10 +2,10 @@
 // touched, and the hand-over to the subsystem that carries each one out.
 #include "QORKSRXManagerServices.h"
 
-#include "EditorDriver.h"
-#include "EditorRouting.h"
 #include "QORApplicationFrame.h"
-#include "RFLPServices.h"
+#include "rflp/RFLPServices.h"
+#include "selection/EditorRouting.h"
+#include "structure_editor/EditorDriver.h"
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
   return qorksrx::HighlightSelection(objects, mode);

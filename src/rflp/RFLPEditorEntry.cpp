@@ -2,18 +2,19 @@
 // the session: the editor's selection set is emptied, the loaded paths are
 // kept in their order and handed to the product-structure driver in select
 // mode.
-#include "PLMIDPaths.h"
-#include "QORKSRXSession.h"
 #include "QORPLMIdentification.h"
-#include "RFLPServices.h"
+#include "common/QORKSRXPlatformValues.h"
+#include "common/QORKSRXSession.h"
+#include "rflp/RFLPServices.h"
+#include "selection/PLMIDPaths.h"
 
 namespace qorksrx {
 
 HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, QORCSO& selection, const QORRawCollPV& paths,
                               int pathCount) {
-  selection.Empty(1);
+  selection.Empty(kNotifyNow);
 
-  QORTosQuery_Filter searchFilter = 2;
+  QORTosQuery_Filter searchFilter = kIdentitySearchFilter;
   QORComponentId id;
   // The caller's own path objects, in their order; the list only points at
   // them and touches none of them when it goes.
@@ -23,6 +24,9 @@ HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, QORCSO& selection, const Q
     QORProxySpace space;
     if (FindInSession(leaf, space, id, searchFilter)) loaded.Append(const_cast<PLMIDPath*>(path));
   });
+  // Re-entry through the exported member: its argument checks are part of
+  // the contract (an empty list is refused there), so the call goes through
+  // it, not the driver behind it.
   return QORKSRXManagerServices::XHighlightInKSREditor(editor, loaded, XHighlightSelect);
 }
 

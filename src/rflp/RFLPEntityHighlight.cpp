@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "QORCollections.h"
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
-#include "QORKSRXOwnedEntries.h"
 #include "QORPLMNavigation.h"
 #include "QORVisualizationPaths.h"
-#include "RFLPServices.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXOwnedEntries.h"
+#include "common/QORKSRXPlatformValues.h"
+#include "rflp/RFLPServices.h"
 
 namespace qorksrx {
 namespace {
@@ -25,7 +26,7 @@ class RFLPTarget {
   // The set keeps its own reference; the caller keeps and releases its own.
   void Publish(QORPathElement* element) const {
     if (m_selection) {
-      m_selection->AddElement(element, 1);
+      m_selection->AddElement(element, kNotifyNow);
     } else if (m_highlight) {
       m_highlight->AddToHighlight(element);
     }
@@ -48,6 +49,38 @@ void BuildAndPublish(QORBaseUnknown* object, const RFLPTarget& target, HRESULT& 
   // The element (also one from a failed build) goes before the builder.
 }
 
+// Every instance of `instances` under every component of `components` (their
+// first `instanceCount` and `componentCount` entries): the instance's
+// occurrences under the component, or the instance itself where it has none
+// there or their listing failed. `result` is the last value written, read by
+// the next component's check.
+void PublishOccurrences(const QORListPtrQORIPLMNavInstance& instances, int instanceCount,
+                        const QORListPtrQORIPLMComponent& components, int componentCount,
+                        const RFLPTarget& target, HRESULT& result) {
+  for (int i = 1; i <= instanceCount; ++i) {
+    QORIPLMNavInstance* instance = instances[i];
+    if (instance == nullptr) continue;
+    for (int j = 1; j <= componentCount; ++j) {
+      QORListPtrQORIPLMNavOccurrence occurrences(0);
+      OwnedEntries heldOccurrences(occurrences, EntryPolicy::Clear);
+      // A null component is not searched: the instance stands for itself.
+      if (QORIPLMComponent* component = components[j]) {
+        result = instance->ListOccurrences(component, occurrences);
+      }
+      const int occurrenceCount = occurrences.Size();
+      if (FAILED(result) || occurrenceCount == 0) {
+        BuildAndPublish(instance, target, result);
+        continue;
+      }
+      for (int k = 1; k <= occurrenceCount; ++k) {
+        if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
+          BuildAndPublish(occurrence, target, result);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown* node,
@@ -62,10 +95,8 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   // list.
   QORListPtrQORIPLMComponent components(0);
   QORListPtrQORIPLMNavInstance instances(0);
-  OwnedEntries<QORListPtrQORIPLMComponent> heldComponents(
-      components, OwnedEntries<QORListPtrQORIPLMComponent>::Entries::Cleared);
-  OwnedEntries<QORListPtrQORIPLMNavInstance> heldInstances(
-      instances, OwnedEntries<QORListPtrQORIPLMNavInstance>::Entries::Cleared);
+  OwnedEntries heldComponents(components, EntryPolicy::Clear);
+  OwnedEntries heldInstances(instances, EntryPolicy::Clear);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
     if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
@@ -89,29 +120,7 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   const int componentCount = components.Size();
   const int instanceCount = instances.Size();
   if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
-    for (int i = 1; i <= instanceCount; ++i) {
-      QORIPLMNavInstance* instance = std::as_const(instances)[i];
-      if (instance == nullptr) continue;
-      for (int j = 1; j <= componentCount; ++j) {
-        QORListPtrQORIPLMNavOccurrence occurrences(0);
-        OwnedEntries<QORListPtrQORIPLMNavOccurrence> heldOccurrences(
-            occurrences, OwnedEntries<QORListPtrQORIPLMNavOccurrence>::Entries::Cleared);
-        // A null component is not searched: the instance stands for itself.
-        if (QORIPLMComponent* component = std::as_const(components)[j]) {
-          result = instance->ListOccurrences(component, occurrences);
-        }
-        const int occurrenceCount = occurrences.Size();
-        if (FAILED(result) || occurrenceCount == 0) {
-          BuildAndPublish(instance, target, result);
-          continue;
-        }
-        for (int k = 1; k <= occurrenceCount; ++k) {
-          if (QORIPLMNavOccurrence* occurrence = std::as_const(occurrences)[k]) {
-            BuildAndPublish(occurrence, target, result);
-          }
-        }
-      }
-    }
+    PublishOccurrences(instances, instanceCount, components, componentCount, target, result);
   }
 
   // The reference's own element comes last, whatever the search did.

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "QORCollections.h"
-#include "QORKSRXOwned.h"
 #include "QORPLMNavigation.h"
 #include "QORProductStructure.h"
 #include "QORTreeEditors.h"
 #include "QORTypeDictionary.h"
 #include "QORVisualizationPaths.h"
-#include "RFLPNodeType.h"
-#include "RFLPServices.h"
+#include "common/QORKSRXOwned.h"
+#include "rflp/RFLPNodeType.h"
+#include "rflp/RFLPServices.h"
 
 namespace qorksrx {
 namespace {

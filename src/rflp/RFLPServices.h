@@ -6,9 +6,10 @@
 
 namespace qorksrx {
 
-// FindRFLPUINode: `editor` is not null and `entity` not empty. On success
-// `foundNode` holds the first child of the editor's root node whose type is
-// the one the entity belongs under; it is written on success only.
+// FindRFLPUINode: `editor` is not null and `entity` not empty. `foundNode`
+// is in-out: on success it holds the first child of the editor's root node
+// whose type is the one the entity belongs under; otherwise it keeps what
+// the caller put in it.
 HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown_var& foundNode);
 
 // HighlightRFLPEntity: `editor` is not null, `entity` and `node` are not

@@ -1,11 +1,12 @@
-#include "EditorRouting.h"
+#include "selection/EditorRouting.h"
 
 #include "QORApplicationFrame.h"
 #include "QOREditorInterfaces.h"
 #include "QORKSRXManagerServices.h"
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
-#include "SelectionPaths.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXPlatformValues.h"
+#include "selection/SelectionPaths.h"
 
 namespace qorksrx {
 namespace {
@@ -16,7 +17,7 @@ HRESULT RouteToLayout(const PLMIDPathList& paths, int mode, HRESULT result) {
   QORFrmLayout* layout = QORFrmLayout::GetCurrentLayout();
   if (layout == nullptr) return result;
   // A copy: editors served along the way may change the layout's own list.
-  const QORListPtrQORFrmWindow windows(layout->GetWindowList(0, 0));
+  const QORListPtrQORFrmWindow windows(layout->GetWindowList(kEveryWindowKind, kEveryWindowFlags));
   const int count = windows.Size();
   for (int w = 1; w <= count; ++w) {
     QORFrmWindow* window = windows[w];
@@ -35,6 +36,8 @@ HRESULT RouteToLayout(const PLMIDPathList& paths, int mode, HRESULT result) {
         continue;
       }
     }
+    // Re-entry through the exported member: its argument checks are part of
+    // the contract, so the call goes through it, not the driver behind it.
     result = QORKSRXManagerServices::XHighlightInKSREditor(editor, paths, mode);
   }
   return result;
@@ -50,6 +53,7 @@ HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
   if (TargetsHighlightSet(mode)) {
     // The current editor is served even when no identifier was obtained.
     if (QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor()) {
+      // Through the exported member, checks and all (see RouteToLayout).
       result = QORKSRXManagerServices::XHighlightInKSREditor(editor, paths, mode);
     }
   } else if (selection.lastCopy != nullptr) {

@@ -1,6 +1,8 @@
-#include "PLMIDPaths.h"
+#include "selection/PLMIDPaths.h"
 
 #include <memory>
+
+#include "common/QORKSRXPlatformValues.h"
 
 namespace qorksrx {
 
@@ -24,10 +26,10 @@ void FreePLMIDPaths(PLMIDPathList& list) {
     for (int j = 1; j <= idCount; ++j) {
       delete static_cast<QORPLMID*>((*path)[j]);
     }
-    path->RemoveAll(1);
+    path->RemoveAll(kForgetEntries);
     delete path;
   }
-  list.RemoveAll(1);
+  list.RemoveAll(kForgetEntries);
 }
 
 }  // namespace qorksrx

@@ -1,9 +1,9 @@
-#include "SelectionPaths.h"
+#include "selection/SelectionPaths.h"
 
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
 #include "QORPLMNavigation.h"
 #include "QORProductStructure.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
 
 namespace qorksrx {
 namespace {
@@ -26,30 +26,36 @@ class Conversion {
     } else {
       FromComponent(object);
     }
+    // The representation instance goes after everything found through it
+    // (the instance went at the end of FromInstance).
     repInstance.Reset();
   }
 
  private:
   // An instance stands for its reference, or for itself in mode 3.
   void FromInstance(Owned<QORIPLMNavInstance>& instance) {
-    Owned<QORIPLMComponent> second;
-    ReferenceComponent<QORIPLMNavReference>(*instance.Get(), second);
-    if (second) AddIdentifier(second.Get(), m_out.referenceId);
+    Owned<QORIPLMComponent> referenceComponent;
+    ReferenceComponent<QORIPLMNavReference>(*instance.Get(), referenceComponent);
+    if (referenceComponent) AddIdentifier(referenceComponent.Get(), m_out.referenceId);
+    // Given back in the order they were taken: the instance, then the
+    // component found through it. Scope exit alone would reverse them.
     instance.Reset();
-    second.Reset();
+    referenceComponent.Reset();
   }
 
   // A representation instance stands for itself and for its reference (for
   // itself twice in mode 3).
   void FromRepInstance(QORIPLMNavRepInstance& repInstance) {
-    Owned<QORIPLMComponent> first;
-    Owned<QORIPLMComponent> second;
-    QueryInto(&repInstance, IID_QORIPLMComponent, first);
-    ReferenceComponent<QORIPLMNavRepReference>(repInstance, second);
-    if (first) AddIdentifier(first.Get(), m_out.ownId);
-    if (second) AddIdentifier(second.Get(), m_out.referenceId);
-    first.Reset();
-    second.Reset();
+    Owned<QORIPLMComponent> ownComponent;
+    Owned<QORIPLMComponent> referenceComponent;
+    QueryInto(&repInstance, IID_QORIPLMComponent, ownComponent);
+    ReferenceComponent<QORIPLMNavRepReference>(repInstance, referenceComponent);
+    if (ownComponent) AddIdentifier(ownComponent.Get(), m_out.ownId);
+    if (referenceComponent) AddIdentifier(referenceComponent.Get(), m_out.referenceId);
+    // Given back in the order they were taken: its own component, then its
+    // reference's. Scope exit alone would reverse them.
+    ownComponent.Reset();
+    referenceComponent.Reset();
   }
 
   void FromComponent(QORBaseUnknown* object) {
@@ -63,30 +69,32 @@ class Conversion {
   // representation instance): the reference itself, or `self` in mode 3;
   // without a reference, the one its product object knows.
   template <class Reference, class Navigable>
-  void ReferenceComponent(Navigable& self, Owned<QORIPLMComponent>& second) {
+  void ReferenceComponent(Navigable& self, Owned<QORIPLMComponent>& referenceComponent) {
     Owned<Reference> reference;
     self.GetReference(reference.Out());
     if (!reference) {
-      ReferenceThroughProductObject(&self, second);
+      ReferenceThroughProductObject(&self, referenceComponent);
       return;
     }
     QORBaseUnknown* standsFor =
         m_selectsInstances ? static_cast<QORBaseUnknown*>(&self) : reference.Get();
-    QueryInto(standsFor, IID_QORIPLMComponent, second, &m_out.result);
+    QueryInto(standsFor, IID_QORIPLMComponent, referenceComponent, &m_out.result);
   }
 
   // The reference of `object` as its product object knows it, whatever the
   // mode.
-  void ReferenceThroughProductObject(QORBaseUnknown* object, Owned<QORIPLMComponent>& second) {
+  void ReferenceThroughProductObject(QORBaseUnknown* object,
+                                     Owned<QORIPLMComponent>& referenceComponent) {
     Owned<QORIPrdObject> product;
     if (!QueryInto(object, IID_QORIPrdObject, product, &m_out.result)) return;
     Owned<QORBaseUnknown> referenceObject;
     m_out.result = product->GetReferenceAs(referenceObject.OutVoid(), IID_QORIPrdObject);
     if (SUCCEEDED(m_out.result) && referenceObject) {
-      QueryInto(referenceObject.Get(), IID_QORIPLMComponent, second, &m_out.result);
+      QueryInto(referenceObject.Get(), IID_QORIPLMComponent, referenceComponent, &m_out.result);
     }
     // A reference object that came back with a failure is not ours to keep
-    // either.
+    // either. It goes before the product object it came from, while the
+    // component found through it stays with the caller.
     referenceObject.Reset();
     product.Reset();
   }

@@ -2,9 +2,9 @@
 // for each object, by kind of object and by mode.
 #pragma once
 
-#include "PLMIDPaths.h"
 #include "QORCollections.h"
 #include "QORPLMIdentification.h"
+#include "selection/PLMIDPaths.h"
 
 namespace qorksrx {
 

@@ -1,15 +1,15 @@
-#include "EditorDriver.h"
+#include "structure_editor/EditorDriver.h"
 
 #include <optional>
 
-#include "PLMIDPaths.h"
 #include "QORCollections.h"
 #include "QOREditorInterfaces.h"
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
-#include "QORKSRXSession.h"
 #include "QORPLMNavigation.h"
 #include "QORTreeEditors.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXSession.h"
+#include "selection/PLMIDPaths.h"
 
 namespace qorksrx {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 template <class T>
 Owned<T> QueryInSession(const QORComponentId& id, const IID& iid) {
   void* out = nullptr;
-  QORTosQuery_Filter filter = 0;
+  QORTosQuery_Filter filter = kSessionQueryFilter;
   id.QueryObjectInSession(iid, &out, filter);
   return Owned<T>(static_cast<T*>(out));
 }
@@ -34,7 +34,7 @@ HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCo
   std::optional<QORListValQORBaseUnknown_var> components;
   components.emplace(0);
   QORComponentId id;
-  QORTosQuery_Filter searchFilter = 2;
+  QORTosQuery_Filter searchFilter = kIdentitySearchFilter;
   ForEachPLMIDLeaf(paths, pathCount, [&](int, const PLMIDPath*, const QORPLMID& leaf) {
     QORProxySpace space;
     if (!FindInSession(leaf, space, id, searchFilter)) return;
@@ -56,7 +56,7 @@ EditorCall::EditorCall(QORFrmEditor* editor, QORCSO* selection, QORHSO* highligh
       m_selection(selection),
       m_highlight(highlight),
       m_mode(mode),
-      m_addFlag(SelectsInstances(mode) ? 0 : 1) {}
+      m_addFlag(SelectsInstances(mode) ? kNotifyLater : kNotifyNow) {}
 
 inline void EditorCall::PublishComponent() {
   QORPathElement rootPath(nullptr);
@@ -145,7 +145,7 @@ HRESULT HighlightInEditor(QORBaseUnknown* editorObject, const QORRawCollPV& path
   } else {
     selection = editor->GetCSO();
     if (selection == nullptr) return E_FAIL;
-    selection->Empty(1);
+    selection->Empty(kNotifyNow);
   }
   EditorCall call(editor, selection, highlight, mode);
   return call.Run(paths, pathCount);

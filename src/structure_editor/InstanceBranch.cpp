@@ -3,12 +3,12 @@
 // root. Nothing here writes the call's result.
 #include <utility>
 
-#include "EditorDriver.h"
 #include "QORCollections.h"
-#include "QORKSRXOwned.h"
-#include "QORKSRXOwnedEntries.h"
-#include "QORKSRXPrivateMembers.h"
 #include "QORPLMNavigation.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXOwnedEntries.h"
+#include "common/QORKSRXPrivateMembers.h"
+#include "structure_editor/EditorDriver.h"
 
 namespace qorksrx {
 namespace {
@@ -18,6 +18,9 @@ namespace {
 bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
                             QORBaseUnknown_var& foundNode) {
   QORBaseUnknown_var held(entity);
+  // Re-entry through the private members: their checks and by-value copies
+  // are part of the contract, so the calls go through them, not the RFLP
+  // helpers behind them.
   if (FAILED(PrivateMembers::FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) {
     return false;
   }
@@ -32,8 +35,7 @@ void HighlightRootOccurrences(EditorCall& call, const ResolvedEntity& entity) {
   QORListPtrQORIPLMNavOccurrence occurrences(0);
   QORPathElement rootPath(nullptr);
   // Released before the root path and the list go.
-  OwnedEntries<QORListPtrQORIPLMNavOccurrence> held(
-      occurrences, OwnedEntries<QORListPtrQORIPLMNavOccurrence>::Entries::Cleared);
+  OwnedEntries held(occurrences, EntryPolicy::Clear);
   if (FAILED(call.GetRootPath(rootPath))) return;
 
   if (rootPath.GetSize() >= 1) {

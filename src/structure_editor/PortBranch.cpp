@@ -1,12 +1,27 @@
 // Ports: at most one path element per port, from the first of three ways
 // that yields one: the linkable object's own path under the editor's root
 // path, the same under the owner's path, or the owner with the port below it.
-#include "EditorDriver.h"
-#include "QORKSRXOwned.h"
 #include "QORPLMNavigation.h"
+#include "common/QORKSRXOwned.h"
+#include "structure_editor/EditorDriver.h"
 
 namespace qorksrx {
 namespace {
+
+// Way 2: the builder's element under the owner's own path. Answers what
+// way 1 answered (`built`) when the owner or its path is missing.
+HRESULT BuildUnderOwner(EditorCall& call, QORIPLMPort& port, QORIBuildPath& builder,
+                        Owned<QORPathElement>& element, HRESULT built) {
+  QORBaseUnknown_var owner;
+  if (FAILED(port.GetOwner(owner))) return built;
+  QORIPathAccess_var ownerPaths(owner);
+  if (!ownerPaths) return built;
+  Owned<QORPathElement> ownerPath(ownerPaths->GetPathElement());
+  if (!ownerPath) return built;
+  built = builder.BuildPathElement(ownerPath.Get(), element.Out());
+  call.SetResult(built);
+  return built;
+}
 
 // Ways 1 and 2 with the linkable object's builder, once a clone of the root
 // path came back. True when an element was published.
@@ -17,17 +32,7 @@ bool PublishBuilt(EditorCall& call, QORIPLMPort& port, QORIBuildPath& builder,
   call.SetResult(built);
   if (FAILED(built) || !element) {
     element.Reset();
-    QORBaseUnknown_var owner;
-    if (SUCCEEDED(port.GetOwner(owner))) {
-      QORIPathAccess_var ownerPaths(owner);
-      if (ownerPaths) {
-        Owned<QORPathElement> ownerPath(ownerPaths->GetPathElement());
-        if (ownerPath) {
-          built = builder.BuildPathElement(ownerPath.Get(), element.Out());
-          call.SetResult(built);
-        }
-      }
-    }
+    built = BuildUnderOwner(call, port, builder, element, built);
     // The last build decides, also when way 2 made none.
     if (FAILED(built) || !element) return false;
   }
@@ -63,22 +68,29 @@ void PublishOwnerAndPort(EditorCall& call, QORIPLMPort& port) {
   call.Publish(element.Get());
 }
 
+// Ways 1 and 2, when the linkable object builds paths; its builder is
+// given back before way 3.
+bool PublishWithBuilder(EditorCall& call, QORIPLMPort& port, QORBaseUnknown* linkable) {
+  Owned<QORIBuildPath> builder;
+  HRESULT answered{};
+  const bool builds = QueryInto(linkable, IID_QORIBuildPath, builder, &answered);
+  call.SetResult(answered);
+  return builds && PublishUnderRootOrOwner(call, port, builder);
+}
+
 }  // namespace
 
 void HighlightPort(EditorCall& call, const ResolvedEntity& entity) {
   // The branch's own reference; every call on the port goes through it.
   const QORBaseUnknown_var portHolder(entity.port);
   QORIPLMPort& port = *static_cast<QORIPLMPort*>(static_cast<QORBaseUnknown*>(portHolder));
+  // Held until the port is done, way 3 included.
   QORILinkableObject_var linkable;
-  bool done = false;
-  if (SUCCEEDED(port.GetLinkableObject(linkable)) && linkable) {
-    Owned<QORIBuildPath> builder;
-    HRESULT answered{};
-    const bool builds = QueryInto(linkable, IID_QORIBuildPath, builder, &answered);
-    call.SetResult(answered);
-    if (builds) done = PublishUnderRootOrOwner(call, port, builder);
+  if (SUCCEEDED(port.GetLinkableObject(linkable)) && linkable &&
+      PublishWithBuilder(call, port, linkable)) {
+    return;
   }
-  if (!done) PublishOwnerAndPort(call, port);
+  PublishOwnerAndPort(call, port);
 }
 
 }  // namespace qorksrx

@@ -2,13 +2,13 @@
 // product path of the product instance that aggregates it.
 #include <utility>
 
-#include "EditorDriver.h"
 #include "QORCollections.h"
-#include "QORKSRXModes.h"
-#include "QORKSRXOwned.h"
-#include "QORKSRXOwnedEntries.h"
 #include "QORPLMNavigation.h"
 #include "QORProductStructure.h"
+#include "common/QORKSRXModes.h"
+#include "common/QORKSRXOwned.h"
+#include "common/QORKSRXOwnedEntries.h"
+#include "structure_editor/EditorDriver.h"
 
 namespace qorksrx {
 namespace {
@@ -69,7 +69,7 @@ void HighlightRepresentation(EditorCall& call, const ResolvedEntity& entity) {
   // The reference's own representation instances first, then the instance
   // itself; the list holds a reference to each.
   QORListPtrQORIPLMNavRepInstance repInstances(0);
-  OwnedEntries<QORListPtrQORIPLMNavRepInstance> held(repInstances);
+  OwnedEntries held(repInstances);
   if (entity.repReference) entity.repReference->ListRepInstances(repInstances);
   if (entity.repInstance) {
     entity.repInstance->AddRef();

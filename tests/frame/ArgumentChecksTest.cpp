@@ -1,7 +1,8 @@
 // The checks every member makes on entry, before it touches anything: one
 // table, each case run on a world where the call would otherwise have work
-// to do (a current editor in the current layout, loaded components, a path
-// list naming one of them).
+// to do (a current editor in the current layout beside an edited object that
+// takes paths itself, loaded components, a path list naming one of them).
+// Lists of size 0 are here too, for every member that takes a list.
 #include <functional>
 #include <set>
 #include <string>
@@ -33,6 +34,8 @@ struct Case {
   // Operations the check itself may ask of the host; any other call fails
   // the case.
   std::set<std::string> allowedOps;
+  // The mode in which alone they may be asked; 0: in every mode.
+  int allowedOnlyInMode;
   std::function<HRESULT(Scene&, int mode)> call;
 };
 
@@ -46,15 +49,19 @@ const Case kCases[] = {
      E_INVALIDARG,
      true,
      {},
+     0,
      [](Scene&, int mode) {
        return Svc::XHighlightSelection(static_cast<QORBaseUnknown*>(nullptr), mode);
      }},
     // The list overload has no check of its own: an empty list makes no path,
-    // so no editor receives anything (mode 2 may look up the current editor).
+    // so no editor receives anything. Mode 2 serves the current editor even
+    // with nothing picked: it gets an empty path list, which it turns down
+    // before asking for anything.
     {"SelectionEmptyList",
      E_FAIL,
      true,
      {"GetCurrentEditor"},
+     XHighlightOnly,
      [](Scene&, int mode) {
        QORListPtrQORBaseUnknown objects(0);
        return Svc::XHighlightSelection(objects, mode);
@@ -63,11 +70,13 @@ const Case kCases[] = {
      E_FAIL,
      true,
      {},
+     0,
      [](Scene& s, int mode) { return Svc::XHighlightInKSREditor(nullptr, s.paths, mode); }},
     {"KSREmptyList",
      E_FAIL,
      true,
      {},
+     0,
      [](Scene& s, int mode) {
        return Svc::XHighlightInKSREditor(AsEditor(s.editor), s.empty, mode);
      }},
@@ -75,26 +84,31 @@ const Case kCases[] = {
      E_FAIL,
      false,
      {},
+     0,
      [](Scene& s, int) { return Svc::XHighlightInRFLPEditor(nullptr, s.paths); }},
     {"RFLPEmptyList",
      E_FAIL,
      false,
      {},
+     0,
      [](Scene& s, int) { return Svc::XHighlightInRFLPEditor(AsEditor(s.editor), s.empty); }},
     {"RFLPNoSelectionSet",
      E_FAIL,
      false,
      {"GetCSO"},
+     0,
      [](Scene& s, int) { return Svc::XHighlightInRFLPEditor(AsEditor(s.bare), s.paths); }},
     {"FindNodeNullEditor",
      E_INVALIDARG,
      false,
      {},
+     0,
      [](Scene& s, int) { return Probe::FindRFLPUINode(nullptr, s.entity.Identity(), s.found); }},
     {"FindNodeEmptyEntity",
      E_INVALIDARG,
      false,
      {},
+     0,
      [](Scene& s, int) {
        return Probe::FindRFLPUINode(AsEditor(s.editor), QORBaseUnknown_var(), s.found);
      }},
@@ -102,6 +116,7 @@ const Case kCases[] = {
      E_INVALIDARG,
      true,
      {},
+     0,
      [](Scene& s, int mode) {
        return Probe::HighlightRFLPEntity(nullptr, s.entity.Identity(), s.node.Identity(), mode);
      }},
@@ -109,6 +124,7 @@ const Case kCases[] = {
      E_INVALIDARG,
      true,
      {},
+     0,
      [](Scene& s, int mode) {
        return Probe::HighlightRFLPEntity(AsEditor(s.editor), QORBaseUnknown_var(),
                                          s.node.Identity(), mode);
@@ -117,6 +133,7 @@ const Case kCases[] = {
      E_INVALIDARG,
      true,
      {},
+     0,
      [](Scene& s, int mode) {
        return Probe::HighlightRFLPEntity(AsEditor(s.editor), s.entity.Identity(),
                                          QORBaseUnknown_var(), mode);
@@ -135,7 +152,8 @@ class CheckScene : public WorldTest {
     bare.selectionSet = nullptr;
     world.SetCurrentEditor(&editor);
     world.SetCurrentLayout(&world.AddLayout(
-        "layout", {&world.AddWindow("w1", &editor), &world.AddWindow("w2", &bare)}));
+        "layout", {&world.AddWindow("w1", &editor), &world.AddWindow("w2", &bare),
+                   &world.AddWindow("w3", &world.AddObjectEditor("docEditor", &doc))}));
     paths = &world.MakePathList({{&part}});
   }
 
@@ -144,6 +162,7 @@ class CheckScene : public WorldTest {
   Object& entity = world.AddInstance("entity", &world.AddReference("entityRef"));
   Object& node = world.AddTreeNode("node", 5);
   Object& preset = world.AddComponent("preset");
+  Object& doc = world.Add("doc").Offer(qorsim::Iface::KeloXManager);
   const QORRawCollPV* paths = nullptr;
   const QORRawCollPV& empty = world.MakeRawPathList({});
 };
@@ -164,9 +183,11 @@ TEST_P(ArgumentChecks, RejectedBeforeAnythingIsTouched) {
 
     EXPECT_HR(c.expected, c.call(scene, mode));
 
+    const bool mayAsk = c.allowedOnlyInMode == 0 || c.allowedOnlyInMode == mode;
     for (const qorsim::Call& call : world.Journal()) {
-      EXPECT_EQ(c.allowedOps.count(call.op), 1u) << "unexpected call " << call.Text();
+      EXPECT_TRUE(mayAsk && c.allowedOps.count(call.op) == 1) << "unexpected call " << call.Text();
     }
+    EXPECT_THAT(doc.xManagerCalls, ::testing::IsEmpty());
     for (Object* set : sets) {
       EXPECT_THAT(set->record.received, ::testing::IsEmpty()) << set->Name();
       EXPECT_EQ(set->record.emptied, 0) << set->Name();

@@ -1,8 +1,8 @@
 // Bad input, across the members: null, empty and null-leaf paths among good
-// ones, lists of size 0, very long lists, picked-object lists with null
-// entries, objects that answer every interface, and queries that succeed
-// without a pointer. Each case says what the member must still do; the
-// fixture's audit checks that it kept and leaked nothing.
+// ones (lists of size 0 are in frame/ArgumentChecksTest.cpp), very long lists, picked-object lists
+// with null entries, objects that answer every interface, and queries that succeed without a
+// pointer. Each case says what the member must still do; the fixture's audit checks that it kept
+// and leaked nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,60 +90,6 @@ TEST_F(BadInputTest, AListOfOnlyOddPathsEmptiesTheTargetSetAndFails) {
   EXPECT_EQ(editor.selectionSet->record.dispatched, 0);
   EXPECT_EQ(world.CountCalls("GetProxySpaceByPLMID"), 0);
 }
-
-// ---- lists of size 0
-
-struct EmptyCase {
-  const char* name;
-  std::function<HRESULT(World&, Object& editor, const QORRawCollPV& empty)> call;
-  std::vector<std::string> calls;  // every platform call the member may make
-};
-
-class EmptyListTest : public BadInputTest, public ::testing::WithParamInterface<EmptyCase> {};
-
-TEST_P(EmptyListTest, FailsWithoutAskingTheEditorForAnything) {
-  Object& editor = TreeEditor("editor");
-  Object& doc = world.Add("doc").Offer(Iface::KeloXManager);
-  world.SetCurrentEditor(&editor);
-  world.SetCurrentLayout(&world.AddLayout(
-      "layout", {&world.AddWindow("w1", &editor),
-                 &world.AddWindow("w2", &world.AddObjectEditor("docEditor", &doc))}));
-  const QORRawCollPV& empty = world.MakePathList({});
-  EXPECT_HR(E_FAIL, GetParam().call(world, editor, empty));
-  EXPECT_EQ(world.JournalText(), GetParam().calls);
-  EXPECT_EQ(editor.selectionSet->record.emptied + editor.highlightSet->record.emptied, 0);
-  EXPECT_THAT(doc.xManagerCalls, IsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryMember, EmptyListTest,
-    ::testing::Values(EmptyCase{"InKSREditor",
-                                [](World&, Object& e, const QORRawCollPV& empty) {
-                                  return QORKSRXManagerServices::XHighlightInKSREditor(e.Identity(),
-                                                                                       empty, 1);
-                                },
-                                {}},
-                      EmptyCase{"InRFLPEditor",
-                                [](World&, Object& e, const QORRawCollPV& empty) {
-                                  return QORKSRXManagerServices::XHighlightInRFLPEditor(
-                                      e.Identity(), empty);
-                                },
-                                {}},
-                      EmptyCase{"SelectionMode1",
-                                [](World&, Object&, const QORRawCollPV&) {
-                                  QORListPtrQORBaseUnknown none(0);
-                                  return QORKSRXManagerServices::XHighlightSelection(none, 1);
-                                },
-                                {}},
-                      // Mode 2 serves the current editor even with nothing picked: it gets
-                      // an empty path list, which it turns down before asking for anything.
-                      EmptyCase{"SelectionMode2",
-                                [](World&, Object&, const QORRawCollPV&) {
-                                  QORListPtrQORBaseUnknown none(0);
-                                  return QORKSRXManagerServices::XHighlightSelection(none, 2);
-                                },
-                                {"QORFrmEditor.GetCurrentEditor()"}}),
-    [](const ::testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
 
 // ---- very long lists
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "QORKSRXManagerServices.h"
-#include "QORKSRXPrivateMembers.h"
+#include "common/QORKSRXPrivateMembers.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;

@@ -45,11 +45,6 @@ class EntityHighlightTest : public WorldTest {
   }
   qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
   qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
-  static std::vector<int> Flags(const qorsim::SetRecord& record) {
-    std::vector<int> flags;
-    for (const auto& r : record.received) flags.push_back(r.flag);
-    return flags;
-  }
   // The occurrence searches, as "instance.ListOccurrences(root=component)".
   std::vector<std::string> Searches() const {
     std::vector<std::string> out;
@@ -149,6 +144,9 @@ struct ModeCase {
   int mode;
   bool highlightSet;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.highlightSet ? ", highlight set" : ", selection set");
+}
 
 class EntityHighlightModeTest : public EntityHighlightTest,
                                 public ::testing::WithParamInterface<ModeCase> {};
@@ -172,9 +170,14 @@ TEST_P(EntityHighlightModeTest, PublishesIntoTheModesSetWithImmediateNotificatio
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EntityHighlightModeTest,
-                         ::testing::Values(ModeCase{1, false}, ModeCase{2, true},
-                                           ModeCase{3, false}, ModeCase{0, false},
-                                           ModeCase{4, false}, ModeCase{-1, false}));
+                         // clang-format off
+                         ::testing::Values(ModeCase{1, false},
+                                           ModeCase{2, true},
+                                           ModeCase{3, false},
+                                           ModeCase{0, false},
+                                           ModeCase{4, false},
+                                           ModeCase{-1, false}));
+// clang-format on
 
 TEST_F(EntityHighlightTest, WithoutTheModesSetEverythingRunsAndNothingIsPublished) {
   editor.selectionSet = nullptr;
@@ -442,6 +445,7 @@ struct ListCase {
   std::function<void(EntityHighlightListTest&)> run;
   std::vector<HeldList> lists;
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class EntityHighlightListTest : public EntityHighlightTest,
                                 public ::testing::WithParamInterface<ListCase> {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Lifetimes.h"
-#include "RFLPNodeType.h"
 #include "TestSupport.h"
+#include "rflp/RFLPNodeType.h"
 
 using qorksrx::NodeTypeFunctional;
 using qorksrx::NodeTypeLogical;

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "PLMIDPaths.h"
 #include "TestSupport.h"
+#include "selection/PLMIDPaths.h"
 
 namespace {
 

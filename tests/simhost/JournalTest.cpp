@@ -367,6 +367,21 @@ struct ItemCase {
   const char* report;  // what the check says about the planted run
 };
 
+// A client's step for path `i` of `paths`: the leaf's component as the
+// session has it, found as the driver finds it, with a reference that the
+// caller gives back.
+QORBaseUnknown* LeafComponent(const QORRawCollPV& paths, int i, QORComponentId& id) {
+  const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
+  const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
+  QORTosQuery_Filter search = 2, query = 0;
+  QORProxySpace space;
+  QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
+  space.Search_ByPhysicalIdentity(leaf, id, search, false);
+  void* component = nullptr;
+  id.QueryObjectInSession(IID_QORIPLMComponent, &component, query);
+  return static_cast<QORBaseUnknown*>(component);
+}
+
 std::vector<ItemCase> ItemCases() {
   return {
       {"a path's component kept into the next path",
@@ -377,18 +392,10 @@ std::vector<ItemCase> ItemCases() {
            std::vector<QORBaseUnknown*> kept;
            // Taken before the first item, for the whole call: not the item's.
            QORBaseUnknown_var wholeCall(a.Lend(Iface::PLMComponent));
-           QORTosQuery_Filter search = 2, query = 0;
            QORComponentId id;
            for (int i = 1; i <= paths.Size(); ++i) {
-             const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
-             const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
-             QORProxySpace space;
-             QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
-             space.Search_ByPhysicalIdentity(leaf, id, search, false);
-             void* component = nullptr;
-             id.QueryObjectInSession(IID_QORIPLMComponent, &component, query);
-             kept.push_back(static_cast<QORBaseUnknown*>(component));
-             if (!plant) static_cast<QORBaseUnknown*>(component)->Release();
+             kept.push_back(LeafComponent(paths, i, id));
+             if (!plant) kept.back()->Release();
            }
            if (plant) {
              for (QORBaseUnknown* p : kept) p->Release();
@@ -411,18 +418,10 @@ std::vector<ItemCase> ItemCases() {
              // The list holds its components for the whole call.
              QORListValQORBaseUnknown_var components(0);
              std::vector<QORBaseUnknown*> kept;
-             QORTosQuery_Filter search = 2, query = 0;
              QORComponentId id;
              for (int i = 1; i <= paths.Size(); ++i) {
-               const auto& path = *static_cast<const QORRawCollPV*>(paths[i]);
-               const auto& leaf = *static_cast<const QORPLMID*>(path[path.Size()]);
-               QORProxySpace space;
-               QORProxySpace::GetProxySpaceByPLMID(nullptr, leaf, space, 0, false);
-               space.Search_ByPhysicalIdentity(leaf, id, search, false);
-               void* component = nullptr;
-               id.QueryObjectInSession(IID_QORIPLMComponent, &component, query);
-               components.Append(static_cast<QORBaseUnknown*>(component));
-               kept.push_back(static_cast<QORBaseUnknown*>(component));
+               kept.push_back(LeafComponent(paths, i, id));
+               components.Append(kept.back());
                if (!plant) kept.back()->Release();
              }
              static_cast<QORIContentHighlight*>(content)->HighlightContent(components, 1, true);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "EditorDriver.h"
 #include "TestSupport.h"
+#include "structure_editor/EditorDriver.h"
 
 namespace {
 std::vector<std::string> g_branchesRun;
@@ -29,6 +29,11 @@ struct DispatchCase {
   std::vector<Iface> offers;
   const char* branch;  // null: the component step
 };
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+  *os << (c.branch ? c.branch : "component step") << " for";
+  for (Iface iface : c.offers) *os << ' ' << qorsim::IfaceName(iface);
+  if (c.offers.empty()) *os << " a bare component";
+}
 
 class DispatchTest : public WorldTest, public ::testing::WithParamInterface<DispatchCase> {
  protected:
@@ -55,13 +60,15 @@ TEST_P(DispatchTest, TheFirstRuleThatHoldsPicksTheBranch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DispatchTest,
+    // clang-format off
     ::testing::Values(
-        DispatchCase{{}, nullptr}, DispatchCase{{Iface::PLMPort}, "port"},
+        DispatchCase{{}, nullptr},
+        DispatchCase{{Iface::PLMPort}, "port"},
         DispatchCase{{Iface::PLMNavReference}, "instance"},
         DispatchCase{{Iface::PLMNavInstance, Iface::PLMPort}, "instance"},
         DispatchCase{{Iface::PLMNavRepInstance}, "representation"},
-        DispatchCase{{Iface::PLMNavRepReference, Iface::PLMNavInstance, Iface::PLMPort},
-                     "representation"},
+        DispatchCase{{Iface::PLMNavRepReference, Iface::PLMNavInstance, Iface::PLMPort}, "representation"},
         DispatchCase{{Iface::PLMNavReference, Iface::PLMNavRepInstance}, "representation"}));
+// clang-format on
 
 }  // namespace

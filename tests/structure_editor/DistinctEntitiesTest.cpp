@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "EditorDriver.h"
 #include "TestSupport.h"
+#include "structure_editor/EditorDriver.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;

@@ -1,12 +1,14 @@
 // XHighlightInKSREditor: delegation to the editor's content highlighting, the
 // target set chosen by the mode, resolution of each leaf in the session, the
-// component step and the call's result.
+// component step and the call's result; then rule by rule, the exact calls of
+// each road with their fixed arguments, which answers count as a success, and
+// what unwinding gives back.
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DriverFixture.h"
 #include "Lifetimes.h"
-#include "TestSupport.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -17,32 +19,17 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// An editor whose root path starts at a tree node, so that plain components
-// can be published below it.
-class DriverTest : public WorldTest {
+class DriverTest : public DriverFixture {
  protected:
-  DriverTest() : editor(world.AddEditor("editor")), root(world.AddTreeNode("root", 4)) {
-    editor.rootChain = {&root};
+  // A component that is all five kinds of entity the driver asks for.
+  Object& EveryKind(const std::string& name) {
+    Object& o = world.AddComponent(name);
+    for (Iface iface : {Iface::PLMNavRepReference, Iface::PLMNavRepInstance, Iface::PLMNavInstance,
+                        Iface::PLMNavReference, Iface::PLMPort}) {
+      o.Offer(iface);
+    }
+    return o;
   }
-
-  HRESULT Highlight(const QORRawCollPV& paths, int mode) {
-    return QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), paths, mode);
-  }
-  const QORRawCollPV& Paths(std::initializer_list<const Object*> leaves) {
-    std::vector<std::vector<const Object*>> paths;
-    for (const Object* leaf : leaves) paths.push_back({leaf});
-    return world.MakePathList(paths);
-  }
-  qorsim::SetRecord& Selection() { return editor.selectionSet->record; }
-  qorsim::SetRecord& Highlighted() { return editor.highlightSet->record; }
-  std::vector<int> Flags(const qorsim::SetRecord& record) {
-    std::vector<int> flags;
-    for (const auto& r : record.received) flags.push_back(r.flag);
-    return flags;
-  }
-
-  Object& editor;
-  Object& root;
 };
 
 // ---- delegation
@@ -51,6 +38,9 @@ struct DelegationCase {
   int mode;
   bool select;
 };
+void PrintTo(const DelegationCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.select ? ", select" : ", highlight");
+}
 
 class DelegationTest : public DriverTest, public ::testing::WithParamInterface<DelegationCase> {};
 
@@ -76,9 +66,14 @@ TEST_P(DelegationTest, HandsTheFoundComponentsToTheEditorAndLeavesTheSetsAlone) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DelegationTest,
-                         ::testing::Values(DelegationCase{1, true}, DelegationCase{2, false},
-                                           DelegationCase{3, true}, DelegationCase{0, true},
-                                           DelegationCase{4, true}, DelegationCase{-1, true}));
+                         // clang-format off
+                         ::testing::Values(DelegationCase{1, true},
+                                           DelegationCase{2, false},
+                                           DelegationCase{3, true},
+                                           DelegationCase{0, true},
+                                           DelegationCase{4, true},
+                                           DelegationCase{-1, true}));
+// clang-format on
 
 TEST_F(DriverTest, DelegationCallsTheEditorOnceEvenWhenNothingIsFound) {
   editor.Offer(Iface::ContentHighlight);
@@ -138,6 +133,9 @@ struct ModeCase {
   std::vector<int> flags;
   int dispatched;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << (c.highlightSet ? ", highlight set" : ", selection set");
+}
 
 class PlainComponentTest : public DriverTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -174,9 +172,14 @@ TEST_P(PlainComponentTest, PublishesEachComponentIntoTheModesTargetSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, PlainComponentTest,
-    ::testing::Values(ModeCase{1, false, {1, 1}, 0}, ModeCase{2, true, {-1, -1}, 0},
-                      ModeCase{3, false, {0, 0}, 1}, ModeCase{0, false, {1, 1}, 0},
-                      ModeCase{4, false, {1, 1}, 0}, ModeCase{-1, false, {1, 1}, 0}));
+    // clang-format off
+    ::testing::Values(ModeCase{1,  false, {1, 1},   0},
+                      ModeCase{2,  true,  {-1, -1}, 0},
+                      ModeCase{3,  false, {0, 0},   1},
+                      ModeCase{0,  false, {1, 1},   0},
+                      ModeCase{4,  false, {1, 1},   0},
+                      ModeCase{-1, false, {1, 1},   0}));
+// clang-format on
 
 TEST_F(DriverTest, WithoutTheModesTargetSetNothingIsEmptiedOrLookedUp) {
   Object& a = world.AddComponent("a");
@@ -235,6 +238,7 @@ struct NotFoundCase {
   const char* name;
   void (*make)(Object& leaf);
 };
+void PrintTo(const NotFoundCase& c, std::ostream* os) { *os << c.name; }
 
 class NotFoundTest : public DriverTest, public ::testing::WithParamInterface<NotFoundCase> {};
 
@@ -369,6 +373,7 @@ struct ResultCase {
   HRESULT expected;
   std::vector<std::string> published;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class ResultTest : public DriverTest, public ::testing::WithParamInterface<ResultCase> {};
 
@@ -479,6 +484,192 @@ TEST(DriverThreadsTest, CallsOnTwoThreadsAtOnceStayApart) {
   EXPECT_THAT(reports[1], IsEmpty());
   EXPECT_EQ(received[0], 50u * 100u);
   EXPECT_EQ(received[1], 50u * 150u);
+}
+
+// ---- the calls of each road, with every fixed argument
+
+TEST_F(DriverTest, TheMainPathMakesTheseCallsWithTheseArgumentsInThisOrder) {
+  Object& a = world.AddComponent("a");
+
+  EXPECT_HR(S_OK, Highlight(Paths({&a}), 3));
+
+  EXPECT_THAT(
+      world.JournalText(),
+      ElementsAre(
+          "editor.QueryInterface(iid=IID_QORIContentHighlight)", "editor.GetCSO()",
+          "editor.cso.Empty(notify=1)",
+          "QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=a, category=0, create=false)",
+          "QORProxySpace.Search_ByPhysicalIdentity(id=a, filter=2, withUnloaded=false)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMNavRepReference, filter=0)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMNavRepInstance, filter=0)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMNavInstance, filter=0)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMNavReference, filter=0)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMPort, filter=0)",
+          // The root path's int is 0 when it is handed over.
+          "QORKSRNavUtilities.GetCurrentRootPath(editor=editor, state=0)",
+          "QORPathElement.InitToTopElement()", "QORPathElement.NextChildElement()",
+          "root.QueryInterface(iid=IID_QORIImmUITreeNode)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIBuildPath, filter=0)",
+          "a.BuildPathElement(parent=<null>)", "editor.cso.AddElement(element=[a], notify=0)",
+          "editor.cso.DispatchChange()"));
+}
+
+TEST_F(DriverTest, TheDelegationMakesTheseCallsWithTheseArgumentsInThisOrder) {
+  editor.Offer(Iface::ContentHighlight);
+  Object& a = world.AddComponent("a");
+  // Found in the session, but no PLM component: the list gets nothing for it.
+  Object& thing = world.AddComponent("thing").Withdraw(Iface::PLMComponent);
+
+  Highlight(Paths({&a, &thing}), 2);
+
+  EXPECT_THAT(
+      world.JournalText(),
+      ElementsAre(
+          "editor.QueryInterface(iid=IID_QORIContentHighlight)",
+          "QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=a, category=0, create=false)",
+          "QORProxySpace.Search_ByPhysicalIdentity(id=a, filter=2, withUnloaded=false)",
+          "QORComponentId.QueryObjectInSession(id=a, iid=IID_QORIPLMComponent, filter=0)",
+          "QORProxySpace.GetProxySpaceByPLMID(session=<null>, id=thing, category=0, "
+          "create=false)",
+          "QORProxySpace.Search_ByPhysicalIdentity(id=thing, filter=2, withUnloaded=false)",
+          "QORComponentId.QueryObjectInSession(id=thing, iid=IID_QORIPLMComponent, filter=0)",
+          "editor.HighlightContent(count=1, scope=1, select=false)"));
+  ASSERT_EQ(editor.contentCalls.size(), 1u);
+  EXPECT_THAT(editor.contentCalls[0].components, ElementsAre("a"));
+}
+
+// ---- a success is any non-negative answer
+
+struct AnySuccessCase {
+  const char* op;
+  bool delegated;
+};
+void PrintTo(const AnySuccessCase& c, std::ostream* os) {
+  *os << c.op << (c.delegated ? ", delegated" : ", in the driver");
+}
+
+class DriverAnySuccessTest : public DriverTest,
+                             public ::testing::WithParamInterface<AnySuccessCase> {};
+
+TEST_P(DriverAnySuccessTest, ASuccessOtherThanZeroCountsAsSuccess) {
+  if (GetParam().delegated) editor.Offer(Iface::ContentHighlight);
+  Object& a = world.AddComponent("a");
+  world.Script(GetParam().op, FaultKind::ReturnSuccess, kOtherSuccess);
+
+  Highlight(Paths({&a}), 1);
+
+  if (GetParam().delegated) {
+    ASSERT_EQ(editor.contentCalls.size(), 1u);
+    EXPECT_THAT(editor.contentCalls[0].components, ElementsAre("a"));
+  } else {
+    EXPECT_THAT(editor.selectionSet->record.Paths(), ElementsAre("a"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DriverAnySuccessTest,
+                         ::testing::Values(AnySuccessCase{"QueryInterface", true},
+                                           AnySuccessCase{"GetProxySpaceByPLMID", true},
+                                           AnySuccessCase{"QueryObjectInSession", true},
+                                           AnySuccessCase{"QueryInterface", false},
+                                           AnySuccessCase{"GetProxySpaceByPLMID", false},
+                                           AnySuccessCase{"QueryObjectInSession", false},
+                                           AnySuccessCase{"GetCurrentRootPath", false},
+                                           AnySuccessCase{"BuildPathElement", false}),
+                         [](const ::testing::TestParamInfo<AnySuccessCase>& info) {
+                           return std::string(info.param.op) +
+                                  (info.param.delegated ? "Delegated" : "");
+                         });
+
+// ---- the order of releases
+
+std::vector<std::string> Releases(const qorsim::World& world) {
+  std::vector<std::string> releases;
+  for (const qorsim::Call& call : world.Journal()) {
+    if (call.op == "Release") releases.push_back(call.target + " via " + call.iface);
+  }
+  return releases;
+}
+
+// After the branch has run, the five pointers of a path go in this order:
+// representation reference, representation instance, reference, instance,
+// port.
+TEST_F(DriverTest, TheFiveKindsOfAPathAreGivenBackInTheirOrder) {
+  Object& all = EveryKind("all");
+  world.SetJournalReferences(true);
+
+  Highlight(Paths({&all}), 1);
+
+  std::vector<std::string> releases = Releases(world);
+  ASSERT_GE(releases.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(releases.end() - 5, releases.end()),
+              ElementsAre("all via QORIPLMNavRepReference", "all via QORIPLMNavRepInstance",
+                          "all via QORIPLMNavReference", "all via QORIPLMNavInstance",
+                          "all via QORIPLMPort"));
+}
+
+// The component step gives back the element it published, then the path
+// builder, then the root tree node.
+TEST_F(DriverTest, TheComponentStepGivesBackTheElementThenTheBuilderThenTheNode) {
+  Object& a = world.AddComponent("a");
+  world.SetJournalReferences(true);
+
+  Highlight(Paths({&a}), 1);
+
+  EXPECT_THAT(Releases(world), ElementsAre("QORPathElement via QORPathElement",
+                                           "a via QORIBuildPath", "root via QORIImmUITreeNode"));
+}
+
+// ---- references are given back path by path
+
+// Whatever the driver took for one path (the five kinds, the path builder, the
+// element) is given back before the next path is looked up.
+TEST_F(DriverTest, EveryReferenceOfAPathIsGivenBackBeforeTheNextPath) {
+  Object& all = EveryKind("all");
+  Object& ref = world.AddReference("ref");
+  const std::vector<Object*> leaves = {
+      &all, &world.AddComponent("a"), &world.AddInstance("inst", &ref),
+      &ref, &world.AddPort("port"),   &world.AddComponent("last")};
+  std::vector<std::vector<const Object*>> paths;
+  for (const Object* leaf : leaves) paths.push_back({leaf});
+  const QORRawCollPV& list = world.MakePathList(paths);
+  // The host's own check as well: each path is an item.
+  world.SetItemCheck(true);
+
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    int checks = 0;
+    for (std::size_t i = 0; i + 1 < leaves.size(); ++i) {
+      world.OnCall("GetProxySpaceByPLMID", leaves[i + 1], [&, i] {
+        ++checks;
+        EXPECT_EQ(world.ExternalRefs(*leaves[i]), 0) << leaves[i]->Name();
+      });
+    }
+
+    Highlight(list, mode);
+
+    EXPECT_EQ(checks, static_cast<int>(leaves.size()) - 1);
+  }
+}
+
+// ---- unwinding
+
+// A host call that throws after an earlier call of the same path handed out
+// an interface (a later question of the session, the path builder, the set)
+// leaves nothing held: with every kind of leaf, in the modes that publish
+// differently, and on the delegation.
+TEST_F(DriverTest, AHostCallThatThrowsAnywhereLeavesNothingHeld) {
+  Object& all = EveryKind("all");
+  Object& ref = world.AddReference("ref");
+  const QORRawCollPV& paths = Paths(
+      {&all, &world.AddComponent("a"), &world.AddInstance("inst", &ref), &ref,
+       &world.AddPort("port"), &world.AddRepInstance("rep", &world.AddRepReference("repRef"))});
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    ExpectEveryThrowLeavesNothing(world, [&] { Highlight(paths, mode); });
+  }
+  editor.Offer(Iface::ContentHighlight);
+  ExpectEveryThrowLeavesNothing(world, [&] { Highlight(paths, 1); });
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
 }
 
 }  // namespace

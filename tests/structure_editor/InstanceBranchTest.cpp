@@ -90,6 +90,7 @@ struct WayCase {
   int lookups;    // GetCurrentRootPath calls of the lookups
   std::vector<std::string> searches;
 };
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 
 class InstanceWayTest : public InstanceBranchTest,
                         public ::testing::WithParamInterface<std::tuple<WayCase, int>> {};
@@ -334,6 +335,7 @@ struct OccurrenceFaultCase {
   std::vector<std::string> published;
   int searches = 1;  // ListOccurrences
 };
+void PrintTo(const OccurrenceFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackFaultTest : public FallbackTest,
                           public ::testing::WithParamInterface<OccurrenceFaultCase> {};
@@ -505,6 +507,7 @@ struct FallbackListCase {
   std::vector<std::string> entries;
   int size;
 };
+void PrintTo(const FallbackListCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackListTest : public FallbackTest,
                          public ::testing::WithParamInterface<FallbackListCase> {

@@ -68,6 +68,7 @@ struct WayCase {
   int ownerCalls;  // GetOwner
   int builds;      // BuildPathElement of the linkable object
 };
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 
 class PortWayTest : public PortTest,
                     public ::testing::WithParamInterface<std::tuple<WayCase, int>> {};

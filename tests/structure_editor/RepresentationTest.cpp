@@ -21,12 +21,6 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-std::vector<int> Flags(const qorsim::SetRecord& record) {
-  std::vector<int> flags;
-  for (const qorsim::Received& r : record.received) flags.push_back(r.flag);
-  return flags;
-}
-
 // An editor below a tree node, and a representation reference `rep` whose
 // representation instances are added by the tests.
 class RepresentationTest : public WorldTest {
@@ -85,6 +79,7 @@ struct RepresentationWalkCase {
   int dispatched;
   bool resultWritten;  // 0 written, or the failure before kept
 };
+void PrintTo(const RepresentationWalkCase& c, std::ostream* os) { *os << c.name; }
 
 class RepresentationWalkTest : public RepresentationTest,
                                public ::testing::WithParamInterface<RepresentationWalkCase> {};
@@ -121,40 +116,25 @@ TEST_P(RepresentationWalkTest, PublishesTheRepresentationAtTheEndOfEachPath) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, RepresentationWalkTest,
     ::testing::Values(
+        // clang-format off
         // Mode 3 holds the first element back: published after the walk when
         // it stayed alone, never when more followed.
-        RepresentationWalkCase{"Mode3NoPath", 3, {}, {}, {}, 0, false},
-        RepresentationWalkCase{"Mode3OnePath", 3, {true}, {"top/p1/ri"}, {0}, 1, true},
-        RepresentationWalkCase{"Mode3TwoPaths", 3, {true, true}, {"top/p2/ri"}, {0}, 1, true},
-        RepresentationWalkCase{
-            "Mode3ThreePaths", 3, {true, true, true}, {"top/p2/ri", "top/p3/ri"}, {0, 0}, 1, true},
+        RepresentationWalkCase{"Mode3NoPath",         3, {},                 {},                                      {},        0, false},
+        RepresentationWalkCase{"Mode3OnePath",        3, {true},             {"top/p1/ri"},                           {0},       1, true},
+        RepresentationWalkCase{"Mode3TwoPaths",       3, {true, true},       {"top/p2/ri"},                           {0},       1, true},
+        RepresentationWalkCase{"Mode3ThreePaths",     3, {true, true, true}, {"top/p2/ri", "top/p3/ri"},              {0, 0},    1, true},
         // A path without an element does not count: the third element is the
         // second obtained.
-        RepresentationWalkCase{
-            "Mode3ElementNothingElement", 3, {true, false, true}, {"top/p3/ri"}, {0}, 1, true},
-        RepresentationWalkCase{"Mode3OnlyNothing", 3, {false, false}, {}, {}, 0, false},
-        RepresentationWalkCase{
-            "Mode3NothingThenOne", 3, {false, true}, {"top/p2/ri"}, {0}, 1, true},
-        RepresentationWalkCase{"Mode1ThreePaths",
-                               1,
-                               {true, true, true},
-                               {"top/p1/ri", "top/p2/ri", "top/p3/ri"},
-                               {1, 1, 1},
-                               0,
-                               true},
-        RepresentationWalkCase{"Mode1OnePath", 1, {true}, {"top/p1/ri"}, {1}, 0, true},
-        RepresentationWalkCase{"Mode2ThreePaths",
-                               2,
-                               {true, true, true},
-                               {"top/p1/ri", "top/p2/ri", "top/p3/ri"},
-                               {-1, -1, -1},
-                               0,
-                               true},
-        RepresentationWalkCase{"Mode2OnePath", 2, {true}, {"top/p1/ri"}, {-1}, 0, true},
-        RepresentationWalkCase{
-            "Mode2NothingElement", 2, {false, true}, {"top/p2/ri"}, {-1}, 0, true},
-        RepresentationWalkCase{
-            "OtherModeTwoPaths", 0, {true, true}, {"top/p1/ri", "top/p2/ri"}, {1, 1}, 0, true}),
+        RepresentationWalkCase{"Mode3ElementNothingElement", 3, {true, false, true}, {"top/p3/ri"},            {0},       1, true},
+        RepresentationWalkCase{"Mode3OnlyNothing",    3, {false, false},     {},                                      {},        0, false},
+        RepresentationWalkCase{"Mode3NothingThenOne", 3, {false, true},      {"top/p2/ri"},                           {0},       1, true},
+        RepresentationWalkCase{"Mode1ThreePaths",     1, {true, true, true}, {"top/p1/ri", "top/p2/ri", "top/p3/ri"}, {1, 1, 1}, 0, true},
+        RepresentationWalkCase{"Mode1OnePath",        1, {true},             {"top/p1/ri"},                           {1},       0, true},
+        RepresentationWalkCase{"Mode2ThreePaths",     2, {true, true, true}, {"top/p1/ri", "top/p2/ri", "top/p3/ri"}, {-1, -1, -1}, 0, true},
+        RepresentationWalkCase{"Mode2OnePath",        2, {true},             {"top/p1/ri"},                           {-1},      0, true},
+        RepresentationWalkCase{"Mode2NothingElement", 2, {false, true},      {"top/p2/ri"},                           {-1},      0, true},
+        RepresentationWalkCase{"OtherModeTwoPaths",   0, {true, true},       {"top/p1/ri", "top/p2/ri"},              {1, 1},    0, true}),
+    // clang-format on
     [](const ::testing::TestParamInfo<RepresentationWalkCase>& info) { return info.param.name; });
 
 TEST_F(RepresentationTest, EachRepresentationInstanceEndsItsOwnPathsInMode1) {
@@ -255,6 +235,7 @@ struct RepresentationSkipCase {
   HRESULT hr;
   std::vector<std::string> published;
 };
+void PrintTo(const RepresentationSkipCase& c, std::ostream* os) { *os << c.name; }
 
 class RepresentationSkipTest : public RepresentationTest,
                                public ::testing::WithParamInterface<RepresentationSkipCase> {};
@@ -419,6 +400,7 @@ struct RepresentationListCase {
   std::vector<std::string> entries;
   int size;
 };
+void PrintTo(const RepresentationListCase& c, std::ostream* os) { *os << c.name; }
 
 class RepresentationListTest : public RepresentationTest,
                                public ::testing::WithParamInterface<RepresentationListCase> {

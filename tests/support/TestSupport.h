@@ -8,10 +8,12 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "QORKSRXManagerServices.h"
-#include "QORKSRXPrivateMembers.h"
 #include "QORPlatform.h"
+#include "common/QORKSRXPrivateMembers.h"
+#include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
 // A result that prints as its name.
@@ -20,33 +22,41 @@ struct Hr {
   bool operator==(const Hr& other) const { return value == other.value; }
 };
 
-inline std::string HrName(HRESULT hr) {
-  switch (static_cast<std::uint32_t>(hr)) {
-    case 0x00000000u:
-      return "S_OK";
-    case 0x00000001u:
-      return "S_FALSE";
-    case 0x80004001u:
-      return "E_NOTIMPL";
-    case 0x80004002u:
-      return "E_NOINTERFACE";
-    case 0x80004003u:
-      return "E_POINTER";
-    case 0x80004005u:
-      return "E_FAIL";
-    case 0x80070057u:
-      return "E_INVALIDARG";
-    case 0x8007000Eu:
-      return "E_OUTOFMEMORY";
-    default:
-      break;
-  }
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
-}
+inline std::string HrName(HRESULT hr) { return qorsim::ResultName(hr); }
 
 inline void PrintTo(const Hr& hr, std::ostream* os) { *os << HrName(hr.value); }
+
+// The notify flag of each addition a set received, in order; -1 records
+// AddToHighlight.
+inline std::vector<int> Flags(const qorsim::SetRecord& record) {
+  std::vector<int> flags;
+  for (const qorsim::Received& r : record.received) flags.push_back(r.flag);
+  return flags;
+}
+
+namespace qorsim {
+// A scripted fault prints by its name in test names and failures.
+inline void PrintTo(FaultKind kind, std::ostream* os) {
+  switch (kind) {
+    case FaultKind::Fail:
+      *os << "Fail";
+      return;
+    case FaultKind::FailWithObject:
+      *os << "FailWithObject";
+      return;
+    case FaultKind::SucceedEmpty:
+      *os << "SucceedEmpty";
+      return;
+    case FaultKind::ReturnSuccess:
+      *os << "ReturnSuccess";
+      return;
+    case FaultKind::Throw:
+      *os << "Throw";
+      return;
+  }
+  *os << "FaultKind " << static_cast<int>(kind);
+}
+}  // namespace qorsim
 
 // Results that no platform call gives by itself, for scripted faults: a
 // failure and a success other than S_OK.

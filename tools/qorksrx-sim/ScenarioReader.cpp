@@ -53,16 +53,6 @@ const FaultEntry kFaults[] = {
     {"throw", FaultKind::Throw, 0},
 };
 
-struct ResultEntry {
-  const char* name;
-  std::uint32_t value;
-};
-const ResultEntry kResults[] = {
-    {"S_OK", 0x00000000u},          {"S_FALSE", 0x00000001u},      {"E_NOTIMPL", 0x80004001u},
-    {"E_NOINTERFACE", 0x80004002u}, {"E_POINTER", 0x80004003u},    {"E_FAIL", 0x80004005u},
-    {"E_UNEXPECTED", 0x8000FFFFu},  {"E_INVALIDARG", 0x80070057u}, {"E_OUTOFMEMORY", 0x8007000Eu},
-};
-
 struct Failure {
   std::string pointer;
   std::string message;
@@ -827,21 +817,13 @@ const char* FaultKindName(FaultKind kind) {
   return "";
 }
 
-std::string ResultName(std::int32_t hr) {
-  for (const ResultEntry& r : kResults) {
-    if (r.value == static_cast<std::uint32_t>(hr)) return r.name;
-  }
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
-}
+std::string ResultName(std::int32_t hr) { return qorsim::ResultName(hr); }
 
 bool ResultByName(const std::string& text, std::int32_t& hr) {
-  for (const ResultEntry& r : kResults) {
-    if (text == r.name) {
-      hr = static_cast<std::int32_t>(r.value);
-      return true;
-    }
+  HRESULT named = 0;
+  if (qorsim::ResultNamed(text, named)) {
+    hr = static_cast<std::int32_t>(named);
+    return true;
   }
   if (text.size() == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     std::uint32_t v = 0;

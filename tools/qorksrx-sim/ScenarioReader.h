@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Scenario.h"
+#include "qorsim/ResultNames.h"
 
 namespace qorksrx {
 namespace sim {
@@ -24,7 +25,9 @@ bool ReadScenario(std::string_view text, Scenario& out, ReadError& error);
 std::string FormatError(const std::string& program, const std::string& file,
                         const ReadError& error);
 
-// Result values by name ("S_OK", "E_FAIL", ...), or "0x%08X" when unnamed.
+// Result values by name ("S_OK", "E_FAIL", ...), or "0x%08X" when unnamed:
+// the simulated host's table (qorsim/ResultNames.h), which the tests and
+// the examples print by too.
 std::string ResultName(std::int32_t hr);
 bool ResultByName(const std::string& text, std::int32_t& hr);
 
