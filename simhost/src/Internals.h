@@ -116,6 +116,7 @@ struct Outcome {
 };
 
 struct PathImpl;
+class PathChain;
 
 // The kinds of item of the per-item check.
 enum class ItemKind { Path, Window, PickedObject };
@@ -366,8 +367,9 @@ struct Internals {
 
   // A new heap path element with that chain, one reference for the caller.
   static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
+  static QORPathElement* NewPath(const PathChain& chain);
   static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
-  static const std::vector<QORBaseUnknown*>& ChainOf(const QORPathElement& p);
+  static const PathChain& ChainOf(const QORPathElement& p);
   static std::vector<std::string> NamesOf(const QORPathElement& p);
   // A set keeps its own reference to `p` until it is emptied.
   static void Hold(Object& set, QORPathElement* p);

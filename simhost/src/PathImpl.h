@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "Internals.h"
+#include "PathChain.h"
 
 namespace qorsim {
 
 struct PathImpl {
-  // What few elements are given: an interactive context, a search offset.
+  // What few elements are given or do: an interactive context, a search
+  // offset, facets lent by NextChildElement while the element lives.
   struct Extras {
     QORBaseUnknown* context = nullptr;
     int searchOffset = 0;
+    std::vector<FacetBase*> lends;
   };
 
   World::State* world = nullptr;
-  std::vector<QORBaseUnknown*> chain;
+  PathChain chain;
   long id = 0;  // identity in the journal and the set records
-  // Facets lent by NextChildElement while it lives (most elements lend none).
-  Sparse<std::vector<FacetBase*>> lends;
   std::unique_ptr<Extras> extras;
   // The world's heap path elements, in the order made.
   PathImpl* heapPrev = nullptr;

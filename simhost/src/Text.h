@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Internals.h"
+#include "PathChain.h"
 
 namespace qorsim {
 
@@ -34,7 +35,7 @@ inline std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 // A chain of objects as "a/b/c" (unknown pointers as "<foreign>").
-inline std::string ChainNames(const std::vector<QORBaseUnknown*>& chain) {
+inline std::string ChainNames(const PathChain& chain) {
   std::string out;
   for (QORBaseUnknown* e : chain) {
     if (!out.empty()) out += '/';

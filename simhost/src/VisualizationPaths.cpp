@@ -56,7 +56,10 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
       return o.hr;
     }
     std::vector<QORBaseUnknown*> chain;
-    if (parent) chain = Internals::ChainOf(*parent);
+    if (parent) {
+      const PathChain& above = Internals::ChainOf(*parent);
+      chain.assign(above.begin(), above.end());
+    }
     if (Self().buildChain.empty()) {
       chain.push_back(Internals::Identity(Self())->Base());
     } else {
@@ -114,6 +117,13 @@ QORPathElement* Internals::NewPath(const std::vector<QORBaseUnknown*>& chain) {
   return p;
 }
 
+QORPathElement* Internals::NewPath(const PathChain& chain) {
+  InHostCall serving;
+  auto* p = new QORPathElement(nullptr);
+  Impl(p)->chain = chain;
+  return p;
+}
+
 std::vector<QORBaseUnknown*> Internals::ChainOf(const std::vector<Object*>& objects) {
   std::vector<QORBaseUnknown*> chain;
   chain.reserve(objects.size());
@@ -121,9 +131,7 @@ std::vector<QORBaseUnknown*> Internals::ChainOf(const std::vector<Object*>& obje
   return chain;
 }
 
-const std::vector<QORBaseUnknown*>& Internals::ChainOf(const QORPathElement& p) {
-  return Impl(&p)->chain;
-}
+const PathChain& Internals::ChainOf(const QORPathElement& p) { return Impl(&p)->chain; }
 
 std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
   std::vector<std::string> names;
@@ -171,8 +179,9 @@ void Internals::RestartPaths(Object& o) {
 }
 
 void Internals::EndLends(PathImpl& d) {
-  for (FacetBase* f : std::as_const(d.lends)) --f->pathLends;
-  d.lends.clear();
+  if (!d.extras) return;
+  for (FacetBase* f : d.extras->lends) --f->pathLends;
+  d.extras->lends.clear();
 }
 
 }  // namespace qorsim
@@ -518,9 +527,12 @@ QORBaseUnknown* QORPathElement::NextChildElement() {
   // The objects of a path are lent to whoever walks it, for as long as the
   // path lives.
   FacetBase* f = Internals::Resolve(e);
-  if (f && std::find(d->lends.begin(), d->lends.end(), f) == d->lends.end()) {
-    d->lends.push_back(f);
-    ++f->pathLends;
+  if (f) {
+    std::vector<FacetBase*>& lends = d->Extra().lends;
+    if (std::find(lends.begin(), lends.end(), f) == lends.end()) {
+      lends.push_back(f);
+      ++f->pathLends;
+    }
   }
   return e;
 }

@@ -138,7 +138,7 @@ World::~World() {
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
-    p->lends.clear();
+    if (p->extras) p->extras->lends.clear();
   }
   s.localPaths.clear();
   std::vector<PathImpl*> paths;

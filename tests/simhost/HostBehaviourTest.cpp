@@ -2,6 +2,7 @@
 // observation and fault machinery does what tests rely on: path elements are
 // real chains, sets record what they receive, the journal records calls in
 // order, and scripted faults hit exactly the calls they name.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -112,6 +113,119 @@ TEST_F(HostBehaviourTest, PathWalkSizeCloneAndAddChildElementWorkOnRealChains) {
   ASSERT_NE(emptyClone, nullptr);
   EXPECT_EQ(emptyClone->GetSize(), 0);
   emptyClone->Release();
+}
+
+// Each edit from chains of every length the storage treats apart (none, the
+// one object held in place, a block that must grow or shrink): the walk, the
+// size, a clone, the whole sub-path and a search all see the edited chain.
+TEST_F(HostBehaviourTest, PathEditsReshapeChainsOfEveryLength) {
+  Object& a = world.Add("a");
+  Object& b = world.Add("b");
+  Object& d = world.Add("d");
+  Object& e = world.Add("e");
+  Object& x = world.Add("x");
+  QORBaseUnknown* const xi = x.Identity();
+  const std::vector<Object*> five = {&a, &b, &c, &d, &e};
+  using Edit = std::function<HRESULT(QORPathElement&)>;
+  const Edit father = [&](QORPathElement& p) { return p.AddFatherElement(xi); };
+  const Edit child = [&](QORPathElement& p) { return p.AddChildElement(xi, nullptr); };
+  const auto childOf = [&](Object& o) {
+    return Edit([&o, xi](QORPathElement& p) { return p.AddChildElement(xi, o.Identity()); });
+  };
+  const Edit brother = [&](QORPathElement& p) { return p.AddBrotherElement(xi); };
+  const auto remove = [](Object& o) {
+    return Edit([&o](QORPathElement& p) { return p.RemoveElement(o.Identity()); });
+  };
+  const Edit removeChild = [](QORPathElement& p) { return p.RemoveChildElement(); };
+  struct Case {
+    const char* what;
+    std::vector<Object*> start;
+    std::vector<Edit> edits;
+    HRESULT last;  // what the last edit answers
+    std::vector<Object*> expected;
+  };
+  const Case cases[] = {
+      {"father of none", {}, {father}, S_OK, {&x}},
+      {"father of one", {&a}, {father}, S_OK, {&x, &a}},
+      {"father of two", {&a, &b}, {father}, S_OK, {&x, &a, &b}},
+      {"fathers of five",
+       five,
+       {father, father, father, father},
+       S_OK,
+       {&x, &x, &x, &x, &a, &b, &c, &d, &e}},
+      {"child of one", {&a}, {child}, S_OK, {&a, &x}},
+      {"child below the top of five", five, {childOf(a)}, S_OK, {&a, &x}},
+      {"child below the last of five", five, {childOf(e)}, S_OK, {&a, &b, &c, &d, &e, &x}},
+      {"child below an object not there", {&a}, {childOf(b)}, E_FAIL, {&a}},
+      {"brother of none", {}, {brother}, E_FAIL, {}},
+      {"brother of one", {&a}, {brother}, S_OK, {&x}},
+      {"brother of five", five, {brother}, S_OK, {&a, &b, &c, &d, &x}},
+      {"remove the one", {&a}, {remove(a)}, S_OK, {}},
+      {"remove from the middle", five, {remove(c)}, S_OK, {&a, &b, &d, &e}},
+      {"remove the top and the last", five, {remove(a), remove(e)}, S_OK, {&b, &c, &d}},
+      {"remove one not there", {&a, &b}, {remove(c)}, E_FAIL, {&a, &b}},
+      {"remove the last child of one", {&a}, {removeChild}, S_OK, {}},
+      {"remove the last child of none", {}, {removeChild}, E_FAIL, {}},
+      {"shrink five to one and grow again",
+       five,
+       {removeChild, removeChild, removeChild, removeChild, child, child},
+       S_OK,
+       {&a, &x, &x}},
+      {"empty one and fill it again", {&a}, {removeChild, child}, S_OK, {&x}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    QORPathElement path(k.start.empty() ? nullptr : k.start[0]->Identity());
+    for (std::size_t i = 1; i < k.start.size(); ++i) {
+      ASSERT_HR(S_OK, path.AddChildElement(k.start[i]->Identity(), nullptr));
+    }
+    HRESULT hr = S_OK;
+    for (const Edit& edit : k.edits) hr = edit(path);
+    EXPECT_HR(k.last, hr);
+    std::vector<QORBaseUnknown*> expected;
+    for (Object* o : k.expected) expected.push_back(o->Identity());
+    const int n = static_cast<int>(expected.size());
+    EXPECT_EQ(Walk(path), expected);
+    EXPECT_EQ(path.GetSize(), n);
+    QORPathElement* clone = path.Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(Walk(*clone), expected);
+    clone->Release();
+    if (n > 0) {
+      QORPathElement* whole = path.GetSubPath(1, n);
+      ASSERT_NE(whole, nullptr);
+      EXPECT_EQ(Walk(*whole), expected);
+      whole->Release();
+      EXPECT_EQ(path.Search(expected.back()),
+                static_cast<int>(std::find(expected.begin(), expected.end(), expected.back()) -
+                                 expected.begin()) +
+                    1);
+    }
+    EXPECT_EQ(path.GetSubPath(1, n + 1), nullptr);
+  }
+}
+
+// A long chain, built one object at a time, keeps every object in its place:
+// sub-paths cut out of it and searches past an offset see them there.
+TEST_F(HostBehaviourTest, ALongChainKeepsItsOrderForSubPathsAndSearches) {
+  std::vector<QORBaseUnknown*> objects;
+  for (int i = 0; i < 100; ++i) objects.push_back(world.Add("o" + std::to_string(i)).Identity());
+  QORPathElement path(objects[0]);
+  for (std::size_t i = 1; i < objects.size(); ++i) path.AddChildElement(objects[i], nullptr);
+  EXPECT_EQ(Walk(path), objects);
+  QORPathElement* sub = path.GetSubPath(40, 60);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(Walk(*sub), std::vector<QORBaseUnknown*>(objects.begin() + 39, objects.begin() + 60));
+  sub->Release();
+  EXPECT_EQ(path.Search(objects[70]), 71);
+  path.SetOffsetForSearch(71);
+  EXPECT_EQ(path.Search(objects[70]), 0);
+  EXPECT_EQ(path.Search(objects[71]), 72);
+  // Cut below the 10th object and grown again: the rest gave way.
+  EXPECT_HR(S_OK, path.AddChildElement(objects[99], objects[9]));
+  std::vector<QORBaseUnknown*> cut(objects.begin(), objects.begin() + 10);
+  cut.push_back(objects[99]);
+  EXPECT_EQ(Walk(path), cut);
 }
 
 TEST_F(HostBehaviourTest, FindElementHandsOutTheFirstObjectOfferingTheInterfaceWithAReference) {
