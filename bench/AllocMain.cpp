@@ -11,26 +11,15 @@
 //   qorksrx_bench_allocs --count[=REGEX]    as qorksrx_bench --count, with
 //                                           the counting allocator in place
 //                                           (what it would add to a count)
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 
+#include "Counting.h"
 #include "CountingAllocator.h"
 #include "Flows.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
-#endif
 
 namespace qorbench {
 namespace {
@@ -38,74 +27,44 @@ namespace {
 // The allocations of one call, after one untimed call (so that the call
 // empties a set that the call before filled, as in the timed runs).
 int Allocations(const std::string& pattern) {
-  const std::regex filter(pattern);
-  for (const FlowSpec& spec : Flows()) {
-    for (long size : spec.sizes) {
-      const std::string suffix = "/" + std::to_string(size);
-      if (!std::regex_search(spec.name + suffix, filter)) continue;
-      std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
-      for (bool floor : {false, true}) {
-        auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-        call();
-        WatchModule(floor ? Module::Program : Module::Library);
-        const HeapCounts before = ReadHeapCounts();
-        call();
-        const HeapCounts after = ReadHeapCounts();
-        const double items = static_cast<double>(flow->Items());
-        std::printf(
-            "{\"name\": \"%s%s%s\", \"items\": %ld, \"allocs_per_item\": %.6f, "
-            "\"own_allocs_per_item\": %.6f}\n",
-            spec.name.c_str(), floor ? "_Floor" : "", suffix.c_str(), flow->Items(),
-            static_cast<double>(after.allocations - before.allocations) / items,
-            static_cast<double>(after.ownAllocations - before.ownAllocations) / items);
-        std::fflush(stdout);
-        const std::string problem = flow->Check();
-        if (!problem.empty()) {
-          std::fprintf(stderr, "%s%s: %s\n", spec.name.c_str(), suffix.c_str(), problem.c_str());
-          return 1;
-        }
+  return ForEachMatching(pattern, [&](const FlowSpec& spec, long size, const std::string& suffix) {
+    std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
+    for (bool floor : {false, true}) {
+      auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
+      call();
+      WatchModule(floor ? Module::Program : Module::Library);
+      const HeapCounts before = ReadHeapCounts();
+      call();
+      const HeapCounts after = ReadHeapCounts();
+      const double items = static_cast<double>(flow->Items());
+      std::printf(
+          "{\"name\": \"%s%s%s\", \"items\": %ld, \"allocs_per_item\": %.6f, "
+          "\"own_allocs_per_item\": %.6f}\n",
+          spec.name.c_str(), floor ? "_Floor" : "", suffix.c_str(), flow->Items(),
+          static_cast<double>(after.allocations - before.allocations) / items,
+          static_cast<double>(after.ownAllocations - before.ownAllocations) / items);
+      std::fflush(stdout);
+      const std::string problem = flow->Check();
+      if (!problem.empty()) {
+        std::fprintf(stderr, "%s%s: %s\n", spec.name.c_str(), suffix.c_str(), problem.c_str());
+        return 1;
       }
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 // One warmed-up call of each side under callgrind, as qorksrx_bench --count
 // does it, but with the counting allocator in every allocation.
 int Count(const std::string& pattern) {
-  const std::regex filter(pattern);
-  for (const FlowSpec& spec : Flows()) {
-    for (long size : spec.sizes) {
-      const std::string suffix = "/" + std::to_string(size);
-      if (!std::regex_search(spec.name + suffix, filter)) continue;
-      std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
-      for (bool floor : {false, true}) {
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child < 0) return 1;
-        if (child == 0) {
-          auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-          call();
-          const std::string name = spec.name + (floor ? "_Floor" : "") + suffix;
-          CALLGRIND_START_INSTRUMENTATION;
-          CALLGRIND_ZERO_STATS;
-          call();
-          CALLGRIND_DUMP_STATS_AT(name.c_str());
-          CALLGRIND_STOP_INSTRUMENTATION;
-          const std::string problem = flow->Check();
-          std::printf("%s items=%ld%s%s\n", name.c_str(), flow->Items(), problem.empty() ? "" : " ",
-                      problem.c_str());
-          std::fflush(stdout);
-          std::_Exit(problem.empty() ? 0 : 1);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-          return 1;
-        }
-      }
+  return ForEachMatching(pattern, [&](const FlowSpec& spec, long size, const std::string& suffix) {
+    std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
+    for (bool floor : {false, true}) {
+      const std::string name = spec.name + (floor ? "_Floor" : "") + suffix;
+      if (InChild([&] { return CountSide(*flow, name, floor); }) != 0) return 1;
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 // Peak heap of one selection of 10^6 picked components in one window, above

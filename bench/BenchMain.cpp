@@ -35,19 +35,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 
+#include "Counting.h"
 #include "Flows.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
-#endif
 
 namespace qorbench {
 namespace {
@@ -120,59 +111,20 @@ void RegisterAll(int rounds) {
   }
 }
 
-// One warmed-up call of each side, framed by callgrind requests: each dump
-// is named "<flow>/<size>" or "<flow>_Floor/<size>" and holds exactly that
-// call's instructions. Each side runs in a child process forked from the
-// same freshly built world, so that both start from the same heap: the C
-// library's allocator then takes the same steps for the two (its count
-// depends on the heap's history), and the difference is the library's.
-// With `warm`, the call before the counted one also runs instrumented, so
-// that a cache simulation starts from the caches that call left behind; the
-// library's side only (the cache figures describe the host's world, which
-// both sides share).
-int CountSide(Flow& flow, const std::string& name, bool floor, bool warm) {
-  auto call = [&] { return floor ? flow.Floor() : flow.Library(); };
-  if (!warm) call();
-  CALLGRIND_START_INSTRUMENTATION;
-  if (warm) call();
-  CALLGRIND_ZERO_STATS;
-  call();
-  CALLGRIND_DUMP_STATS_AT(name.c_str());
-  CALLGRIND_STOP_INSTRUMENTATION;
-  const std::string problem = flow.Check();
-  std::printf("%s items=%ld%s%s\n", name.c_str(), flow.Items(), problem.empty() ? "" : " ",
-              problem.c_str());
-  return problem.empty() ? 0 : 1;
-}
-
+// One warmed-up call of each side under callgrind (CountSide), each side in
+// a child forked from the same freshly built world. With `warm`, the
+// library's side only: the cache figures describe the host's world, which
+// both sides share.
 int Count(const std::string& pattern, bool warm) {
-  const std::regex filter(pattern);
-  for (const FlowSpec& spec : Flows()) {
-    for (long size : spec.sizes) {
-      const std::string suffix = "/" + std::to_string(size);
-      if (!std::regex_search(spec.name + suffix, filter)) continue;
-      std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
-      for (bool floor : {false, true}) {
-        if (floor && warm) continue;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child < 0) return 1;
-        if (child == 0) {
-          const int status =
-              CountSide(*flow, spec.name + (floor ? "_Floor" : "") + suffix, floor, warm);
-          std::fflush(stdout);
-          // The world stays: taking a large one down costs more than it is
-          // worth in a process that ends here.
-          std::_Exit(status);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-          return 1;
-        }
-      }
+  return ForEachMatching(pattern, [&](const FlowSpec& spec, long size, const std::string& suffix) {
+    std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
+    for (bool floor : {false, true}) {
+      if (floor && warm) continue;
+      const std::string name = spec.name + (floor ? "_Floor" : "") + suffix;
+      if (InChild([&] { return CountSide(*flow, name, floor, warm); }) != 0) return 1;
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 //
 // tools/world-bench runs both and writes the figures; nothing of it runs in
 // the tests.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "Counting.h"
 #include "CountingAllocator.h"
 #include "Flows.h"
 #include "QORPlatform.h"
 #include "qorsim/World.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
-#endif
 
 namespace {
 
@@ -100,20 +90,6 @@ int Size(long n) {
 
 enum class Journal { Off, Calls, All };
 
-int CountSide(qorbench::Flow& flow, const std::string& name, bool floor) {
-  auto call = [&] { return floor ? flow.Floor() : flow.Library(); };
-  call();
-  CALLGRIND_START_INSTRUMENTATION;
-  CALLGRIND_ZERO_STATS;
-  call();
-  CALLGRIND_DUMP_STATS_AT(name.c_str());
-  CALLGRIND_STOP_INSTRUMENTATION;
-  const std::string problem = flow.Check();
-  std::printf("%s items=%ld%s%s\n", name.c_str(), flow.Items(), problem.empty() ? "" : " ",
-              problem.c_str());
-  return problem.empty() ? 0 : 1;
-}
-
 int Count(const std::string& list, Journal journal) {
   std::stringstream in(list);
   std::string item;
@@ -136,18 +112,9 @@ int Count(const std::string& list, Journal journal) {
     w.SetJournalReferences(journal == Journal::All);
     w.SetJournalLifetimes(journal == Journal::All);
     for (bool floor : {false, true}) {
-      std::fflush(stdout);
       // Each side from the same freshly built world, as qorksrx_bench does.
-      const pid_t child = fork();
-      if (child < 0) return 1;
-      if (child == 0) {
-        const int status = CountSide(
-            *flow, item.substr(0, slash) + (floor ? "_Floor" : "") + item.substr(slash), floor);
-        std::fflush(stdout);
-        std::_Exit(status);
-      }
-      int status = 0;
-      if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      const std::string side = item.substr(0, slash) + (floor ? "_Floor" : "") + item.substr(slash);
+      if (qorbench::InChild([&] { return qorbench::CountSide(*flow, side, floor); }) != 0) {
         return 1;
       }
     }
