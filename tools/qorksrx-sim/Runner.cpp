@@ -231,51 +231,15 @@ class WorldRun {
   void Fill(const ObjectSpec& s, qorsim::Object& o) {
     for (int i : s.offers) o.Offer(static_cast<qorsim::Iface>(i));
     for (int i : s.withdraws) o.Withdraw(static_cast<qorsim::Iface>(i));
-    if (s.hasPlmId) o.hasPlmId = *s.hasPlmId;
-    if (s.loaded) o.loaded = *s.loaded;
-    if (s.searchWritesId) o.searchWritesId = *s.searchWritesId;
-    if (s.hasChildrenList) o.hasChildrenList = *s.hasChildrenList;
-    if (s.searchResult) o.searchResult = *s.searchResult;
-    if (s.proxySpaceResult) o.proxySpaceResult = *s.proxySpaceResult;
-    if (s.nodeType) o.nodeType = *s.nodeType;
-    if (s.rootState) o.rootState = *s.rootState;
+    for (const ObjectField& f : kObjectFields) {
+      if (f.worldFlag && s.*f.flag) o.*f.worldFlag = *(s.*f.flag);
+      if (f.worldResult && s.*f.number) o.*f.worldResult = *(s.*f.number);
+      if (f.worldInt && s.*f.number) o.*f.worldInt = *(s.*f.number);
+      if (f.worldRef && s.*f.text) o.*f.worldRef = Find(*(s.*f.text));
+      if (f.worldList && s.*f.list) o.*f.worldList = List(*(s.*f.list));
+    }
+    // An adapter type is made with its package.
     if (s.package && s.kind != ObjectKind::AdpType) o.packageName = *s.package;
-
-    struct RefField {
-      const std::optional<Ref> ObjectSpec::*spec;
-      qorsim::Object* qorsim::Object::*object;
-    };
-    for (const RefField& f :
-         {RefField{&ObjectSpec::reference, &qorsim::Object::reference},
-          RefField{&ObjectSpec::productReference, &qorsim::Object::productReference},
-          RefField{&ObjectSpec::aggregating, &qorsim::Object::aggregating},
-          RefField{&ObjectSpec::linkable, &qorsim::Object::linkable},
-          RefField{&ObjectSpec::owner, &qorsim::Object::owner},
-          RefField{&ObjectSpec::adpType, &qorsim::Object::adpType},
-          RefField{&ObjectSpec::type, &qorsim::Object::type},
-          RefField{&ObjectSpec::instanceType, &qorsim::Object::instanceType},
-          RefField{&ObjectSpec::editedObject, &qorsim::Object::editedObject},
-          RefField{&ObjectSpec::rootEditor, &qorsim::Object::rootEditor},
-          RefField{&ObjectSpec::editor, &qorsim::Object::windowEditor},
-          RefField{&ObjectSpec::selectionSet, &qorsim::Object::selectionSet},
-          RefField{&ObjectSpec::highlightSet, &qorsim::Object::highlightSet}}) {
-      if (s.*f.spec) o.*f.object = Find(*(s.*f.spec));
-    }
-    struct ListField {
-      const std::optional<std::vector<Ref>> ObjectSpec::*spec;
-      qorsim::ObjectList qorsim::Object::*object;
-    };
-    for (const ListField& f : {ListField{&ObjectSpec::instances, &qorsim::Object::instances},
-                               ListField{&ObjectSpec::repInstances, &qorsim::Object::repInstances},
-                               ListField{&ObjectSpec::components, &qorsim::Object::components},
-                               ListField{&ObjectSpec::children, &qorsim::Object::children},
-                               ListField{&ObjectSpec::buildChain, &qorsim::Object::buildChain},
-                               ListField{&ObjectSpec::pathChain, &qorsim::Object::pathChain},
-                               ListField{&ObjectSpec::nextPaths, &qorsim::Object::nextPaths},
-                               ListField{&ObjectSpec::rootChain, &qorsim::Object::rootChain},
-                               ListField{&ObjectSpec::windows, &qorsim::Object::windows}}) {
-      if (s.*f.spec) o.*f.object = List(*(s.*f.spec));
-    }
     if (s.occurrences) {
       for (const auto& [root, list] : *s.occurrences) o.occurrences[Find(root)] = List(list);
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "qorsim/World.h"
+
 namespace qorksrx {
 namespace sim {
 
@@ -75,6 +77,129 @@ struct ObjectSpec {
   std::optional<std::string> package;
   std::optional<int> nodeType, rootState;
 };
+
+// How an object field's value is written in the file.
+enum class FieldType { Interfaces, Bool, Result, Int, String, Ref, RefList, Occurrences };
+
+// What a field's value must be beyond its type.
+enum class FieldRule {
+  None,
+  PlmIdentifier,  // true only on kinds with a PLM identifier
+  Editor,         // null or an editor
+  SelectionSet,   // null or a selection set
+  HighlightSet,   // null or a highlight set
+  Windows,        // each entry null or a window
+};
+
+// An object field: where the reader puts it and, for the fields that the
+// runner copies as they are (references resolved to objects), the world
+// object's member it goes to. Null members: handled by hand.
+struct ObjectField {
+  const char* name;
+  FieldType type;
+  FieldRule rule = FieldRule::None;
+  std::vector<int> ObjectSpec::*interfaces = nullptr;
+  std::optional<bool> ObjectSpec::*flag = nullptr;
+  std::optional<std::int32_t> ObjectSpec::*number = nullptr;  // Result, Int
+  std::optional<std::string> ObjectSpec::*text = nullptr;     // String, Ref
+  std::optional<std::vector<Ref>> ObjectSpec::*list = nullptr;
+  bool qorsim::Object::*worldFlag = nullptr;
+  HRESULT qorsim::Object::*worldResult = nullptr;
+  int qorsim::Object::*worldInt = nullptr;
+  qorsim::Object* qorsim::Object::*worldRef = nullptr;
+  qorsim::ObjectList qorsim::Object::*worldList = nullptr;
+};
+
+namespace field {
+constexpr ObjectField Interfaces(const char* name, std::vector<int> ObjectSpec::*spec) {
+  ObjectField f{name, FieldType::Interfaces};
+  f.interfaces = spec;
+  return f;
+}
+constexpr ObjectField Bool(const char* name, std::optional<bool> ObjectSpec::*spec,
+                           bool qorsim::Object::*world, FieldRule rule = FieldRule::None) {
+  ObjectField f{name, FieldType::Bool, rule};
+  f.flag = spec;
+  f.worldFlag = world;
+  return f;
+}
+constexpr ObjectField Result(const char* name, std::optional<std::int32_t> ObjectSpec::*spec,
+                             HRESULT qorsim::Object::*world) {
+  ObjectField f{name, FieldType::Result};
+  f.number = spec;
+  f.worldResult = world;
+  return f;
+}
+constexpr ObjectField Int(const char* name, std::optional<int> ObjectSpec::*spec,
+                          int qorsim::Object::*world) {
+  ObjectField f{name, FieldType::Int};
+  f.number = spec;
+  f.worldInt = world;
+  return f;
+}
+constexpr ObjectField String(const char* name, std::optional<std::string> ObjectSpec::*spec) {
+  ObjectField f{name, FieldType::String};
+  f.text = spec;
+  return f;
+}
+constexpr ObjectField Reference(const char* name, std::optional<Ref> ObjectSpec::*spec,
+                                qorsim::Object* qorsim::Object::*world,
+                                FieldRule rule = FieldRule::None) {
+  ObjectField f{name, FieldType::Ref, rule};
+  f.text = spec;
+  f.worldRef = world;
+  return f;
+}
+constexpr ObjectField List(const char* name, std::optional<std::vector<Ref>> ObjectSpec::*spec,
+                           qorsim::ObjectList qorsim::Object::*world,
+                           FieldRule rule = FieldRule::None) {
+  ObjectField f{name, FieldType::RefList, rule};
+  f.list = spec;
+  f.worldList = world;
+  return f;
+}
+}  // namespace field
+
+// Every field an object may have besides "id" and "kind", in the order the
+// reader reads them (the first fault in this order is the one reported).
+// clang-format off
+inline constexpr ObjectField kObjectFields[] = {
+    field::Interfaces("offers", &ObjectSpec::offers),
+    field::Interfaces("withdraws", &ObjectSpec::withdraws),
+    field::Bool("hasPlmId", &ObjectSpec::hasPlmId, &qorsim::Object::hasPlmId, FieldRule::PlmIdentifier),
+    field::Bool("loaded", &ObjectSpec::loaded, &qorsim::Object::loaded),
+    field::Bool("searchWritesId", &ObjectSpec::searchWritesId, &qorsim::Object::searchWritesId),
+    field::Bool("hasChildrenList", &ObjectSpec::hasChildrenList, &qorsim::Object::hasChildrenList),
+    field::Result("searchResult", &ObjectSpec::searchResult, &qorsim::Object::searchResult),
+    field::Result("proxySpaceResult", &ObjectSpec::proxySpaceResult, &qorsim::Object::proxySpaceResult),
+    field::Int("nodeType", &ObjectSpec::nodeType, &qorsim::Object::nodeType),
+    field::Int("rootState", &ObjectSpec::rootState, &qorsim::Object::rootState),
+    field::String("package", &ObjectSpec::package),
+    field::Reference("reference", &ObjectSpec::reference, &qorsim::Object::reference),
+    field::Reference("productReference", &ObjectSpec::productReference, &qorsim::Object::productReference),
+    field::Reference("aggregating", &ObjectSpec::aggregating, &qorsim::Object::aggregating),
+    field::Reference("linkable", &ObjectSpec::linkable, &qorsim::Object::linkable),
+    field::Reference("owner", &ObjectSpec::owner, &qorsim::Object::owner),
+    field::Reference("adpType", &ObjectSpec::adpType, &qorsim::Object::adpType),
+    field::Reference("type", &ObjectSpec::type, &qorsim::Object::type),
+    field::Reference("instanceType", &ObjectSpec::instanceType, &qorsim::Object::instanceType),
+    field::Reference("editedObject", &ObjectSpec::editedObject, &qorsim::Object::editedObject),
+    field::Reference("rootEditor", &ObjectSpec::rootEditor, &qorsim::Object::rootEditor, FieldRule::Editor),
+    field::Reference("editor", &ObjectSpec::editor, &qorsim::Object::windowEditor, FieldRule::Editor),
+    field::Reference("selectionSet", &ObjectSpec::selectionSet, &qorsim::Object::selectionSet, FieldRule::SelectionSet),
+    field::Reference("highlightSet", &ObjectSpec::highlightSet, &qorsim::Object::highlightSet, FieldRule::HighlightSet),
+    field::List("instances", &ObjectSpec::instances, &qorsim::Object::instances),
+    field::List("repInstances", &ObjectSpec::repInstances, &qorsim::Object::repInstances),
+    field::List("components", &ObjectSpec::components, &qorsim::Object::components),
+    field::List("children", &ObjectSpec::children, &qorsim::Object::children),
+    field::List("buildChain", &ObjectSpec::buildChain, &qorsim::Object::buildChain),
+    field::List("pathChain", &ObjectSpec::pathChain, &qorsim::Object::pathChain),
+    field::List("nextPaths", &ObjectSpec::nextPaths, &qorsim::Object::nextPaths),
+    field::List("rootChain", &ObjectSpec::rootChain, &qorsim::Object::rootChain),
+    field::List("windows", &ObjectSpec::windows, &qorsim::Object::windows, FieldRule::Windows),
+    {"occurrences", FieldType::Occurrences},
+};
+// clang-format on
 
 enum class FaultKind { Fail, FailWithObject, SucceedEmpty, ReturnSuccess, Throw };
 

@@ -135,13 +135,20 @@ class Reader {
  private:
   // ---- fields
 
+  template <class Known>
+  static void CheckFields(const Json& obj, const std::string& pointer, Known known) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      if (!known(it.key())) {
+        Fail(PointerAppend(pointer, it.key()), "unknown field \"" + it.key() + "\"");
+      }
+    }
+  }
+
   static void CheckFields(const Json& obj, const std::string& pointer,
                           std::initializer_list<const char*> allowed) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-      bool known = false;
-      for (const char* name : allowed) known = known || it.key() == name;
-      if (!known) Fail(PointerAppend(pointer, it.key()), "unknown field \"" + it.key() + "\"");
-    }
+    CheckFields(obj, pointer, [&](const std::string& key) {
+      return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
+    });
   }
 
   static const Json& Required(const Json& obj, const std::string& pointer, const char* name) {
@@ -363,133 +370,79 @@ class Reader {
   }
 
   void ReadObject(const Json& o, const std::string& pointer, ObjectSpec& s) {
-    CheckFields(o, pointer,
-                {"id",
-                 "kind",
-                 "offers",
-                 "withdraws",
-                 "hasPlmId",
-                 "loaded",
-                 "searchResult",
-                 "searchWritesId",
-                 "proxySpaceResult",
-                 "reference",
-                 "productReference",
-                 "aggregating",
-                 "linkable",
-                 "owner",
-                 "adpType",
-                 "type",
-                 "instanceType",
-                 "package",
-                 "buildChain",
-                 "pathChain",
-                 "nextPaths",
-                 "nodeType",
-                 "children",
-                 "hasChildrenList",
-                 "selectionSet",
-                 "highlightSet",
-                 "editedObject",
-                 "rootChain",
-                 "rootEditor",
-                 "rootState",
-                 "editor",
-                 "windows",
-                 "instances",
-                 "repInstances",
-                 "components",
-                 "occurrences"});
-    auto has = [&](const char* name) { return o.contains(name); };
-    auto at = [&](const char* name) { return PointerAppend(pointer, name); };
-    if (has("offers")) s.offers = Interfaces(o["offers"], at("offers"));
-    if (has("withdraws")) s.withdraws = Interfaces(o["withdraws"], at("withdraws"));
+    CheckFields(o, pointer, [](const std::string& key) {
+      if (key == "id" || key == "kind") return true;
+      for (const ObjectField& f : kObjectFields) {
+        if (key == f.name) return true;
+      }
+      return false;
+    });
+    for (const ObjectField& f : kObjectFields) {
+      auto it = o.find(f.name);
+      if (it != o.end()) ReadField(f, *it, PointerAppend(pointer, f.name), s);
+    }
+  }
 
-    struct BoolField {
-      const char* name;
-      std::optional<bool> ObjectSpec::*member;
-    };
-    for (const BoolField& f :
-         {BoolField{"hasPlmId", &ObjectSpec::hasPlmId}, BoolField{"loaded", &ObjectSpec::loaded},
-          BoolField{"searchWritesId", &ObjectSpec::searchWritesId},
-          BoolField{"hasChildrenList", &ObjectSpec::hasChildrenList}}) {
-      if (has(f.name)) s.*f.member = Bool(o[f.name], at(f.name));
-    }
-    if (has("hasPlmId") && *s.hasPlmId && !HasPlmIdentifier(s.kind)) {
-      Fail(at("hasPlmId"),
-           std::string("an object of kind \"") + KindName(s.kind) + "\" has no PLM identifier");
-    }
-    if (has("searchResult")) s.searchResult = Result(o["searchResult"], at("searchResult"));
-    if (has("proxySpaceResult")) {
-      s.proxySpaceResult = Result(o["proxySpaceResult"], at("proxySpaceResult"));
-    }
-    if (has("nodeType")) s.nodeType = Int(o["nodeType"], at("nodeType"));
-    if (has("rootState")) s.rootState = Int(o["rootState"], at("rootState"));
-    if (has("package")) s.package = String(o["package"], at("package"));
-
-    struct RefField {
-      const char* name;
-      std::optional<Ref> ObjectSpec::*member;
-    };
-    for (const RefField& f :
-         {RefField{"reference", &ObjectSpec::reference},
-          RefField{"productReference", &ObjectSpec::productReference},
-          RefField{"aggregating", &ObjectSpec::aggregating},
-          RefField{"linkable", &ObjectSpec::linkable}, RefField{"owner", &ObjectSpec::owner},
-          RefField{"adpType", &ObjectSpec::adpType}, RefField{"type", &ObjectSpec::type},
-          RefField{"instanceType", &ObjectSpec::instanceType},
-          RefField{"editedObject", &ObjectSpec::editedObject}}) {
-      if (has(f.name)) s.*f.member = RefTo(o[f.name], at(f.name), true);
-    }
-    if (has("rootEditor")) {
-      s.rootEditor = RefOfKind(o["rootEditor"], at("rootEditor"), true, "an editor", IsEditorKind);
-    }
-    if (has("editor")) {
-      s.editor = RefOfKind(o["editor"], at("editor"), true, "an editor", IsEditorKind);
-    }
-    if (has("selectionSet")) {
-      s.selectionSet = RefOfKind(o["selectionSet"], at("selectionSet"), true, "a selection set",
-                                 [](ObjectKind k) { return k == ObjectKind::SelectionSet; });
-    }
-    if (has("highlightSet")) {
-      s.highlightSet = RefOfKind(o["highlightSet"], at("highlightSet"), true, "a highlight set",
-                                 [](ObjectKind k) { return k == ObjectKind::HighlightSet; });
-    }
-
-    struct ListField {
-      const char* name;
-      std::optional<std::vector<Ref>> ObjectSpec::*member;
-    };
-    for (const ListField& f : {ListField{"instances", &ObjectSpec::instances},
-                               ListField{"repInstances", &ObjectSpec::repInstances},
-                               ListField{"components", &ObjectSpec::components},
-                               ListField{"children", &ObjectSpec::children},
-                               ListField{"buildChain", &ObjectSpec::buildChain},
-                               ListField{"pathChain", &ObjectSpec::pathChain},
-                               ListField{"nextPaths", &ObjectSpec::nextPaths},
-                               ListField{"rootChain", &ObjectSpec::rootChain}}) {
-      if (has(f.name)) s.*f.member = RefList(o[f.name], at(f.name), false);
-    }
-    if (has("windows")) {
-      s.windows = RefList(o["windows"], at("windows"), true);
-      for (std::size_t i = 0; i < s.windows->size(); ++i) {
-        const Ref& w = (*s.windows)[i];
-        if (!w.empty() && m_ids.at(w).kind != ObjectKind::Window) {
-          Fail(PointerAppend(at("windows"), i), "object \"" + w + "\" is not a window");
+  void ReadField(const ObjectField& f, const Json& v, const std::string& p, ObjectSpec& s) {
+    switch (f.type) {
+      case FieldType::Interfaces:
+        s.*f.interfaces = Interfaces(v, p);
+        break;
+      case FieldType::Bool:
+        s.*f.flag = Bool(v, p);
+        if (f.rule == FieldRule::PlmIdentifier && *(s.*f.flag) && !HasPlmIdentifier(s.kind)) {
+          Fail(p,
+               std::string("an object of kind \"") + KindName(s.kind) + "\" has no PLM identifier");
         }
+        break;
+      case FieldType::Result:
+        s.*f.number = Result(v, p);
+        break;
+      case FieldType::Int:
+        s.*f.number = Int(v, p);
+        break;
+      case FieldType::String:
+        s.*f.text = String(v, p);
+        break;
+      case FieldType::Ref:
+        s.*f.text = RefByRule(v, p, f.rule);
+        break;
+      case FieldType::RefList: {
+        const bool windows = f.rule == FieldRule::Windows;
+        s.*f.list = RefList(v, p, windows);
+        const std::vector<Ref>& list = *(s.*f.list);
+        for (std::size_t i = 0; windows && i < list.size(); ++i) {
+          if (!list[i].empty() && m_ids.at(list[i]).kind != ObjectKind::Window) {
+            Fail(PointerAppend(p, i), "object \"" + list[i] + "\" is not a window");
+          }
+        }
+        break;
       }
+      case FieldType::Occurrences:
+        if (!v.is_object()) WrongType(v, p, "an object of occurrence lists by root id");
+        s.occurrences.emplace();
+        for (auto it = v.begin(); it != v.end(); ++it) {
+          const std::string kp = PointerAppend(p, it.key());
+          if (it.key() != "*") Known(it.key(), kp);
+          s.occurrences->emplace_back(it.key() == "*" ? Ref() : it.key(),
+                                      RefList(it.value(), kp, false));
+        }
+        break;
     }
-    if (has("occurrences")) {
-      const Json& occ = o["occurrences"];
-      const std::string p = at("occurrences");
-      if (!occ.is_object()) WrongType(occ, p, "an object of occurrence lists by root id");
-      s.occurrences.emplace();
-      for (auto it = occ.begin(); it != occ.end(); ++it) {
-        const std::string kp = PointerAppend(p, it.key());
-        if (it.key() != "*") Known(it.key(), kp);
-        s.occurrences->emplace_back(it.key() == "*" ? Ref() : it.key(),
-                                    RefList(it.value(), kp, false));
-      }
+  }
+
+  Ref RefByRule(const Json& v, const std::string& p, FieldRule rule) const {
+    switch (rule) {
+      case FieldRule::Editor:
+        return RefOfKind(v, p, true, "an editor", IsEditorKind);
+      case FieldRule::SelectionSet:
+        return RefOfKind(v, p, true, "a selection set",
+                         [](ObjectKind k) { return k == ObjectKind::SelectionSet; });
+      case FieldRule::HighlightSet:
+        return RefOfKind(v, p, true, "a highlight set",
+                         [](ObjectKind k) { return k == ObjectKind::HighlightSet; });
+      default:
+        return RefTo(v, p, true);
     }
   }
 
