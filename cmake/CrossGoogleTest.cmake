@@ -28,3 +28,10 @@ FetchContent_Declare(GTest
   SOURCE_DIR "${QORKSRX_GOOGLETEST_SOURCE_DIR}"
   OVERRIDE_FIND_PACKAGE)
 FetchContent_MakeAvailable(GTest)
+
+# Test code: see QORKSRX_TESTS_UNOPTIMISED.
+if(QORKSRX_TESTS_UNOPTIMISED)
+  foreach(_target gtest gtest_main gmock gmock_main)
+    target_compile_options(${_target} PRIVATE -O0)
+  endforeach()
+endif()

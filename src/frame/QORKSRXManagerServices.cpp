@@ -2,6 +2,8 @@
 // touched, and the hand-over to the subsystem that carries each one out.
 #include "QORKSRXManagerServices.h"
 
+#include <utility>
+
 #include "QORApplicationFrame.h"
 #include "rflp/RFLPServices.h"
 #include "selection/EditorRouting.h"
@@ -47,6 +49,11 @@ HRESULT QORKSRXManagerServices::FindRFLPUINode(QORFrmEditor* editor, QORBaseUnkn
 
 HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                     QORBaseUnknown_var node, int mode) {
-  if (editor == nullptr || !entity || !node) return E_INVALIDARG;
-  return qorksrx::HighlightRFLPEntityUnder(editor, entity, node, mode);
+  // Held in locals, not in the parameters: which parameter is destroyed first
+  // is the compiler's choice, the order of locals is not. The entity goes
+  // back first, then the node, as with the host's own compiler.
+  const QORBaseUnknown_var heldNode(std::move(node));
+  const QORBaseUnknown_var heldEntity(std::move(entity));
+  if (editor == nullptr || !heldEntity || !heldNode) return E_INVALIDARG;
+  return qorksrx::HighlightRFLPEntityUnder(editor, heldEntity, heldNode, mode);
 }

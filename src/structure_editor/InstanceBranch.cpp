@@ -24,7 +24,13 @@ bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
   if (FAILED(PrivateMembers::FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) {
     return false;
   }
-  PrivateMembers::HighlightRFLPEntity(call.Editor(), held, foundNode, call.Mode());
+  // The member takes both by value. Its copies are made here, the node's
+  // first, as the host's compiler makes arguments (right to left); left to
+  // the compiler, that order differs between compilers.
+  QORBaseUnknown_var nodeCopy(foundNode);
+  QORBaseUnknown_var entityCopy(held);
+  PrivateMembers::HighlightRFLPEntity(call.Editor(), std::move(entityCopy), std::move(nodeCopy),
+                                      call.Mode());
   return true;
 }
 

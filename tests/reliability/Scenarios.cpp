@@ -382,9 +382,12 @@ Prepared HighlightEntity(World& w, int mode, bool reference) {
   Object& editor = *t.editor;
   Object& node = *t.product;
   return Prepared{[&editor, &entity, &node, mode] {
+                    // Made in the order the host's compiler makes arguments
+                    // (right to left), so that every build records the same.
+                    QORBaseUnknown_var nodeVar(node.Identity());
+                    QORBaseUnknown_var entityVar(entity.Identity());
                     return QORKSRXManagerServicesProbe::HighlightRFLPEntity(
-                        AsEditor(editor), QORBaseUnknown_var(entity.Identity()),
-                        QORBaseUnknown_var(node.Identity()), mode);
+                        AsEditor(editor), std::move(entityVar), std::move(nodeVar), mode);
                   },
                   [&editor] { return Received(editor); }};
 }

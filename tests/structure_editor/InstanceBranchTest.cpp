@@ -593,3 +593,28 @@ TEST_F(InstanceBranchTest, TheRFLPWayLeavesNothingHeldAfterAnyFailureOrException
 }
 
 }  // namespace
+
+// The RFLP highlight takes the node and the entity by value. Their copies are
+// made, and given back, in one order on every compiler: the node's reference
+// first, the entity's first back (left to the compiler, clang and GCC differ).
+TEST_F(InstanceBranchTest, TheRFLPWayCopiesTheNodeThenTheEntityAndGivesBackTheEntityFirst) {
+  world.SetJournalReferences(true);
+  Object& leaf = AddInstance("leaf", true);
+
+  Highlight({&leaf}, 1);
+
+  const std::vector<std::string> journal = ReferenceJournal(world, {"GetCSO"});
+  const std::vector<std::string> copies = {"productView.AddRef() via QORIImmUITreeNode",
+                                           "leaf.AddRef() via QORIPLMNavInstance",
+                                           "editor.GetCSO() via QORFrmEditor"};
+  EXPECT_NE(std::search(journal.begin(), journal.end(), copies.begin(), copies.end()),
+            journal.end());
+  // The member's copies, then the branch's own holders, then the driver's.
+  ASSERT_GE(journal.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(journal.end() - 5, journal.end()),
+              ElementsAre("leaf.Release() via QORIPLMNavInstance",
+                          "productView.Release() via QORIImmUITreeNode",
+                          "leaf.Release() via QORIPLMNavInstance",
+                          "productView.Release() via QORIImmUITreeNode",
+                          "leaf.Release() via QORIPLMNavInstance"));
+}
