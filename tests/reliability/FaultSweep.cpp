@@ -10,10 +10,14 @@
 // Every run must leave a clean audit (nothing kept, nothing released twice,
 // nothing left allocated) and return a result the member can give.
 //
-//   qorksrx_fault_sweep [--only SUBSTRING] [--summary FILE]
+//   qorksrx_fault_sweep [--only SUBSTRING] [--part K/N] [--summary FILE]
+// --part K/N sweeps the K-th of N interleaved parts of the scenarios, so that
+// a slow runner can take the parts side by side.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Scenarios.h"
@@ -118,25 +122,62 @@ class Sweep {
   long m_failures = 0;
 };
 
+// The scenarios of the part-th of `parts` parts. A sweep costs about as many
+// runs as its clean run makes calls, so the parts are balanced by those: the
+// costliest scenario first, each to the part with the fewest calls so far.
+std::vector<const Scenario*> PartOf(const std::vector<const Scenario*>& all, int part, int parts) {
+  if (parts == 1) return all;
+  std::vector<std::pair<long, std::size_t>> costs;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    costs.emplace_back(qorksrx_reliability::Run(*all[i], nullptr, true).calls, i);
+  }
+  std::stable_sort(costs.begin(), costs.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<long> load(static_cast<std::size_t>(parts), 0);
+  std::vector<bool> mine(all.size(), false);
+  for (const auto& [calls, i] : costs) {
+    const auto least = std::min_element(load.begin(), load.end());
+    *least += calls;
+    mine[i] = least - load.begin() == part - 1;
+  }
+  std::vector<const Scenario*> out;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (mine[i]) out.push_back(all[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* only = nullptr;
   const char* summaryFile = nullptr;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  int part = 1;
+  int parts = 1;
+  bool usage = argc % 2 == 0;
+  for (int i = 1; !usage && i + 1 < argc; i += 2) {
+    char end = 0;
     if (std::strcmp(argv[i], "--only") == 0) {
       only = argv[i + 1];
     } else if (std::strcmp(argv[i], "--summary") == 0) {
       summaryFile = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--part") == 0) {
+      usage = std::sscanf(argv[i + 1], "%d/%d%c", &part, &parts, &end) != 2 || parts < 1 ||
+              part < 1 || part > parts;
     } else {
-      std::fprintf(stderr, "usage: qorksrx_fault_sweep [--only SUBSTRING] [--summary FILE]\n");
-      return 2;
+      usage = true;
     }
   }
-  Sweep sweep;
-  for (const Scenario& s : qorksrx_reliability::Scenarios()) {
-    if (only && s.name.find(only) == std::string::npos) continue;
-    sweep.Scenario(s);
+  if (usage) {
+    std::fprintf(stderr,
+                 "usage: qorksrx_fault_sweep [--only SUBSTRING] [--part K/N] [--summary FILE]\n");
+    return 2;
   }
+  std::vector<const Scenario*> chosen;
+  for (const Scenario& s : qorksrx_reliability::Scenarios()) {
+    if (!only || s.name.find(only) != std::string::npos) chosen.push_back(&s);
+  }
+  Sweep sweep;
+  for (const Scenario* s : PartOf(chosen, part, parts)) sweep.Scenario(*s);
   return sweep.Finish(summaryFile);
 }
