@@ -51,8 +51,8 @@ void HighlightRootOccurrences(EditorCall& call, const ResolvedEntity& entity) {
       const HRESULT listed = entity.instance
                                  ? entity.instance->ListOccurrences(rootObject.Get(), occurrences)
                                  : entity.reference->ListOccurrences(rootObject.Get(), occurrences);
-      // The root object goes back at the end of this block, right after the
-      // search (on the return below, before the occurrences).
+      // Scope exit gives the root object back right after the search: at the
+      // return below, before the occurrences; else where the size check ends.
       if (FAILED(listed)) return;
     }
   }
