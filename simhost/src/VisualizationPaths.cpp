@@ -554,7 +554,11 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   Internals::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
   if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;
-  qorsim::Impl(&oPath)->chain = Internals::ChainOf(editor->rootChain);
+  PathImpl* path = qorsim::Impl(&oPath);
+  path->chain = Internals::ChainOf(editor->rootChain);
+  // The editor hands its root path over as it last walked it, with the walk
+  // at its end: only InitToTopElement starts a walk at the top object.
+  path->cursor = static_cast<std::uint32_t>(path->chain.size());
   oState = editor->rootState;
   if (editor->rootEditor) {
     ioEditor = static_cast<QORFrmEditor*>(

@@ -46,10 +46,7 @@ class Owned {
   }
   // Same as Out(), for the void** out parameters of QueryInterface and
   // friends.
-  void** OutVoid() noexcept {
-    Reset();
-    return reinterpret_cast<void**>(&m_ptr);
-  }
+  void** OutVoid() noexcept { return reinterpret_cast<void**>(&Out()); }
 
  private:
   T* m_ptr = nullptr;

@@ -117,9 +117,10 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
     }
   }
 
+  // An empty list of either kind gives the search's loops nothing to do.
   const int componentCount = components.Size();
   const int instanceCount = instances.Size();
-  if (SUCCEEDED(result) && componentCount >= 1 && instanceCount >= 1) {
+  if (SUCCEEDED(result)) {
     PublishOccurrences(instances, instanceCount, components, componentCount, target, result);
   }
 

@@ -109,7 +109,8 @@ HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknow
 
   rootPath.InitToTopElement();
   QORIImmUITreeNode_var rootNode(rootPath.NextChildElement());
-  if (!rootNode) return E_FAIL;
+  // A top object that is no tree node leaves the node empty, and an empty
+  // node gives no properties: this one check fails both.
   QORIImmUITreeNodeProperties_var rootProperties(rootNode);
   if (!rootProperties) return E_FAIL;
   if (ReadNodeType(*rootProperties) != NodeTypeRoot) return E_FAIL;

@@ -26,9 +26,8 @@ class Conversion {
     } else {
       FromComponent(object);
     }
-    // The representation instance goes after everything found through it
-    // (the instance went at the end of FromInstance).
-    repInstance.Reset();
+    // Scope exit gives back the representation instance, after everything
+    // found through it; the instance went at the end of FromInstance.
   }
 
  private:
@@ -37,10 +36,9 @@ class Conversion {
     Owned<QORIPLMComponent> referenceComponent;
     ReferenceComponent<QORIPLMNavReference>(*instance.Get(), referenceComponent);
     if (referenceComponent) AddIdentifier(referenceComponent.Get(), m_out.referenceId);
-    // Given back in the order they were taken: the instance, then the
-    // component found through it. Scope exit alone would reverse them.
+    // Given back in the order they were taken: the instance (the caller's
+    // holder) here, then at scope exit the component found through it.
     instance.Reset();
-    referenceComponent.Reset();
   }
 
   // A representation instance stands for itself and for its reference (for
@@ -52,10 +50,9 @@ class Conversion {
     ReferenceComponent<QORIPLMNavRepReference>(repInstance, referenceComponent);
     if (ownComponent) AddIdentifier(ownComponent.Get(), m_out.ownId);
     if (referenceComponent) AddIdentifier(referenceComponent.Get(), m_out.referenceId);
-    // Given back in the order they were taken: its own component, then its
-    // reference's. Scope exit alone would reverse them.
+    // Given back in the order they were taken: its own component here, then
+    // its reference's at scope exit. Scope exit alone would reverse them.
     ownComponent.Reset();
-    referenceComponent.Reset();
   }
 
   void FromComponent(QORBaseUnknown* object) {
@@ -92,11 +89,9 @@ class Conversion {
     if (SUCCEEDED(m_out.result) && referenceObject) {
       QueryInto(referenceObject.Get(), IID_QORIPLMComponent, referenceComponent, &m_out.result);
     }
-    // A reference object that came back with a failure is not ours to keep
-    // either. It goes before the product object it came from, while the
-    // component found through it stays with the caller.
-    referenceObject.Reset();
-    product.Reset();
+    // Scope exit gives back the reference object (also one that came back
+    // with a failure), then the product object it came from; the component
+    // found through it stays with the caller.
   }
 
   // Fills `working` with the component's identifier and, when that worked,

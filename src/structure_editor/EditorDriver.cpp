@@ -110,13 +110,13 @@ inline void EditorCall::HighlightLeaf(const QORPLMID& leaf) {
     PublishComponent();
   }
 
-  // This order of release is the host's expectation; unwinding releases the
-  // rest in reverse.
+  // This order of release is the host's expectation; the port, declared
+  // last, goes at scope exit right after them. Unwinding releases them all
+  // in reverse.
   repReference.Reset();
   repInstance.Reset();
   reference.Reset();
   instance.Reset();
-  port.Reset();
 }
 
 HRESULT EditorCall::Run(const QORRawCollPV& paths, int pathCount) {

@@ -72,10 +72,11 @@ void PublishOwnerAndPort(EditorCall& call, QORIPLMPort& port) {
 // given back before way 3.
 bool PublishWithBuilder(EditorCall& call, QORIPLMPort& port, QORBaseUnknown* linkable) {
   Owned<QORIBuildPath> builder;
-  HRESULT answered{};
-  const bool builds = QueryInto(linkable, IID_QORIBuildPath, builder, &answered);
-  call.SetResult(answered);
-  return builds && PublishUnderRootOrOwner(call, port, builder);
+  // The query's result is not kept: before anything reads the result, way
+  // 1's build writes it when the root path clones, and way 3's GetOwner
+  // otherwise.
+  return QueryInto(linkable, IID_QORIBuildPath, builder) &&
+         PublishUnderRootOrOwner(call, port, builder);
 }
 
 }  // namespace

@@ -317,6 +317,8 @@ TEST_F(HostBehaviourTest, GetCurrentRootPathFillsThePathAndMayWriteTheEditorBack
     QORFrmEditor* e = AsEditor(*k.editor);
     int state = 0;
     EXPECT_HR(k.result, QORKSRNavUtilities::GetCurrentRootPath(path, e, state));
+    // Handed back walked to its end: only InitToTopElement starts a walk.
+    EXPECT_EQ(path.NextChildElement(), nullptr);
     EXPECT_EQ(Walk(path), k.path);
     EXPECT_EQ(e, AsEditor(*k.editorAfter));
     EXPECT_EQ(state, k.stateAfter);

@@ -492,6 +492,29 @@ TEST_F(FallbackTest, GivesBackEachReferenceInItsOrder) {
                           "leaf.Release() via QORIPLMNavInstance"));
 }
 
+// A failed search ends the fallback; the root object still goes back right
+// after it, before what the search listed and the list's RemoveAll.
+TEST_F(FallbackTest, AFailedSearchGivesBackTheRootObjectBeforeWhatItListed) {
+  world.SetJournalReferences(true);
+  world.SetJournalLifetimes(true);
+  leaf.occurrences[&rflp].pop_back();
+  world.Script("ListOccurrences", &leaf, FaultKind::FailWithObject, kHostFailure, 1);
+
+  Highlight({&leaf}, 3);
+
+  const std::vector<std::string> journal =
+      ReferenceJournal(world, {"ListOccurrences", "RemoveAll", "Clone"});
+  const auto search = std::find(journal.begin(), journal.end(),
+                                "leaf.ListOccurrences(root=rflp) via QORIPLMNavInstance");
+  ASSERT_GE(journal.end() - search, 5);
+  EXPECT_THAT(
+      std::vector<std::string>(search + 1, search + 5),
+      ElementsAre("rflp.Release() via QORBaseUnknown", "o1.Release() via QORIPLMNavOccurrence",
+                  "o2.Release() via QORIPLMNavOccurrence",
+                  ::testing::StartsWith("QORRawCollPV.RemoveAll(")));
+  EXPECT_EQ(world.CountCalls("Clone"), 0);
+}
+
 // The fallback's occurrence list is given back whole: each occurrence
 // released, then the list emptied with RemoveAll(1), then destroyed. Only
 // the journal tells these apart from a list destroyed without RemoveAll,
