@@ -21,10 +21,9 @@ bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
   // Re-entry through the private members: their checks and by-value copies
   // are part of the contract, so the calls go through them, not the RFLP
   // helpers behind them.
-  // A lookup that fails leaves the node untouched, and it comes in empty:
-  // the node alone tells whether one was found.
-  PrivateMembers::FindRFLPUINode(call.Editor(), held, foundNode);
-  if (!foundNode) return false;
+  if (FAILED(PrivateMembers::FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) {
+    return false;
+  }
   // The member takes both by value. Its copies are made here, the node's
   // first, as the host's compiler makes arguments (right to left); left to
   // the compiler, that order differs between compilers.
