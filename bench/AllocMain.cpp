@@ -24,18 +24,30 @@
 namespace qorbench {
 namespace {
 
-// The allocations of one call, after one untimed call (so that the call
-// empties a set that the call before filled, as in the timed runs).
+// The heap's counts around one call of a side, made after one untimed call
+// (so that the call empties a set that the call before filled, as in the
+// timed runs). The peak is reset just before the call.
+struct CountedCall {
+  HeapCounts before;
+  HeapCounts after;
+};
+CountedCall CallCounted(Flow& flow, bool floor) {
+  auto call = [&] { return floor ? flow.Floor() : flow.Library(); };
+  call();
+  WatchModule(floor ? Module::Program : Module::Library);
+  CountedCall counted{ReadHeapCounts(), {}};
+  ResetHeapPeak();
+  call();
+  counted.after = ReadHeapCounts();
+  return counted;
+}
+
+// The allocations of one warmed-up call.
 int Allocations(const std::string& pattern) {
   return ForEachMatching(pattern, [&](const FlowSpec& spec, long size, const std::string& suffix) {
     std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
     for (bool floor : {false, true}) {
-      auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-      call();
-      WatchModule(floor ? Module::Program : Module::Library);
-      const HeapCounts before = ReadHeapCounts();
-      call();
-      const HeapCounts after = ReadHeapCounts();
+      const auto [before, after] = CallCounted(*flow, floor);
       const double items = static_cast<double>(flow->Items());
       std::printf(
           "{\"name\": \"%s%s%s\", \"items\": %ld, \"allocs_per_item\": %.6f, "
@@ -75,13 +87,7 @@ int Heap() {
     if (spec.name != "Selection_Components_1Win") continue;
     std::unique_ptr<Flow> flow = spec.make(size, Use::Measure);
     for (bool floor : {false, true}) {
-      auto call = [&] { return floor ? flow->Floor() : flow->Library(); };
-      call();
-      WatchModule(floor ? Module::Program : Module::Library);
-      const HeapCounts before = ReadHeapCounts();
-      ResetHeapPeak();
-      call();
-      const HeapCounts after = ReadHeapCounts();
+      const auto [before, after] = CallCounted(*flow, floor);
       std::printf(
           "{\"side\": \"%s\", \"items\": %ld, \"world_bytes\": %ld, \"peak_above_bytes\": %ld, "
           "\"own_bytes\": %ld, \"own_allocations\": %ld, \"allocations\": %ld}\n",
