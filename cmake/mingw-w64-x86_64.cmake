@@ -20,6 +20,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # every binary, so that a DLL or a test needs no mingw DLL beside it: the
 # host application loads the library DLL and nothing more.
 set(QORKSRX_MINGW_STATIC_RUNTIME "-static-libgcc -static-libstdc++ -static")
+# Linked by lld when it is there: GNU ld takes seconds for each test program
+# (17 s for the largest), lld a fraction of one. mingw's GCC links with the
+# GNU linker whatever -fuse-ld says, so a specs file names the linker.
+find_program(QORKSRX_MINGW_LLD ld.lld)
+if(QORKSRX_MINGW_LLD)
+  string(APPEND QORKSRX_MINGW_STATIC_RUNTIME " -specs=${CMAKE_CURRENT_LIST_DIR}/mingw-lld.specs")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${QORKSRX_MINGW_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${QORKSRX_MINGW_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${QORKSRX_MINGW_STATIC_RUNTIME}")
