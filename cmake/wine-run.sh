@@ -4,9 +4,21 @@
 # One wine prefix per build tree, created once: the first start of wine
 # builds the prefix and prints about it, which must not land in a test's
 # output. The prefix lives beside the program unless WINEPREFIX is set.
+#
+#   wine-run.sh PROGRAM [ARGS...]   runs PROGRAM
+#   wine-run.sh --prepare           only creates $WINEPREFIX (tools/test does
+#                                   it while the native trees build)
 set -euo pipefail
 
-program=${1:?usage: wine-run.sh PROGRAM [ARGS...]}
+program=${1:?usage: wine-run.sh PROGRAM [ARGS...] | --prepare}
+prepare_only=0
+if [[ $program == --prepare ]]; then
+  prepare_only=1
+  if [[ -z ${WINEPREFIX:-} ]]; then
+    echo "wine-run.sh --prepare: set WINEPREFIX" >&2
+    exit 2
+  fi
+fi
 
 wine_bin=""
 for candidate in wine64 /usr/lib/wine/wine64 wine; do
@@ -50,5 +62,6 @@ if [[ ! -f $WINEPREFIX/.qorksrx-ready ]]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+[[ $prepare_only -eq 0 ]] || exit 0
 
 exec "$wine_bin" "$@"
