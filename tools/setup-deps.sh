@@ -17,11 +17,12 @@ set -euo pipefail
 # chromium, the headless browser that opens qorksrx-sim's reports in a test.
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev clang-format clang libclang-rt-14-dev
-        clang-tidy valgrind gcovr python3 python3-jsonschema chromium)
+        clang-tidy valgrind gcovr python3 python3-jsonschema chromium lld)
+# lld links the sanitized builds, the mingw-w64 build and, as lld-link, the
+# DLL built for the host compiler's ABI with clang, which llvm's tools
+# (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump) make and read.
 # wine64 runs the 64-bit test programs; wine adds the launcher scripts.
-# lld (lld-link) and llvm (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump)
-# link and read the DLL built for the host compiler's ABI with clang.
-cross=(mingw-w64 wine wine64 lld llvm)
+cross=(mingw-w64 wine wine64 llvm)
 bench=(valgrind python3)
 
 packages=("${native[@]}")
