@@ -4,9 +4,9 @@
 // question leaves, the windows that routing passes over, and what unwinding
 // gives back.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -724,7 +724,13 @@ TEST_F(SelectionTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
     text = call.Text();
     text.replace(text.find(id), id.size(), "list=" + std::to_string(n));
     // The layout's own list, which the window list is copied from.
-    text = std::regex_replace(text, std::regex("from=L[0-9]+"), "from=layout");
+    for (std::size_t from = text.find("from=L"); from != std::string::npos;
+         from = text.find("from=L", from + 1)) {
+      std::size_t digits = from + 6;
+      while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+      if (digits > from + 6) text.replace(from, digits - from, "from=layout");
+    }
     lifetimes.push_back(text);
   }
   ASSERT_EQ(doc.xManagerCalls.size(), 1u);
