@@ -16,6 +16,20 @@ option(QORKSRX_TESTS_BY_CASE "Make each GoogleTest case a CTest test of its own"
 option(QORKSRX_TESTS_WHOLE "Run each GoogleTest program once, whole, as one CTest test" OFF)
 include(GoogleTest)
 
+# A test program's files compiled four at a time (a unity build): they
+# instantiate much the same GoogleTest and GoogleMock templates, and each
+# tree that tools/test builds compiles the tests, so this saves about a third
+# of their compile. So the helpers in a file's anonymous namespace have
+# names of their own, and a test stays in the namespace of its fixture (GCC
+# warns of a base of anonymous type otherwise). QORKSRX_TESTS_UNITY=OFF
+# compiles file by file.
+option(QORKSRX_TESTS_UNITY "Compile the test programs' files a few at a time (unity build)" ON)
+function(qorksrx_test_unity target)
+  if(QORKSRX_TESTS_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+  endif()
+endfunction()
+
 function(qorksrx_discover_tests target)
   if(CMAKE_CROSSCOMPILING OR QORKSRX_TESTS_WHOLE)
     add_test(NAME ${target} COMMAND ${target})

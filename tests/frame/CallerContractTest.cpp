@@ -22,8 +22,8 @@ using ::testing::Not;
 // editor (current, and in the layout beside an object editor whose edited
 // object takes the paths itself), a part, a wheel reference with an instance
 // placed under the editor's root, and a port carried by a housing.
-struct Scene {
-  explicit Scene(World& w)
+struct ContractScene {
+  explicit ContractScene(World& w)
       : world(w),
         root(w.AddTreeNode("root", 1)),
         editor(w.AddEditor("editor")),
@@ -72,7 +72,7 @@ struct Args {
 
 struct Member {
   const char* name;
-  std::function<HRESULT(Scene&, Args&)> call;
+  std::function<HRESULT(ContractScene&, Args&)> call;
 };
 
 void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
@@ -81,34 +81,38 @@ using Svc = QORKSRXManagerServices;
 
 const Member kMembers[] = {
     {"SelectionListMode1",
-     [](Scene&, Args& a) { return Svc::XHighlightSelection(a.picked, XHighlightSelect); }},
+     [](ContractScene&, Args& a) { return Svc::XHighlightSelection(a.picked, XHighlightSelect); }},
     {"SelectionListMode2",
-     [](Scene&, Args& a) { return Svc::XHighlightSelection(a.picked, XHighlightOnly); }},
+     [](ContractScene&, Args& a) { return Svc::XHighlightSelection(a.picked, XHighlightOnly); }},
     {"SelectionListMode3",
-     [](Scene&, Args& a) { return Svc::XHighlightSelection(a.picked, XHighlightSelectInstances); }},
+     [](ContractScene&, Args& a) {
+       return Svc::XHighlightSelection(a.picked, XHighlightSelectInstances);
+     }},
     {"SelectionObject",
-     [](Scene& s, Args&) {
+     [](ContractScene& s, Args&) {
        return Svc::XHighlightSelection(s.wheel1.Identity(), XHighlightSelect);
      }},
     {"KSREditorMode1",
-     [](Scene& s, Args& a) {
+     [](ContractScene& s, Args& a) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), a.paths, XHighlightSelect);
      }},
     {"KSREditorMode2",
-     [](Scene& s, Args& a) {
+     [](ContractScene& s, Args& a) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), a.paths, XHighlightOnly);
      }},
     {"KSREditorMode3",
-     [](Scene& s, Args& a) {
+     [](ContractScene& s, Args& a) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), a.paths, XHighlightSelectInstances);
      }},
     {"KSREditorContentHighlight",
-     [](Scene& s, Args& a) {
+     [](ContractScene& s, Args& a) {
        s.editor.Offer(Iface::ContentHighlight);
        return Svc::XHighlightInKSREditor(s.editor.Identity(), a.paths, XHighlightSelect);
      }},
     {"RFLPEditor",
-     [](Scene& s, Args& a) { return Svc::XHighlightInRFLPEditor(s.editor.Identity(), a.paths); }},
+     [](ContractScene& s, Args& a) {
+       return Svc::XHighlightInRFLPEditor(s.editor.Identity(), a.paths);
+     }},
 };
 
 // The caller's list as the caller sees it: the addresses of its paths and of
@@ -138,7 +142,7 @@ Shape ShapeOf(const QORRawCollPV& list) {
   return shape;
 }
 
-const QORRawCollPV& CallersPaths(Scene& s) {
+const QORRawCollPV& CallersPaths(ContractScene& s) {
   return s.world.MakeRawPathList({{s.part.plmKey},
                                   {},
                                   {s.wheel.plmKey, 0},
@@ -155,7 +159,7 @@ class CallerContractTest : public WorldTest, public ::testing::WithParamInterfac
 // the library holds no reference to anything once it returns. The pointers
 // the caller passed are never given a reference nor given one back.
 TEST_P(CallerContractTest, TheCallersArgumentsAreBorrowedAndOnlyRead) {
-  Scene s(world);
+  ContractScene s(world);
   QORListPtrQORBaseUnknown picked(0);
   for (Object* o : {&s.part, &s.wheel1, &s.port}) picked.Append(o->Identity());
   Args args{picked, CallersPaths(s)};
@@ -202,7 +206,7 @@ TEST_P(CallerContractTest, ACallLeavesNothingThatALaterCallSees) {
     World fresh;
     std::vector<std::string> text;
     {
-      Scene s(fresh);
+      ContractScene s(fresh);
       QORListPtrQORBaseUnknown picked(0);
       picked.Append(s.part.Identity());
       picked.Append(s.wheel1.Identity());
@@ -239,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(EveryPublicMember, CallerContractTest, ::testing::Value
 // component among them gives its own result.
 struct InstanceCase {
   const char* name;
-  std::function<HRESULT(Scene&, const QORRawCollPV& paths)> call;
-  std::function<Object*(Scene&)> set;  // where the paths are published
+  std::function<HRESULT(ContractScene&, const QORRawCollPV& paths)> call;
+  std::function<Object*(ContractScene&)> set;  // where the paths are published
 };
 
 void PrintTo(const InstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -248,7 +252,7 @@ void PrintTo(const InstanceCase& c, std::ostream* os) { *os << c.name; }
 class InstancesOnlyTest : public WorldTest, public ::testing::WithParamInterface<InstanceCase> {};
 
 TEST_P(InstancesOnlyTest, AnswersEFailAlthoughThePathsWerePublished) {
-  Scene s(world);
+  ContractScene s(world);
   Object& set = *GetParam().set(s);
 
   EXPECT_HR(E_FAIL, GetParam().call(s, world.MakePathList({{&s.wheel1}, {&s.wheel}})));
@@ -275,38 +279,38 @@ HRESULT SelectLeaves(const QORRawCollPV& paths, int mode) {
 
 const InstanceCase kInstanceCases[] = {
     {"KSREditorMode1",
-     [](Scene& s, const QORRawCollPV& p) {
+     [](ContractScene& s, const QORRawCollPV& p) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), p, 1);
      },
-     [](Scene& s) { return s.editor.selectionSet; }},
+     [](ContractScene& s) { return s.editor.selectionSet; }},
     {"KSREditorMode2",
-     [](Scene& s, const QORRawCollPV& p) {
+     [](ContractScene& s, const QORRawCollPV& p) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), p, 2);
      },
-     [](Scene& s) { return s.editor.highlightSet; }},
+     [](ContractScene& s) { return s.editor.highlightSet; }},
     {"KSREditorMode3",
-     [](Scene& s, const QORRawCollPV& p) {
+     [](ContractScene& s, const QORRawCollPV& p) {
        return Svc::XHighlightInKSREditor(s.editor.Identity(), p, 3);
      },
-     [](Scene& s) { return s.editor.selectionSet; }},
+     [](ContractScene& s) { return s.editor.selectionSet; }},
     {"RFLPEditor",
-     [](Scene& s, const QORRawCollPV& p) {
+     [](ContractScene& s, const QORRawCollPV& p) {
        return Svc::XHighlightInRFLPEditor(s.editor.Identity(), p);
      },
-     [](Scene& s) { return s.editor.selectionSet; }},
+     [](ContractScene& s) { return s.editor.selectionSet; }},
     // The layout's last window is the product-structure editor here, so
     // that its answer is the call's.
     {"SelectionMode1",
-     [](Scene& s, const QORRawCollPV& p) {
+     [](ContractScene& s, const QORRawCollPV& p) {
        Object* editorOnly = s.world.Find("editorOnly");
        if (editorOnly == nullptr)
          editorOnly = &s.world.AddLayout("editorOnly", {s.world.Find("w1")});
        s.world.SetCurrentLayout(editorOnly);
        return SelectLeaves(p, 1);
      },
-     [](Scene& s) { return s.editor.selectionSet; }},
-    {"SelectionMode2", [](Scene&, const QORRawCollPV& p) { return SelectLeaves(p, 2); },
-     [](Scene& s) { return s.editor.highlightSet; }},
+     [](ContractScene& s) { return s.editor.selectionSet; }},
+    {"SelectionMode2", [](ContractScene&, const QORRawCollPV& p) { return SelectLeaves(p, 2); },
+     [](ContractScene& s) { return s.editor.highlightSet; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, InstancesOnlyTest, ::testing::ValuesIn(kInstanceCases),

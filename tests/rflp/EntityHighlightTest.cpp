@@ -140,19 +140,19 @@ TEST_F(EntityHighlightTest, AnObjectThatIsBothReferenceAndInstanceIsAReference) 
 
 // ---- the target set and the flag
 
-struct ModeCase {
+struct HighlightModeCase {
   int mode;
   bool highlightSet;
 };
-void PrintTo(const ModeCase& c, std::ostream* os) {
+void PrintTo(const HighlightModeCase& c, std::ostream* os) {
   *os << "mode " << c.mode << (c.highlightSet ? ", highlight set" : ", selection set");
 }
 
 class EntityHighlightModeTest : public EntityHighlightTest,
-                                public ::testing::WithParamInterface<ModeCase> {};
+                                public ::testing::WithParamInterface<HighlightModeCase> {};
 
 TEST_P(EntityHighlightModeTest, PublishesIntoTheModesSetWithImmediateNotification) {
-  const ModeCase& c = GetParam();
+  const HighlightModeCase& c = GetParam();
 
   EXPECT_HR(S_OK, Highlight(i1, c.mode));
 
@@ -171,12 +171,12 @@ TEST_P(EntityHighlightModeTest, PublishesIntoTheModesSetWithImmediateNotificatio
 
 INSTANTIATE_TEST_SUITE_P(Modes, EntityHighlightModeTest,
                          // clang-format off
-                         ::testing::Values(ModeCase{1, false},
-                                           ModeCase{2, true},
-                                           ModeCase{3, false},
-                                           ModeCase{0, false},
-                                           ModeCase{4, false},
-                                           ModeCase{-1, false}));
+                         ::testing::Values(HighlightModeCase{1, false},
+                                           HighlightModeCase{2, true},
+                                           HighlightModeCase{3, false},
+                                           HighlightModeCase{0, false},
+                                           HighlightModeCase{4, false},
+                                           HighlightModeCase{-1, false}));
 // clang-format on
 
 TEST_F(EntityHighlightTest, WithoutTheModesSetEverythingRunsAndNothingIsPublished) {

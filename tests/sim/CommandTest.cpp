@@ -20,6 +20,7 @@
 #include "Cli.h"
 #include "JsonText.h"
 #include "QORPlatform.h"
+#include "RunCommand.h"
 #include "qorsim/World.h"
 
 namespace {
@@ -28,19 +29,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Ran Command(const std::vector<std::string>& args,
-            const qorksrx::sim::RunOptions& hooks = qorksrx::sim::RunOptions(),
-            const qorksrx::sim::Console& console = qorksrx::sim::Console()) {
-  std::ostringstream out, err;
-  const int status = qorksrx::sim::Main(args, out, err, hooks, console);
-  return Ran{status, out.str(), err.str()};
-}
+using qorksrx_sim_test::Command;
+using qorksrx_sim_test::Ran;
 
 std::string File(const std::string& name, const std::string& text) {
   const std::string path = ::testing::TempDir() + name;

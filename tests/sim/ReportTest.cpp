@@ -14,6 +14,7 @@
 #include "JsonText.h"
 #include "QORPlatform.h"
 #include "Report.h"
+#include "RunCommand.h"
 #include "ScenarioReader.h"
 #include "qorsim/World.h"
 
@@ -278,18 +279,8 @@ TEST(Report, MismatchesGoToTheirStep) {
   EXPECT_EQ(r.data["steps"][1]["modeName"], "mode 3 XHighlightSelectInstances");
 }
 
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Ran Command(const std::vector<std::string>& args,
-            const qorksrx::sim::RunOptions& hooks = qorksrx::sim::RunOptions()) {
-  std::ostringstream out, err;
-  const int status = qorksrx::sim::Main(args, out, err, hooks);
-  return Ran{status, out.str(), err.str()};
-}
+using qorksrx_sim_test::Command;
+using qorksrx_sim_test::Ran;
 
 TEST(ReportCommand, WritesThePageOrSaysWhyNot) {
   const std::string bike = kExamples + "/bike.json";

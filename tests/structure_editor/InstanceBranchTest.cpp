@@ -615,8 +615,6 @@ TEST_F(InstanceBranchTest, TheRFLPWayLeavesNothingHeldAfterAnyFailureOrException
   }
 }
 
-}  // namespace
-
 // The RFLP highlight takes the node and the entity by value. Their copies are
 // made, and given back, in one order on every compiler: the node's reference
 // first, the entity's first back (left to the compiler, clang and GCC differ).
@@ -641,3 +639,5 @@ TEST_F(InstanceBranchTest, TheRFLPWayCopiesTheNodeThenTheEntityAndGivesBackTheEn
                           "productView.Release() via QORIImmUITreeNode",
                           "leaf.Release() via QORIPLMNavInstance"));
 }
+
+}  // namespace

@@ -60,7 +60,7 @@ class PortTest : public WorldTest {
   Object& before;
 };
 
-struct WayCase {
+struct PortWayCase {
   const char* name;
   std::function<void(PortTest&, qorsim::World&)> setUp;
   std::vector<std::string> published;
@@ -68,13 +68,13 @@ struct WayCase {
   int ownerCalls;  // GetOwner
   int builds;      // BuildPathElement of the linkable object
 };
-void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PortWayCase& c, std::ostream* os) { *os << c.name; }
 
 class PortWayTest : public PortTest,
-                    public ::testing::WithParamInterface<std::tuple<WayCase, int>> {};
+                    public ::testing::WithParamInterface<std::tuple<PortWayCase, int>> {};
 
 TEST_P(PortWayTest, PublishesTheFirstElementThatAWayYields) {
-  const WayCase& c = std::get<0>(GetParam());
+  const PortWayCase& c = std::get<0>(GetParam());
   const int mode = std::get<1>(GetParam());
   c.setUp(*this, world);
   // The element's allocation shows in the journal of lifetimes.
@@ -111,7 +111,7 @@ void Way1Fails(PortTest&, qorsim::World& world) {
   world.Script("BuildPathElement", world.Find("link"), FaultKind::Fail, kHostFailure, 1);
 }
 
-const WayCase kWays[] = {
+const PortWayCase kPortWays[] = {
     {"UnderTheRootPath", [](PortTest&, qorsim::World&) {}, {"root/link"}, S_OK, 0, 1},
     {"UnderTheRootPathOtherSuccess",
      [](PortTest&, qorsim::World& world) {
@@ -314,14 +314,15 @@ const WayCase kWays[] = {
      1},
 };
 
-std::string WayCaseName(const ::testing::TestParamInfo<std::tuple<WayCase, int>>& info) {
+std::string PortWayCaseName(const ::testing::TestParamInfo<std::tuple<PortWayCase, int>>& info) {
   return std::string(std::get<0>(info.param).name) + "_Mode" +
          std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PortWayTest,
-                         ::testing::Combine(::testing::ValuesIn(kWays), ::testing::Values(1, 2, 3)),
-                         WayCaseName);
+                         ::testing::Combine(::testing::ValuesIn(kPortWays),
+                                            ::testing::Values(1, 2, 3)),
+                         PortWayCaseName);
 
 TEST_F(PortTest, EachPortOfTheListGetsItsOwnElement) {
   Object& second = world.AddPort("second", &owner, nullptr);
