@@ -1,5 +1,5 @@
-# Checks that every code block of the guide that names its source, on the
-# line before it as
+# Checks that every code block of a document (the callers' guide, the
+# scenario format) that names its source, on the line before it as
 #
 #   <!-- from examples/FILE -->
 #
