@@ -76,6 +76,21 @@ READ_SAFETY = r"""
 """
 
 
+# The page's links within itself, and those whose target is missing.
+READ_LINKS = r"""
+(() => {
+  const links = Array.from(document.querySelectorAll('a[href^="#"]'));
+  return {
+    dangling: links.filter(a => !document.getElementById(a.getAttribute('href').slice(1)))
+        .map(a => a.getAttribute('href')),
+    initial: Array.from(document.querySelectorAll('section.step dd.res.initial'))
+        .filter(dd => dd.querySelector('a[href="#about-results"]'))
+        .map(dd => +dd.closest('section.step').dataset.step),
+  };
+})()
+"""
+
+
 def expand(marks):
     """[path, "1,1", 2] -> sorted [(path, 1), (path, 1), (path, None), (path, None)]."""
     out = []
@@ -328,6 +343,13 @@ def main():
                 scenario = json.load(f)
             checked, mark_failures = check_marks(name, scenario, b.evaluate(READ_MARKS))
             failures.extend(mark_failures)
+            links = b.evaluate(READ_LINKS)
+            failures.extend("%s: a link to %s, which is not on the page" % (name, href)
+                            for href in links["dangling"])
+            # The default example's instance steps say why they return E_FAIL.
+            if name == "bike" and links["initial"] != [1, 2, 3, 5]:
+                failures.append("bike: the steps that explain their E_FAIL are %s, expected "
+                                "[1, 2, 3, 5]" % links["initial"])
             print("%s: %d bytes, opened in %.2f s, %d sets checked, %d problem(s)" %
                   (name, os.path.getsize(page), seconds, checked,
                    len(problems) + len(mark_failures) + (0 if ready else 1)))
