@@ -384,7 +384,9 @@ bool TakesTheInstanceWay(const ObjectSpec& o) {
 // content highlighter or X manager answered for an editor, and the driver
 // went on to the paths in the last editor it prepared (a missing target set
 // also gives E_FAIL, before any path).
-bool ResultUnwritten(const Scenario& scenario, const StepSpec& step, const StepOutcome& s,
+using Specs = std::unordered_map<std::string, const ObjectSpec*>;
+
+bool ResultUnwritten(const Specs& specs, const StepSpec& step, const StepOutcome& s,
                      const std::vector<CallGroup>& groups) {
   if (s.exception || s.result != kFail) return false;
   for (const CallsOutcome& c : s.contentCalls) {
@@ -393,8 +395,6 @@ bool ResultUnwritten(const Scenario& scenario, const StepSpec& step, const StepO
   for (const CallsOutcome& c : s.xManagerCalls) {
     if (!c.xPaths.empty()) return false;
   }
-  std::unordered_map<std::string, const ObjectSpec*> specs;
-  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
   std::vector<Ref> leaves;
   switch (step.member) {
     case Member::SelectionList:
@@ -443,8 +443,9 @@ bool ResultUnwritten(const Scenario& scenario, const StepSpec& step, const StepO
 void ShowTexts(Json& value) {
   if (value.is_string()) {
     std::string& text = value.get_ref<std::string&>();
-    std::string shown = Shown(text);
-    if (shown != text) text = std::move(shown);
+    // Printable ASCII, nearly every text, shows as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return;
+    text = Shown(text);
   } else if (value.is_structured()) {
     for (Json& child : value) ShowTexts(child);
   }
@@ -454,6 +455,8 @@ void ShowTexts(Json& value) {
 
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
                 const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
+  Specs specs;
+  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
     const StepSpec& spec = scenario.steps[i];
@@ -561,7 +564,7 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
         spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
     std::vector<std::unordered_set<std::string>> leaves;
     const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace, leaves);
-    j["resultUnwritten"] = ResultUnwritten(scenario, spec, s, groups);
+    j["resultUnwritten"] = ResultUnwritten(specs, spec, s, groups);
     struct ItemFacts {
       std::vector<const CallGroup*> groups;
       std::size_t calls = 0, failed = 0, faults = 0;
@@ -593,10 +596,18 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
     }
     // An X manager or a content highlighter takes the paths of every item
     // at once: each path goes to the items whose identifier is its leaf.
+    std::unordered_map<std::string, std::vector<std::size_t>> byLeaf;  // filled when needed
+    bool indexed = false;
     const auto handOver = [&](const std::string& leaf, const std::string& text) {
-      for (std::size_t k = 0; k < items.size() && k < leaves.size(); ++k) {
-        if (leaves[k].count(leaf) != 0) items[k].handedOver.push_back(text);
+      if (!indexed) {
+        indexed = true;
+        for (std::size_t k = 0; k < items.size() && k < leaves.size(); ++k) {
+          for (const std::string& l : leaves[k]) byLeaf[l].push_back(k);
+        }
       }
+      const auto it = byLeaf.find(leaf);
+      if (it == byLeaf.end()) return;
+      for (std::size_t k : it->second) items[k].handedOver.push_back(text);
     };
     for (const CallsOutcome& c : s.xManagerCalls) {
       for (const auto& call : c.xPaths) {
@@ -669,12 +680,11 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
         std::string whole = PathText(spec.paths[k]);
         if (ShortPath(whole) != whole) item["path"] = std::move(whole);
       }
-      item.update(Json{{"published", f.published.size()},
-                       {"published", f.published.size()},
-                       {"handedOver", f.handedOver.size()},
-                       {"failed", f.failed},
-                       {"faults", f.faults},
-                       {"groups", std::move(g)}});
+      item["published"] = f.published.size();
+      item["handedOver"] = f.handedOver.size();
+      item["failed"] = f.failed;
+      item["faults"] = f.faults;
+      item["groups"] = std::move(g);
       itemList.push_back(std::move(item));
     }
     j["items"] = std::move(itemList);
