@@ -2,7 +2,9 @@
 // its place in the file, lower case, no final period) or a valid scenario.
 // A small valid scenario is also run, and the host's audit must stay clean;
 // the smallest are also printed by the command, whose text must hold no
-// character that could steer a terminal.
+// character that could steer a terminal, and drawn as a report page, whose
+// scenario texts must all stay inside its data block, escaped as on the
+// terminal.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +12,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Cli.h"
+#include "Report.h"
 #include "Runner.h"
 #include "ScenarioReader.h"
 
@@ -39,6 +43,56 @@ std::size_t RawControl(const std::string& text) {
     if (c == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9) return i;
   }
   return std::string::npos;
+}
+
+// The page around its data block, as written for no data at all: what comes
+// before the block's text and what comes after it.
+struct PageFrame {
+  std::string before, after;
+};
+
+const PageFrame& EmptyPage() {
+  static const PageFrame frame = [] {
+    const qorksrx::sim::Json none = qorksrx::sim::Json::object();
+    std::ostringstream page;
+    qorksrx::sim::WriteReport(page, none);
+    const std::string html = page.str();
+    const std::string open = "id=\"report-data\">";
+    const std::size_t at = html.find(open);
+    if (at == std::string::npos) Fail("the page has no data block", html.substr(0, 200));
+    const std::size_t from = at + open.size();
+    return PageFrame{html.substr(0, from),
+                     html.substr(from + qorksrx::sim::EmbeddedJson(none).size())};
+  }();
+  return frame;
+}
+
+// The report page of a run: the same page as for no data but for the data
+// block, which holds the data and nothing that could end it, open a comment
+// or a tag, or steer the text around it.
+void CheckReport(const qorksrx::sim::Scenario& scenario, const qorksrx::sim::RunOutcome& run,
+                 const std::vector<qorksrx::sim::Mismatch>& mismatches) {
+  const qorksrx::sim::Json data = qorksrx::sim::ReportData("f", scenario, run, mismatches);
+  std::ostringstream page;
+  qorksrx::sim::WriteReport(page, data);
+  const std::string html = page.str();
+  const PageFrame& frame = EmptyPage();
+  const std::string block = qorksrx::sim::EmbeddedJson(data);
+  if (html.size() != frame.before.size() + block.size() + frame.after.size() ||
+      html.compare(0, frame.before.size(), frame.before) != 0 ||
+      html.compare(frame.before.size(), block.size(), block) != 0 ||
+      html.compare(html.size() - frame.after.size(), frame.after.size(), frame.after) != 0) {
+    Fail("the page differs from the empty page outside its data block", block.substr(0, 200));
+  }
+  const std::size_t markup = block.find_first_of("<>&");
+  if (markup != std::string::npos) {
+    Fail("markup characters in the data block", block.substr(markup < 40 ? 0 : markup - 40, 80));
+  }
+  const std::size_t raw = RawControl(block);
+  if (raw != std::string::npos) {
+    Fail("a raw control character in the data block", block.substr(raw < 40 ? 0 : raw - 40, 80));
+  }
+  if (qorksrx::sim::Json::parse(block) != data) Fail("the data block reads back otherwise", "");
 }
 
 }  // namespace
@@ -70,12 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& line : step.audit) Fail("the host's audit is not clean", line);
     }
   }
-  qorksrx::sim::Compare(scenario, run);
+  const std::vector<qorksrx::sim::Mismatch> mismatches = qorksrx::sim::Compare(scenario, run);
   if (work > 100) return 0;
+  CheckReport(scenario, run, mismatches);
   // The text that reaches a terminal, with every part of the output.
   std::ostringstream out;
   qorksrx::sim::PrintRunText(out, "f", scenario, run);
-  for (const qorksrx::sim::Mismatch& m : qorksrx::sim::Compare(scenario, run)) out << m.message;
+  for (const qorksrx::sim::Mismatch& m : mismatches) out << m.message;
   const std::string shown = out.str();
   const std::size_t at = RawControl(shown);
   if (at != std::string::npos) {

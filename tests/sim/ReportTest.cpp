@@ -51,6 +51,7 @@ Reported Report(const std::string& text,
   r.run = qorksrx::sim::RunScenario(r.scenario, run);
   r.data = qorksrx::sim::ReportData("file.json", r.scenario, r.run,
                                     qorksrx::sim::Compare(r.scenario, r.run), options);
+  EXPECT_TRUE(r.run.AuditClean());
   return r;
 }
 
@@ -277,6 +278,141 @@ TEST(Report, MismatchesGoToTheirStep) {
               ElementsAre("result: expected E_FAIL (0x80004005), got S_OK"));
   EXPECT_EQ(r.data["steps"][1]["resultText"], "S_OK");
   EXPECT_EQ(r.data["steps"][1]["modeName"], "mode 3 XHighlightSelectInstances");
+}
+
+TEST(Report, ScenarioTextIsShownAsOnTheTerminal) {
+  // Bidirectional controls, a NUL, a C1 control and a no-break space would
+  // reorder, hide or blur the text around them: each shows as its escape.
+  const Reported r = Report(R"({"description": "\u202eevil\u0000 end",
+    "objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [
+      {"title": "\u2067abc\u2069 \u0085x\u00a0y", "call": "XHighlightInKSREditor",
+       "editor": "Structure", "paths": [["Frame"]], "mode": 3,
+       "expect": {"result": "E_FAIL"}}]})");
+  EXPECT_EQ(r.data["description"], "\\u202eevil\\x00 end");
+  const Json& step = r.data["steps"][0];
+  EXPECT_EQ(step["title"], "\\u2067abc\\u2069 \\u0085x\\u00a0y");
+  EXPECT_THAT(step["call"].get<std::string>(), HasSubstr("Structure"));
+  EXPECT_EQ(step["items"][0]["label"], "path 1: Frame");
+  // The page carries no such character anywhere.
+  std::ostringstream page;
+  qorksrx::sim::WriteReport(page, r.data);
+  for (const char* raw : {"\u202e", "\u2067", "\u2069", "\u00a0", "\u0085"}) {
+    EXPECT_EQ(page.str().find(raw), std::string::npos) << raw;
+  }
+  EXPECT_EQ(page.str().find("\\u0000"), std::string::npos);
+}
+
+TEST(Report, ALongPathIsShortenedInItsItemAndKeptWhole) {
+  // A path of 30 components, each under the one before.
+  std::string objects = R"({"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]})";
+  std::string chain = "\"Bike\"", path, whole;
+  for (int k = 0; k < 30; ++k) {
+    const std::string id = "L" + std::to_string(k);
+    chain += ", \"" + id + "\"";
+    path += (k ? ", \"" : "\"") + id + "\"";
+    whole += (k ? "/" : "") + id;
+    objects +=
+        ", {\"id\": \"" + id + "\", \"kind\": \"component\", \"buildChain\": [" + chain + "]}";
+  }
+  const Reported r = Report("{\"objects\": [" + objects +
+                            "], \"steps\": [{\"call\": \"XHighlightInKSREditor\", \"editor\": "
+                            "\"Structure\", \"paths\": [[" +
+                            path + "], [\"L3\"]], \"mode\": 3}]}");
+  const Json& items = r.data["steps"][0]["items"];
+  EXPECT_EQ(items[0]["label"], "path 1: L0/L1/L2/L3/L4/L5/... 18 more .../L24/L25/L26/L27/L28/L29");
+  EXPECT_EQ(items[0]["path"], whole);
+  EXPECT_EQ(items[0]["outcome"],
+            "published 1: Structure.cso \u2190 Bike/L0/L1/L2/L3/L4/... 19 more "
+            ".../L24/L25/L26/L27/L28/L29");
+  // A short path is its label alone.
+  EXPECT_EQ(items[1]["label"], "path 2: L3");
+  EXPECT_FALSE(items[1].contains("path"));
+}
+
+TEST(Report, SaysWhenTheResultIsTheInitialValueThatTheInstanceWayLeaves) {
+  struct Case {
+    std::string file;
+    std::vector<bool> unwritten;  // by step
+  };
+  for (const Case& c : {
+           // Picked instances in both editors; a plain component; the RFLP entry.
+           Case{"bike.json", {true, true, true, false, true}},
+           // A plain component first writes the result.
+           Case{"instances-fallback.json", {true, true, true, false}},
+           Case{"instances-rflp.json", {true, true, true, true, true, true}},
+           // Ports write it, also E_FAIL; the RFLP entry's E_FAIL when nothing is
+           // loaded, or no selection set, comes before any path.
+           Case{"ports.json", {false, false, false, false, false}},
+           Case{"rflp-editor-entry.json", {false, false, false, false, false}},
+           Case{"plain-components.json", {false, false, false, false, false, false}},
+           // X managers give their own result; an object editor without a tree
+           // leaves a plain component unpublished.
+           Case{"object-editor.json", {false, false, false, false}},
+       }) {
+    const Reported r = Report(Slurp(kExamples + "/" + c.file));
+    ASSERT_EQ(r.data["steps"].size(), c.unwritten.size()) << c.file;
+    for (std::size_t i = 0; i < c.unwritten.size(); ++i) {
+      EXPECT_EQ(r.data["steps"][i]["resultUnwritten"], c.unwritten[i])
+          << c.file << ", step " << i + 1;
+    }
+  }
+  // An instance in an editor without its target set: E_FAIL before any
+  // path. One whose lookup a fault changed: the page does not guess.
+  const std::string world = R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Bare", "kind": "editor", "rootChain": ["Bike"], "selectionSet": null},
+      {"id": "Wheel", "kind": "reference"},
+      {"id": "W1", "kind": "instance", "reference": "Wheel",
+       "occurrences": {"Bike": ["W1@Bike"]}},
+      {"id": "W1@Bike", "kind": "occurrence", "buildChain": ["W1"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["W1"]], "mode": 1},
+      {"call": "XHighlightInKSREditor", "editor": "Bare", "paths": [["W1"]], "mode": 1},
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["W1"]], "mode": 1,
+       "faults": [{"op": "QueryObjectInSession", "target": "W1", "kind": "fail", "times": 1}]}]})";
+  const Reported r = Report(world);
+  EXPECT_EQ(r.data["steps"][0]["resultUnwritten"], true);
+  EXPECT_EQ(r.data["steps"][0]["published"], 1);
+  EXPECT_EQ(r.data["steps"][1]["resultText"], "E_FAIL (0x80004005)");
+  EXPECT_EQ(r.data["steps"][1]["resultUnwritten"], false);
+  EXPECT_EQ(r.data["steps"][2]["resultText"], "E_FAIL (0x80004005)");
+  EXPECT_EQ(r.data["steps"][2]["resultUnwritten"], false);
+}
+
+TEST(Report, ItemsAreCreditedWithWhatXManagersAndContentHighlightersReceived) {
+  // The only editor of the layout is an object editor whose edited object
+  // takes the paths itself.
+  const Reported x = Report(R"({"objects": [
+      {"id": "Sheet", "kind": "object", "offers": ["KeloXManager"]},
+      {"id": "Drawing", "kind": "objectEditor", "editedObject": "Sheet"},
+      {"id": "Window", "kind": "window", "editor": "Drawing"},
+      {"id": "Layout", "kind": "layout", "windows": ["Window"]},
+      {"id": "Frame", "kind": "component"},
+      {"id": "Wheel", "kind": "component"},
+      {"id": "Bell", "kind": "object"}],
+    "currentEditor": "Drawing", "currentLayout": "Layout",
+    "steps": [{"call": "XHighlightSelection", "objects": ["Frame", "Bell", "Wheel"], "mode": 1,
+               "expect": {"xManagerCalls": {"Sheet": [{"paths": [["Frame"], ["Wheel"]]}]}}}]})");
+  const Json& items = x.data["steps"][0]["items"];
+  EXPECT_EQ(items[0]["outcome"], "handed over 1: X manager Sheet \u2190 Frame");
+  EXPECT_EQ(items[0]["handedOver"], 1);
+  EXPECT_EQ(items[0]["published"], 0);
+  EXPECT_EQ(items[1]["outcome"], "nothing published");
+  EXPECT_EQ(items[1]["handedOver"], 0);
+  EXPECT_EQ(items[2]["outcome"], "handed over 1: X manager Sheet \u2190 Wheel");
+
+  // A content highlighter takes the loaded leaves, each credited to its path.
+  const Reported c = Report(Slurp(kExamples + "/content-highlighting.json"));
+  const Json& paths = c.data["steps"][0]["items"];
+  EXPECT_EQ(paths[0]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Frame");
+  EXPECT_EQ(paths[1]["outcome"], "nothing published");
+  EXPECT_EQ(paths[4]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Wheel");
 }
 
 using qorksrx_sim_test::Command;

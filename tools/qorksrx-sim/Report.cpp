@@ -9,6 +9,7 @@
 
 #include "ReportAssets.h"
 #include "ScenarioReader.h"
+#include "Text.h"
 
 namespace qorksrx {
 namespace sim {
@@ -232,15 +233,20 @@ std::vector<std::string> InputItems(const StepSpec& step) {
     case Member::InKSREditor:
     case Member::InRFLPEditor:
       for (std::size_t k = 0; k < step.paths.size(); ++k) {
-        out.push_back("path " + std::to_string(k + 1) + ": " + PathText(step.paths[k]));
+        out.push_back("path " + std::to_string(k + 1) + ": " + ShortPath(PathText(step.paths[k])));
       }
       break;
   }
   return out;
 }
 
+namespace {
+
+// The groups, and for each input item the identifiers whose resolution
+// belongs to it (a path's leaf; what a picked object's conversion asked for).
 std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<TraceCall>& calls) {
+                                  const std::vector<TraceCall>& calls,
+                                  std::vector<std::unordered_set<std::string>>& leaves) {
   std::unordered_map<std::string, const ObjectSpec*> specs;
   for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
 
@@ -251,8 +257,7 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
   if (step.member == Member::SelectionObject) picked.push_back(step.object);
   const bool selection =
       step.member == Member::SelectionList || step.member == Member::SelectionObject;
-  std::vector<std::unordered_set<std::string>> leaves(selection ? picked.size()
-                                                                : step.paths.size());
+  leaves.assign(selection ? picked.size() : step.paths.size(), {});
   if (!selection) {
     for (std::size_t k = 0; k < step.paths.size(); ++k) {
       const PathSpec& p = step.paths[k];
@@ -343,8 +348,115 @@ std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step
   return out;
 }
 
+}  // namespace
+
+std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
+                                  const std::vector<TraceCall>& calls) {
+  std::vector<std::unordered_set<std::string>> leaves;
+  return GroupCalls(scenario, step, calls, leaves);
+}
+
+namespace {
+
+constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
+
+int InterfaceIndex(const char* name) {
+  const std::vector<std::string>& names = InterfaceNames();
+  return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// An object that the driver resolves by the way of instances and
+// references: an instance or a reference that neither gave up its own
+// interface nor took on a representation's, which would come first.
+bool TakesTheInstanceWay(const ObjectSpec& o) {
+  if (o.kind != ObjectKind::Instance && o.kind != ObjectKind::Reference) return false;
+  const auto has = [](const std::vector<int>& list, const char* name) {
+    return std::find(list.begin(), list.end(), InterfaceIndex(name)) != list.end();
+  };
+  return !has(o.withdraws, "PLMNavInstance") && !has(o.withdraws, "PLMNavReference") &&
+         !has(o.offers, "PLMNavRepReference") && !has(o.offers, "PLMNavRepInstance");
+}
+
+// Whether the step's E_FAIL is the result's initial value, left as it was
+// because only the way of instances and references ran, which never writes
+// it. Said only when sure: every input item leads to an instance or a
+// reference (null and empty paths are skipped), no fault changed a call, no
+// content highlighter or X manager answered for an editor, and the driver
+// went on to the paths in the last editor it prepared (a missing target set
+// also gives E_FAIL, before any path).
+using Specs = std::unordered_map<std::string, const ObjectSpec*>;
+
+bool ResultUnwritten(const Specs& specs, const StepSpec& step, const StepOutcome& s,
+                     const std::vector<CallGroup>& groups) {
+  if (s.exception || s.result != kFail) return false;
+  for (const CallsOutcome& c : s.contentCalls) {
+    if (!c.content.empty()) return false;
+  }
+  for (const CallsOutcome& c : s.xManagerCalls) {
+    if (!c.xPaths.empty()) return false;
+  }
+  std::vector<Ref> leaves;
+  switch (step.member) {
+    case Member::SelectionList:
+      leaves = step.objects;
+      break;
+    case Member::SelectionObject:
+      leaves.push_back(step.object);
+      break;
+    case Member::InKSREditor:
+    case Member::InRFLPEditor:
+      for (const PathSpec& p : step.paths) {
+        if (!p.null && !p.ids.empty()) leaves.push_back(p.ids.back());
+      }
+      break;
+  }
+  if (leaves.empty()) return false;
+  for (const Ref& id : leaves) {
+    const auto it = specs.find(id);
+    if (it == specs.end() || !TakesTheInstanceWay(*it->second)) return false;
+  }
+  std::size_t lastEditor = 0, lastResolution = 0;
+  for (std::size_t i = 0; i < s.trace.size(); ++i) {
+    const TraceCall& c = s.trace[i];
+    if (c.fault) return false;
+    if (c.op == "GetEditor" || c.op == "GetCurrentEditor") lastEditor = i + 1;
+    if (c.op == "GetProxySpaceByPLMID") lastResolution = i + 1;
+  }
+  if (lastResolution <= lastEditor) return false;
+  if (step.member != Member::InRFLPEditor) return true;
+  // The RFLP entry looks every path up before it hands the loaded ones to
+  // the driver: the driver ran when an item was resolved twice.
+  std::vector<int> resolutions;
+  for (const CallGroup& g : groups) {
+    if (g.item < 0 || g.calls.empty() || s.trace[g.calls.front()].op != "GetProxySpaceByPLMID")
+      continue;
+    const std::size_t k = static_cast<std::size_t>(g.item);
+    if (resolutions.size() <= k) resolutions.resize(k + 1, 0);
+    if (++resolutions[k] >= 2) return true;
+  }
+  return false;
+}
+
+// Every text of the page's data as the terminal output shows scenario text:
+// controls, bidirectional controls and invisible spaces escaped, so that
+// none can reorder or hide what is around it on the page.
+void ShowTexts(Json& value) {
+  if (value.is_string()) {
+    std::string& text = value.get_ref<std::string&>();
+    // Printable ASCII, nearly every text, shows as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return;
+    text = Shown(text);
+  } else if (value.is_structured()) {
+    for (Json& child : value) ShowTexts(child);
+  }
+}
+
+}  // namespace
+
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
                 const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
+  Specs specs;
+  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
     const StepSpec& spec = scenario.steps[i];
@@ -448,11 +560,16 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
 
     // Input items and their calls.
     const std::vector<std::string> labels = InputItems(spec);
-    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace);
+    const bool selection =
+        spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
+    std::vector<std::unordered_set<std::string>> leaves;
+    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace, leaves);
+    j["resultUnwritten"] = ResultUnwritten(specs, spec, s, groups);
     struct ItemFacts {
       std::vector<const CallGroup*> groups;
       std::size_t calls = 0, failed = 0, faults = 0;
       std::vector<std::string> published;
+      std::vector<std::string> handedOver;  // to X managers and content highlighters
     };
     std::vector<ItemFacts> items(labels.size());
     std::vector<const CallGroup*> stepGroups;
@@ -473,7 +590,39 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
         f.faults += facts.faulted ? 1 : 0;
         std::string element;
         if (IsPublishing(c.op) && Between(c.args, "element=[", "]", element)) {
-          f.published.push_back(c.target + " \u2190 " + element);
+          f.published.push_back(c.target + " \u2190 " + ShortPath(element));
+        }
+      }
+    }
+    // An X manager or a content highlighter takes the paths of every item
+    // at once: each path goes to the items whose identifier is its leaf.
+    std::unordered_map<std::string, std::vector<std::size_t>> byLeaf;  // filled when needed
+    bool indexed = false;
+    const auto handOver = [&](const std::string& leaf, const std::string& text) {
+      if (!indexed) {
+        indexed = true;
+        for (std::size_t k = 0; k < items.size() && k < leaves.size(); ++k) {
+          for (const std::string& l : leaves[k]) byLeaf[l].push_back(k);
+        }
+      }
+      const auto it = byLeaf.find(leaf);
+      if (it == byLeaf.end()) return;
+      for (std::size_t k : it->second) items[k].handedOver.push_back(text);
+    };
+    for (const CallsOutcome& c : s.xManagerCalls) {
+      for (const auto& call : c.xPaths) {
+        for (const std::vector<std::string>& p : call) {
+          if (p.empty()) continue;
+          std::string path;
+          for (std::size_t n = 0; n < p.size(); ++n) path += (n ? "/" : "") + p[n];
+          handOver(p.back(), "X manager " + c.id + " \u2190 " + ShortPath(path));
+        }
+      }
+    }
+    for (const CallsOutcome& c : s.contentCalls) {
+      for (const ContentExpect& call : c.content) {
+        for (const std::string& component : call.components) {
+          handOver(component, "content highlighting of " + c.id + " \u2190 " + component);
         }
       }
     }
@@ -509,23 +658,34 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
     for (std::size_t k = 0; k < items.size(); ++k) {
       const ItemFacts& f = items[k];
       std::string outcome;
-      if (f.published.empty()) {
-        outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
-      } else {
-        outcome = "published " + std::to_string(f.published.size()) + ": ";
-        for (std::size_t p = 0; p < f.published.size() && p < 3; ++p) {
-          outcome += (p ? ", " : "") + f.published[p];
+      const auto list = [&outcome](const char* what, const std::vector<std::string>& texts) {
+        if (texts.empty()) return;
+        outcome += (outcome.empty() ? "" : "; ") + std::string(what) + " " +
+                   std::to_string(texts.size()) + ": ";
+        for (std::size_t p = 0; p < texts.size() && p < 3; ++p) {
+          outcome += (p ? ", " : "") + texts[p];
         }
-        if (f.published.size() > 3) outcome += ", ...";
+        if (texts.size() > 3) outcome += ", ...";
+      };
+      list("published", f.published);
+      list("handed over", f.handedOver);
+      if (outcome.empty()) {
+        outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
       }
       Json g = Json::array();
       for (const CallGroup* group : f.groups) g.push_back(groupJson(*group, kept[k]));
-      itemList.push_back(Json{{"label", labels[k]},
-                              {"outcome", outcome},
-                              {"published", f.published.size()},
-                              {"failed", f.failed},
-                              {"faults", f.faults},
-                              {"groups", std::move(g)}});
+      Json item{{"label", labels[k]}, {"outcome", outcome}};
+      // A long path shortened in the label is kept whole beside it.
+      if (!selection && k < spec.paths.size()) {
+        std::string whole = PathText(spec.paths[k]);
+        if (ShortPath(whole) != whole) item["path"] = std::move(whole);
+      }
+      item["published"] = f.published.size();
+      item["handedOver"] = f.handedOver.size();
+      item["failed"] = f.failed;
+      item["faults"] = f.faults;
+      item["groups"] = std::move(g);
+      itemList.push_back(std::move(item));
     }
     j["items"] = std::move(itemList);
     Json stepList = Json::array();
@@ -533,10 +693,11 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
     j["stepCalls"] = std::move(stepList);
     j["calls"] = s.trace.size();
     j["audit"] = s.audit;
+    ShowTexts(j);
     steps.push_back(std::move(j));
   }
-  return Json{{"file", file},
-              {"description", scenario.description},
+  return Json{{"file", Shown(file)},
+              {"description", Shown(scenario.description)},
               {"auditClean", run.AuditClean()},
               {"callsPerStep", options.callsPerStep},
               {"steps", std::move(steps)}};

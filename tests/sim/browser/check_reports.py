@@ -10,11 +10,15 @@ error or dialog, and in every step with set expectations each editor's
 marked nodes (in its tree and among the paths outside it) must be exactly
 what the step expects its selection set and its highlight set to receive,
 flags included. The first scenario's page is saved as a screenshot. With
---hostile, the scenarios' ids and texts try to inject markup: the page must
-show them as text and carry no element or script of theirs. With --large,
-a generated scenario of 500 components checks that a wide tree draws its
+--hostile, the scenarios' ids and texts try to inject markup or to reorder
+and hide text: the page must show them as text, as the terminal output
+shows them (controls and bidirectional controls escaped), each in an
+isolate, and carry no element or script of theirs. With --large, a
+generated scenario of 500 components checks that a wide tree draws its
 first rows only, opens whole on request, collapses, that the filter finds a
-node that was not drawn, and that the items come in pages with a filter.
+node that was not drawn, and that the items come in pages with a filter;
+and one whose path is thousands of levels deep, that the page stays as wide
+as the window and its item's whole path is one click away.
 
 Exit status 0 when every check holds, 1 otherwise (also when no browser is
 found: the message says how to install one or how to leave the test out).
@@ -61,9 +65,29 @@ READ_SAFETY = r"""
       'script:not(#report-data):not(:last-of-type)')).map(e => e.outerHTML.slice(0, 80)),
   texts: Array.from(document.querySelectorAll('.name, .id, .description, .title, code, .label, .outcome'))
       .map(e => e.textContent),
+  notIsolated: Array.from(document.querySelectorAll('.name, .id, .description, .title, code, .label, .outcome'))
+      .filter(e => getComputedStyle(e).unicodeBidi !== 'isolate').map(e => e.outerHTML.slice(0, 80)),
+  // Characters that would act on the text around them rather than show.
+  acting: Array.from(document.body.innerText.matchAll(/[\u0000-\u0008\u000b\u000e-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g))
+      .map(m => m[0].codePointAt(0).toString(16)),
   title: document.title,
   ready: document.body.dataset.ready === 'true',
 }))()
+"""
+
+
+# The page's links within itself, and those whose target is missing.
+READ_LINKS = r"""
+(() => {
+  const links = Array.from(document.querySelectorAll('a[href^="#"]'));
+  return {
+    dangling: links.filter(a => !document.getElementById(a.getAttribute('href').slice(1)))
+        .map(a => a.getAttribute('href')),
+    initial: Array.from(document.querySelectorAll('section.step dd.res.initial'))
+        .filter(dd => dd.querySelector('a[href="#about-results"]'))
+        .map(dd => +dd.closest('section.step').dataset.step),
+  };
+})()
 """
 
 
@@ -120,6 +144,22 @@ def check_marks(name, scenario, drawn):
                 failures.append("%s: step %d, set %s of no editor: drawn %s, expected %s" %
                                 (name, index + 1, loose["id"], got, want))
     return checked, failures
+
+
+def shown(text):
+    """A scenario text as the terminal output (and the page) shows it."""
+    out = []
+    for ch in text:
+        c = ord(ch)
+        if c < 0x20 or c == 0x7F:
+            out.append("\\x%02x" % c)
+        elif (0x80 <= c <= 0xA0 or c in (0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000) or
+              0x2000 <= c <= 0x200A or c in (0x061C, 0x200E, 0x200F) or
+              0x202A <= c <= 0x202E or 0x2066 <= c <= 0x2069):
+            out.append("\\u%04x" % c)
+        else:
+            out.append(ch)
+    return "".join(out)
 
 
 def all_texts(value):
@@ -206,6 +246,59 @@ def check_large(b, sim, out_dir, failures):
           (os.path.getsize(page), opened, got["first"], got["all"], got["foundText"]))
 
 
+# A path thousands of levels deep: how wide the page is, before and after
+# its item opens, and the whole path inside the item.
+DEEP = r"""
+(async () => {
+  const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+  const items = document.querySelector('#step-1 .items');
+  const width = () => ({page: document.documentElement.scrollWidth, items: items.scrollWidth,
+                        window: window.innerWidth});
+  const out = {closed: width()};
+  const summary = items.querySelector('details.item > summary');
+  out.label = summary.querySelector('.label').textContent;
+  const details = summary.parentElement;
+  const toggled = new Promise(r => details.addEventListener('toggle', r, {once: true}));
+  summary.click();
+  await toggled;
+  await frame();
+  out.open = width();
+  const whole = items.querySelector('details.item .wholepath .id');
+  out.whole = whole ? whole.textContent : null;
+  return out;
+})()
+"""
+
+
+def check_deep(b, sim, out_dir, failures, levels=3000):
+    ids = ["L%d" % k for k in range(levels)]
+    objects = [{"id": "Bike", "kind": "treeNode", "nodeType": 1},
+               {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]}]
+    objects += [{"id": i, "kind": "component"} for i in ids[:-1]]
+    objects.append({"id": ids[-1], "kind": "component", "buildChain": ["Bike"] + ids})
+    scenario = os.path.join(out_dir, "deep.json")
+    with open(scenario, "w") as f:
+        json.dump({"objects": objects, "steps": [
+            {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [ids], "mode": 3}]}, f)
+    page = os.path.join(out_dir, "deep.html")
+    subprocess.run([sim, "report", scenario, "-o", page], check=True, stdout=subprocess.DEVNULL)
+    b.open(page)
+    got = b.evaluate(DEEP)
+    failures.extend("deep: %s" % p for p in b.problems())
+    for state in ("closed", "open"):
+        w = got[state]
+        if w["page"] > w["window"] or w["items"] > w["window"]:
+            failures.append("deep: with the item %s the page is %d pixels wide, its items %d, "
+                            "in a window of %d" % (state, w["page"], w["items"], w["window"]))
+    if len(got["label"]) > 200:
+        failures.append("deep: the item's label is %d characters long" % len(got["label"]))
+    if got["whole"] != "/".join(ids):
+        failures.append("deep: the opened item shows %r, not its whole path" %
+                        (got["whole"] or "")[:80])
+    print("deep: %d levels, page %d pixels wide (item open: %d), label %r" %
+          (levels, got["closed"]["page"], got["open"]["page"], got["label"][:120]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--sim", required=True, help="the qorksrx-sim program")
@@ -250,6 +343,13 @@ def main():
                 scenario = json.load(f)
             checked, mark_failures = check_marks(name, scenario, b.evaluate(READ_MARKS))
             failures.extend(mark_failures)
+            links = b.evaluate(READ_LINKS)
+            failures.extend("%s: a link to %s, which is not on the page" % (name, href)
+                            for href in links["dangling"])
+            # The default example's instance steps say why they return E_FAIL.
+            if name == "bike" and links["initial"] != [1, 2, 3, 5]:
+                failures.append("bike: the steps that explain their E_FAIL are %s, expected "
+                                "[1, 2, 3, 5]" % links["initial"])
             print("%s: %d bytes, opened in %.2f s, %d sets checked, %d problem(s)" %
                   (name, os.path.getsize(page), seconds, checked,
                    len(problems) + len(mark_failures) + (0 if ready else 1)))
@@ -261,10 +361,16 @@ def main():
                 if safety["foreign"]:
                     failures.append("%s: elements made from scenario text: %s" %
                                     (name, safety["foreign"]))
-                shown = "\n".join(safety["texts"]) + "\n" + safety["title"]
+                drawn = "\n".join(safety["texts"]) + "\n" + safety["title"]
                 for text in set(all_texts(scenario)):
-                    if "<" in text and text not in shown:
+                    if ("<" in text or shown(text) != text) and shown(text) not in drawn:
                         failures.append("%s: the text %r is not shown as text" % (name, text))
+                if safety["acting"]:
+                    failures.append("%s: characters that act on the text around them: %s" %
+                                    (name, sorted(set(safety["acting"]))))
+                if safety["notIsolated"]:
+                    failures.append("%s: scenario text outside an isolate: %s" %
+                                    (name, safety["notIsolated"][:3]))
             if index == 0 and args.screenshot:
                 shot = os.path.join(args.out, args.screenshot)
                 # The page down to the end of its first step, with the
@@ -284,6 +390,7 @@ def main():
                 print("%s: screenshot %s" % (name, shot))
         if args.large:
             check_large(b, args.sim, args.out, failures)
+            check_deep(b, args.sim, args.out, failures)
     for f in failures:
         print("FAIL " + f)
     print("check_reports: %d scenario(s), %s" %

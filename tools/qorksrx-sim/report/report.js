@@ -380,10 +380,16 @@
     d.dataset.item = String(k);
     var s = add(d, el('summary'));
     add(s, el('span', 'label', item.label));
-    add(s, el('span', item.published ? 'outcome lit' : 'outcome dark', ' \u2014 ' + item.outcome));
+    if (item.path) s.title = 'open for the whole path';
+    add(s, el('span', item.published || item.handedOver ? 'outcome lit' : 'outcome dark',
+              ' \u2014 ' + item.outcome));
     if (item.failed) add(s, el('span', 'badge bad', '\u2717 ' + count(item.failed, 'failed call')));
     if (item.faults) add(s, el('span', 'badge fault', 'FAULT \u00d7' + item.faults));
     lazy(d, function () {
+      if (item.path) {
+        var whole = add(d, el('p', 'wholepath', 'whole path: '));
+        add(whole, el('span', 'id', item.path));
+      }
       if (!item.groups.length) add(d, el('p', 'note', 'no platform call was made for it'));
       item.groups.forEach(function (g) { drawGroup(d, g); });
     });
@@ -429,6 +435,7 @@
         chosen = [];
         items.forEach(function (item, k) {
           if (!q || item.label.toLowerCase().indexOf(q) >= 0 ||
+              (item.path && item.path.toLowerCase().indexOf(q) >= 0) ||
               item.outcome.toLowerCase().indexOf(q) >= 0) {
             chosen.push(k);
           }
@@ -442,6 +449,14 @@
   }
 
   // ---- the page
+
+  var ABOUT_RESULTS = 'about-results';
+  function unwrittenLink(parent, before, after) {
+    add(parent, el('span', 'note', before));
+    var a = add(parent, el('a', null, 'why'));
+    a.href = '#' + ABOUT_RESULTS;
+    add(parent, el('span', 'note', after));
+  }
 
   var page = document.getElementById('report');
   document.title = 'qorksrx-sim report: ' + data.file;
@@ -482,7 +497,8 @@
     var a = add(li, el('a', null, s.title || s.call));
     a.href = '#step-' + n;
     add(li, el('span', null, ' \u2014 '));
-    add(li, el('span', s.ok ? 'res' : 'res bad', s.resultText));
+    add(li, el('span', s.ok ? 'res' : s.resultUnwritten ? 'res initial' : 'res bad', s.resultText));
+    if (s.resultUnwritten) unwrittenLink(li, ' (initial value: ', ')');
     add(li, el('span', null, ', ' + count(s.published, 'element') + ' published'));
     if (s.expect !== null) {
       var bad = s.expect.mismatches.length;
@@ -499,7 +515,12 @@
     var dl = add(sec, el('dl', 'facts'));
     fact(dl, 'member', s.member);
     fact(dl, 'mode', s.modeName === null ? 'none (this member takes no mode)' : s.modeName);
-    fact(dl, 'result', s.resultText, s.ok ? 'res' : 'res bad');
+    var res = fact(dl, 'result', s.resultText, s.ok ? 'res' : s.resultUnwritten ? 'res initial' : 'res bad');
+    if (s.resultUnwritten) {
+      add(res, el('span', 'note', ' \u2014 the result\'s initial value: the way of instances and ' +
+                                   'references leaves the result unwritten '));
+      unwrittenLink(res, '(', ')');
+    }
     fact(dl, 'published', count(s.published, 'element') + ' (every set of the world together)');
     fact(dl, 'expectations', s.expect === null ? 'none: this step is not checked'
                              : s.expect.mismatches.length ? count(s.expect.mismatches.length, 'mismatch', 'mismatches')
@@ -550,5 +571,24 @@
       s.audit.forEach(function (line) { add(au, el('li', null, line)); });
     }
   });
+  if (data.steps.some(function (s) { return s.resultUnwritten; })) {
+    var why = add(page, el('section', 'about'));
+    why.id = ABOUT_RESULTS;
+    add(why, el('h2', null, 'Why a step that published paths can return E_FAIL'));
+    add(why, el('p', null,
+        'XHighlightInKSREditor starts from E_FAIL, and only some of the ways it resolves a path ' +
+        'write the result: the build of a plain component\'s path, each path element of a ' +
+        'representation (S_OK) and the steps of a port; the last one written stands. The way of ' +
+        'instances and references never writes it. So a step whose paths all lead to instances ' +
+        'or references returns E_FAIL (0x80004005) even when it published paths, and one plain ' +
+        'component among them makes the result that component\'s build. XHighlightInRFLPEditor ' +
+        'returns what XHighlightInKSREditor returned; XHighlightSelection what the last editor ' +
+        'it went to returned.'));
+    add(why, el('p', 'note', 'A step is marked "initial value" when every one of its input ' +
+                               'items leads to an instance or a reference, no fault changed a ' +
+                               'call, and the paths were resolved in the last editor prepared. ' +
+                               'The scenario format\'s guide (docs/scenario-format.md of the ' +
+                               'sources, "The result") says the same.'));
+  }
   document.body.dataset.ready = 'true';
 })();
