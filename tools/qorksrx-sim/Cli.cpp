@@ -38,12 +38,13 @@ const char kUsage[] =
     "scenario from standard input; -- ends the options. OPTIONS:\n"
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
     "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
-    "Exit status: 0 done, 1 an expectation not met (or none given), 2 bad input\n"
-    "(nothing ran) or output that could not be written, 3 the host's audit\n"
-    "found a problem. See docs/scenario-format.md.\n";
+    "Exit status: 0 done, 1 an expectation not met, a fault that never acted or\n"
+    "nothing checked, 2 bad input (nothing ran), output that could not be\n"
+    "written or out of memory, 3 the host's audit found a problem. See\n"
+    "docs/scenario-format.md.\n";
 
 const char kRunHelp[] =
-    "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
+    "usage: qorksrx-sim run [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE\n"
     "Builds the scenario's world, runs its steps in order and prints, for each\n"
     "step, the call, its result with the number of path elements it published,\n"
     "what each editor's sets received and a picture of each tree editor's tree.\n"
@@ -59,7 +60,7 @@ const char kRunHelp[] =
     "2 bad input (or out of memory), 3 audit.\n";
 
 const char kTestHelp[] =
-    "usage: qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
+    "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE...\n"
     "Reads every file, then runs each and compares every step with its\n"
     "\"expect\": each mismatch is printed with its place in the file as expected\n"
     "against got, then one line per file:\n"
