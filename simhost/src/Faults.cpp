@@ -16,6 +16,7 @@ Outcome Internals::Decide(World& w, const Object* target, const char* op, const 
   }
   // The call's journal entry shows the fault, also one that raises.
   auto hit = [&](int rule, FaultKind kind, HRESULT hr) {
+    ++(rule < 0 ? s.failActed : s.rules[static_cast<std::size_t>(rule)].acted);
     if (entry >= 0 && entry < static_cast<long>(w.m_journal.size())) {
       w.m_journal[static_cast<std::size_t>(entry)].fault = Call::Fault{rule, kind, hr};
     }
@@ -43,6 +44,7 @@ void World::FailCall(long k, FaultKind kind, HRESULT hr, bool andAfter) {
   m_state->failKind = kind;
   m_state->failAfter = andAfter;
   m_state->failHr = hr;
+  m_state->failActed = 0;
   m_state->callBase = m_callCount;
 }
 
@@ -57,6 +59,12 @@ void World::ClearFaults() {
 }
 
 std::size_t World::ScriptedFaults() const { return m_state->rules.size(); }
+
+long World::FaultActed(std::size_t rule) const {
+  return rule < m_state->rules.size() ? m_state->rules[rule].acted : 0;
+}
+
+long World::FailCallActed() const { return m_state->failActed; }
 
 void World::DropFaults(std::size_t keep) {
   if (keep < m_state->rules.size()) m_state->rules.resize(keep);

@@ -144,6 +144,7 @@ struct FaultRule {
   CallMatch match;
   FaultKind kind = FaultKind::Fail;
   HRESULT hr = E_FAIL;
+  long acted = 0;  // calls it changed
 };
 
 struct CallHook {
@@ -166,6 +167,7 @@ struct World::State {
   bool failAfter = false;
   FaultKind failKind = FaultKind::Fail;
   HRESULT failHr = E_FAIL;
+  long failActed = 0;  // calls the FailCall changed
   long callBase = 0;
   // The standing problems (kept references, live objects) that the last
   // report showed: the world's end reports only what is new.

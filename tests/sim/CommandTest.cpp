@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +60,15 @@ std::string Scenario(const std::string& steps, const std::string& faults = "[]")
 const char kSelectBoth[] =
     R"({"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Wheel"]],
         "mode": 3)";
+
+// What `test --json` found unmet in one file: each entry's pointer.
+std::vector<std::string> Unmet(const std::string& file) {
+  const Ran r = Command({"test", "--json", file});
+  std::vector<std::string> out;
+  const auto doc = qorksrx::sim::Json::parse(r.out);
+  for (const auto& m : doc["results"][0]["mismatches"]) out.push_back(m["pointer"]);
+  return out;
+}
 
 TEST(Command, RunPrintsResultSetsAndTree) {
   const Ran r = Command({"run", File("run.json", Scenario(std::string(kSelectBoth) + "}"))});
@@ -210,8 +226,11 @@ TEST(Command, AFaultThroughOneInterfaceAndAFailedCallOfAnyKind) {
         "expect": {"sets": {"Structure.cso": {"received": [{"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}},
       )" + kSelectBoth + R"(, "clearFaults": true, "failCall": {"call": 2, "kind": "throw"},
         "expect": {"result": "exception", "sets": {}}})";
-  const Ran r = Command({"test", File("through.json", Scenario(steps))});
-  EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.out << r.err;
+  // Every expectation is met; the fault through PathAccess, which the
+  // build never goes through, is the one thing reported.
+  const std::string file = File("through.json", Scenario(steps));
+  EXPECT_EQ(Command({"test", file}).status, qorksrx::sim::kExitMismatch);
+  EXPECT_EQ(Unmet(file), std::vector<std::string>{"/steps/0/faults/0"});
 }
 
 TEST(Command, TheHostsPerItemCheckOnEveryExample) {
@@ -305,10 +324,13 @@ struct Exited {
   std::string err;
 };
 
-Exited Program(const std::string& arguments, const std::string& redirect = "") {
+// `prefix` comes before the program in the shell's command: a `cd DIR &&`,
+// a pipe that feeds it.
+Exited Program(const std::string& arguments, const std::string& redirect = "",
+               const std::string& prefix = "") {
   const std::string errFile = ::testing::TempDir() + "program-" + std::to_string(getpid()) + ".err";
   const std::string command =
-      std::string("'") + QORKSRX_SIM_PROGRAM + "' " + arguments + " 2>'" + errFile + "'" + redirect;
+      prefix + "'" + QORKSRX_SIM_PROGRAM + "' " + arguments + " 2>'" + errFile + "'" + redirect;
   Exited e{-1, "", ""};
   std::FILE* p = popen(command.c_str(), "r");
   if (p == nullptr) return e;
@@ -412,12 +434,197 @@ TEST(Command, OutputThatCannotBeWrittenExitsTwo) {
   EXPECT_EQ(full.status, qorksrx::sim::kExitBadInput);
   EXPECT_EQ(full.err, "qorksrx-sim: cannot write the output: No space left on device\n");
   EXPECT_EQ(Program("test '" + file + "'", " >/dev/full").status, qorksrx::sim::kExitBadInput);
+  // Output larger than a buffer, which fails before the end: the reason too.
+  const std::string bike = std::string(QORKSRX_EXAMPLES_DIR) + "/bike.json";
+  for (const std::string& args :
+       {"run --json '" + bike + "'", "run '" + bike + "'", "test --json '" + bike + "'",
+        "report '" + bike + "' -o -", "run --trace '" + bike + "'"}) {
+    const Exited e = Program(args, " >/dev/full");
+    EXPECT_EQ(e.status, qorksrx::sim::kExitBadInput) << args;
+    EXPECT_EQ(e.err, "qorksrx-sim: cannot write the output: No space left on device\n") << args;
+  }
   EXPECT_EQ(Program("--version", " >/dev/full").status, qorksrx::sim::kExitBadInput);
   // A reader that goes away early ends the program quietly, as it does other
   // tools: the large output does not fit in the pipe before the reader goes.
   const std::string big = File("big.json", DeepScenario(30000, 1));
   const Exited closed = Program("run --json '" + big + "'", " | head -c 1 >/dev/null");
   EXPECT_THAT(closed.err, IsEmpty());
+#endif
+}
+
+// A stream buffer whose reading fails as a closed descriptor's does: it
+// raises.
+class FailingBuffer : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("reading failed"); }
+};
+
+TEST(Command, StandardInputThatCannotBeReadIsAReasonNotAnAbort) {
+  FailingBuffer buffer;
+  std::istream in(&buffer);
+  qorksrx::sim::Console console;
+  console.in = &in;
+  const Ran r = Command({"run", "-"}, {}, console);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(r.err, ::testing::StartsWith("qorksrx-sim:<stdin>: cannot read standard input"));
+  EXPECT_THAT(r.out, IsEmpty());
+#if !defined(_WIN32)
+  // The program with its standard input closed.
+  const Exited e = Program("run -", " <&-");
+  EXPECT_EQ(e.status, qorksrx::sim::kExitBadInput) << e.err;
+  EXPECT_EQ(e.err, "qorksrx-sim:<stdin>: cannot read standard input: Bad file descriptor\n");
+#endif
+}
+
+TEST(Command, AnInputLargerThanTheLimitIsRefusedWhateverItIs) {
+  // A valid scenario of exactly 2,048 bytes.
+  std::string text = Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}");
+  text.insert(1, "\"description\": \"" + std::string(2048 - text.size() - 19, 'x') + "\", ");
+  ASSERT_EQ(text.size(), 2048u);
+  const std::string file = File("limit.json", text);
+  const std::string refused =
+      "larger than the input limit of 1024 bytes (1K) (--max-input-size raises it)\n";
+  // A regular file, refused by its size; at the limit, read.
+  const Ran r = Command({"test", "--max-input-size", "1K", file});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(r.err, "qorksrx-sim:" + file + ": " + refused);
+  EXPECT_THAT(r.out, IsEmpty());
+  EXPECT_EQ(Command({"test", "--max-input-size", "2048", file}).status, qorksrx::sim::kExitOk);
+  EXPECT_EQ(Command({"test", "--max-input-size", "2047", file}).status,
+            qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(Command({"test", file}).status, qorksrx::sim::kExitOk);  // the default: 1G
+  // Standard input, counted as it is read.
+  std::istringstream in(text);
+  qorksrx::sim::Console console;
+  console.in = &in;
+  const Ran s = Command({"run", "--max-input-size", "1k", "-"}, {}, console);
+  EXPECT_EQ(s.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(s.err, "qorksrx-sim:<stdin>: " + refused);
+#if !defined(_WIN32)
+  // A device that never ends, named or as standard input, and a pipe.
+  const Ran zero = Command({"run", "--max-input-size", "1K", "/dev/zero"});
+  EXPECT_EQ(zero.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(zero.err, "qorksrx-sim:/dev/zero: " + refused);
+  for (const auto& [redirect, prefix] :
+       {std::pair<std::string, std::string>{" </dev/zero", ""}, {"", "cat /dev/zero | "}}) {
+    const Exited e = Program("run --max-input-size 1K -", redirect, prefix);
+    EXPECT_EQ(e.status, qorksrx::sim::kExitBadInput) << prefix;
+    EXPECT_EQ(e.err, "qorksrx-sim:<stdin>: " + refused) << prefix;
+  }
+#endif
+  // Sizes: a positive number of bytes, with K, M or G.
+  for (const char* size :
+       {"", "0", "0K", "1X", "-1", "K", "1.5M", "1KB", "18446744073709551616", "17179869184G"}) {
+    const Ran bad = Command({"run", "--max-input-size", size, file});
+    EXPECT_EQ(bad.status, qorksrx::sim::kExitBadInput) << size;
+    EXPECT_THAT(bad.err, HasSubstr("is not a size")) << size;
+  }
+  for (const char* size : {"3M", "1g", "16777216G"}) {
+    EXPECT_EQ(Command({"test", "--max-input-size", size, file}).status, qorksrx::sim::kExitOk)
+        << size;
+  }
+  EXPECT_EQ(Command({"run", file, "--max-input-size"}).status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(Command({"help", "run"}).out, HasSubstr("--max-input-size SIZE"));
+  EXPECT_EQ(qorksrx::sim::kDefaultMaxInputSize, std::uint64_t{1} << 30);
+}
+
+TEST(Command, OutOfMemoryEndsWithAMessageAndExitTwo) {
+  const std::string file = File(
+      "memory.json", Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
+  struct Case {
+    const char* what;
+    std::function<void(qorsim::World&)> afterBuild;
+  };
+  const std::vector<Case> cases = {
+      {"building", [](qorsim::World&) { throw std::bad_alloc(); }},
+      // Inside the module's call, where no scripted fault raised it.
+      {"in a step",
+       [](qorsim::World& w) {
+         w.OnCall("BuildPathElement", nullptr, [] { throw std::bad_alloc(); });
+       }},
+  };
+  for (const Case& c : cases) {
+    qorksrx::sim::RunOptions hooks;
+    hooks.afterBuild = c.afterBuild;
+    for (const char* command : {"run", "test"}) {
+      const Ran r = Command({command, file}, hooks);
+      EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << c.what << ", " << command;
+      EXPECT_EQ(r.err, "qorksrx-sim: out of memory while running " + file + "\n") << c.what;
+      EXPECT_THAT(r.out, IsEmpty()) << c.what;
+    }
+  }
+  qorksrx::sim::RunOptions hooks;
+  hooks.afterBuild = cases[0].afterBuild;
+  const std::string page = ::testing::TempDir() + "memory.html";
+  const Ran r = Command({"report", file, "-o", page}, hooks);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(r.err, "qorksrx-sim: out of memory while running " + file + "\n");
+}
+
+TEST(Command, TheReportNeverOverwritesItsOwnScenario) {
+  const std::string text = Scenario(std::string(kSelectBoth) + "}");
+  const std::string file = File("own.json", text);
+  const std::string dir = ::testing::TempDir();
+  std::vector<std::string> names = {file, dir + "./own.json"};
+#if !defined(_WIN32)
+  const std::string hard = dir + "own-hard.json", soft = dir + "own-soft.json";
+  std::remove(hard.c_str());
+  std::remove(soft.c_str());
+  ASSERT_EQ(link(file.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(file.c_str(), soft.c_str()), 0);
+  names.push_back(hard);
+  names.push_back(soft);
+#endif
+  for (const std::string& page : names) {
+    const Ran r = Command({"report", file, "-o", page});
+    EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << page;
+    EXPECT_EQ(r.err, "qorksrx-sim:" + page + ": the report would overwrite its own scenario " +
+                         file + "\n");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              text);
+  }
+#if !defined(_WIN32)
+  // Read from standard input: the file behind it.
+  std::istringstream in(text);
+  qorksrx::sim::Console console;
+  console.in = &in;
+  console.inFd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(console.inFd, 0);
+  const Ran r = Command({"report", "-", "-o", hard}, {}, console);
+  close(console.inFd);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(r.err, HasSubstr("the report would overwrite its own scenario <stdin>\n"));
+#endif
+  // Another file is written.
+  EXPECT_EQ(Command({"report", file, "-o", dir + "own.html"}).status, qorksrx::sim::kExitOk);
+}
+
+TEST(Command, OptionsOfACommandLineTool) {
+  const std::string file = File("dash.json", Scenario(std::string(kSelectBoth) + "}"));
+  // -o - writes the page to standard output, and no file named "-".
+  const Ran page = Command({"report", file, "-o", "-"});
+  ASSERT_EQ(page.status, qorksrx::sim::kExitOk) << page.err;
+  EXPECT_THAT(page.out, ::testing::StartsWith("<!DOCTYPE html>"));
+  EXPECT_THAT(page.out, Not(HasSubstr("written to")));
+  EXPECT_THAT(page.err, IsEmpty());
+  std::ifstream dash("-");
+  EXPECT_FALSE(dash.good());
+  // -- ends the options.
+  const Ran ended = Command({"run", "--", "--trace"});
+  EXPECT_EQ(ended.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(ended.err, "qorksrx-sim:--trace: No such file or directory\n");
+  EXPECT_EQ(Command({"run", "--json", "--", file}).status, qorksrx::sim::kExitOk);
+  // --version takes nothing.
+  const Ran version = Command({"--version", "extra"});
+  EXPECT_EQ(version.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(version.err, ::testing::StartsWith("qorksrx-sim: --version takes no arguments\n"));
+  EXPECT_THAT(version.out, IsEmpty());
+#if !defined(_WIN32)
+  File("-x.json", Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
+  const Exited named = Program("test -- -x.json", "", "cd '" + ::testing::TempDir() + "' && ");
+  EXPECT_EQ(named.status, qorksrx::sim::kExitOk) << named.err;
+  EXPECT_EQ(named.out, "PASS -x.json: 1 step(s), 1 checked\n");
 #endif
 }
 
@@ -471,6 +678,147 @@ TEST(Command, TestWithoutExpectationsFailsAndUncheckedStepsAreCounted) {
   EXPECT_EQ(Command({"run", none}).status, qorksrx::sim::kExitOk);
 }
 
+TEST(Command, AnExpectationThatComparesNothingChecksNothing) {
+  // A world without sets: a component, nothing to show it in.
+  const std::string bare = R"({"objects": [{"id": "Frame", "kind": "component"}], "steps": [
+      {"call": "XHighlightSelection", "objects": ["Frame"], "mode": 1, "expect": )";
+  // A content highlighter and an X manager, each an object editor's.
+  const std::string receivers = R"({"objects": [
+      {"id": "Frame", "kind": "component"},
+      {"id": "Catalog", "kind": "objectEditor", "offers": ["ContentHighlight"]},
+      {"id": "Sheet", "kind": "objectEditor", "offers": ["KeloXManager"]}], "steps": [
+      {"call": "XHighlightSelection", "objects": ["Frame"], "mode": 1, "expect": )";
+  struct Case {
+    std::string text;
+    int status;
+    std::string summary;  // after "FILE: "
+  };
+  const std::vector<Case> cases = {
+      // Nothing to compare: no set, no content highlighter, no X manager.
+      {bare + R"({"sets": {}}}]})", 1, "1 step(s), none checked"},
+      {Scenario(std::string(kSelectBoth) + R"(, "expect": {"xManagerCalls": {}}})"), 1,
+       "1 step(s), none checked"},
+      {Scenario(std::string(kSelectBoth) + R"(, "expect": {"contentCalls": {}}})"), 1,
+       "1 step(s), none checked"},
+      {Scenario(std::string(kSelectBoth) +
+                R"(, "expect": {"contentCalls": {}, "xManagerCalls": {}}})"),
+       1, "1 step(s), none checked"},
+      // Beside one that compares, the step is checked.
+      {bare + R"({"sets": {}, "result": "S_OK"}}]})", 0, "1 step(s), 1 checked"},
+      // Where there are sets, {} says that none received anything: it
+      // compares, and catches a set that did.
+      {Scenario(std::string(kSelectBoth) + R"(, "expect": {"sets": {}}})"), 1,
+       "1 step(s), 1 checked, 3 mismatch(es)"},
+      {Scenario(R"({"call": "XHighlightInRFLPEditor", "editor": "Structure", "paths": [],
+                    "expect": {"sets": {}}})"),
+       0, "1 step(s), 1 checked"},
+      // Where an object could receive the calls, {} says none came.
+      {receivers + R"({"contentCalls": {}}}]})", 0, "1 step(s), 1 checked"},
+      {receivers + R"({"xManagerCalls": {}}}]})", 0, "1 step(s), 1 checked"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string file = File("compares-" + std::to_string(i) + ".json", c.text);
+    const Ran r = Command({"test", file});
+    EXPECT_EQ(r.status, c.status) << i << ": " << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" " + file + ": " + c.summary + "\n")) << i << ": " << r.out;
+    if (c.summary.find("none checked") != std::string::npos) {
+      EXPECT_EQ(r.out, "NO EXPECTATIONS " + file + ": " + c.summary + "\n") << i;
+    }
+  }
+}
+
+TEST(Command, AFaultThatNeverActedFailsTheTestByItsPlace) {
+  // What each scenario's faults were aimed at; every expectation is met.
+  const std::string met = R"(, "expect": {"result": "S_OK"}})";
+  struct Case {
+    std::string steps;
+    std::string faults;
+    std::vector<std::string> unmet;  // the pointers reported, in order
+    std::string message;             // of the first
+  };
+  const std::vector<Case> cases = {
+      // A call index the step never reaches.
+      {std::string(kSelectBoth) + R"(, "failCall": {"call": 500})" + met,
+       "[]",
+       {"/steps/0/failCall"},
+       "failCall never acted: call 500 never came (the step made "},
+      // A target that never serves the operation.
+      {std::string(kSelectBoth) +
+           R"(, "faults": [{"op": "GetCSO", "target": "Frame", "kind": "fail"}])" + met,
+       "[]",
+       {"/steps/0/faults/0"},
+       "fault never acted: it changed no call (GetCSO on \"Frame\") in step 1"},
+      // An interface the operation never goes through; one that acts beside
+      // it is not named.
+      {std::string(kSelectBoth) +
+           R"(, "faults": [{"op": "GetCSO", "kind": "returnSuccess"},
+                           {"op": "BuildPathElement", "kind": "fail", "through": "PathAccess"}])" +
+           met,
+       "[]",
+       {"/steps/0/faults/1"},
+       "fault never acted: it changed no call (BuildPathElement on any object, through "
+       "PathAccess) in step 1"},
+      // A fault of the whole scenario that never fired in the whole run, and
+      // one that fires in the second step only.
+      {std::string(kSelectBoth) + met + ",\n" + kSelectBoth + met,
+       R"([{"op": "HighlightContent", "kind": "fail"},
+           {"op": "GetCSO", "kind": "returnSuccess", "times": 1, "target": "Structure"}])",
+       {"/faults/0"},
+       "fault never acted: it changed no call (HighlightContent on any object) in "
+       "the whole run"},
+      {R"({"call": "XHighlightInRFLPEditor", "editor": "Structure", "paths": []},
+          )" +
+           std::string(kSelectBoth) + met,
+       R"([{"op": "AddElement", "kind": "fail", "result": "S_OK"}])",
+       {},
+       ""},
+      // Several, in file order.
+      {std::string(kSelectBoth) + R"(, "failCall": {"call": 900},
+          "faults": [{"op": "GetHSO", "target": "Wheel", "kind": "throw"}]})",
+       R"([{"op": "GetNextPath", "kind": "fail"}])",
+       {"/faults/0", "/steps/0/faults/0", "/steps/0/failCall"},
+       ""},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string file =
+        File("idle-" + std::to_string(i) + ".json", Scenario(c.steps, c.faults));
+    const Ran r = Command({"test", file});
+    EXPECT_EQ(r.status, c.unmet.empty() ? qorksrx::sim::kExitOk : qorksrx::sim::kExitMismatch)
+        << i << ": " << r.out << r.err;
+    EXPECT_EQ(Unmet(file), c.unmet) << i << ": " << r.out;
+    if (!c.message.empty()) {
+      EXPECT_THAT(r.out, HasSubstr(": " + c.unmet[0] + ": " + c.message)) << i << ": " << r.out;
+      EXPECT_THAT(r.out, HasSubstr(", 1 fault(s) that never acted\n")) << i;
+    }
+    // `run` says so on stderr, with the same place, and its status is that of
+    // the run.
+    const Ran run = Command({"run", file});
+    EXPECT_EQ(run.status, qorksrx::sim::kExitOk) << i;
+    for (const std::string& pointer : c.unmet) {
+      EXPECT_THAT(run.err, HasSubstr(": " + pointer + ": warning: ")) << i << ": " << run.err;
+    }
+    if (c.unmet.empty()) EXPECT_THAT(run.err, IsEmpty()) << i;
+  }
+  // In JSON: the entry's kind, and a step of none for the scenario's own.
+  const std::string file = ::testing::TempDir() + "idle-5.json";
+  const auto doc = qorksrx::sim::Json::parse(Command({"test", "--json", file}).out);
+  const auto& m = doc["results"][0]["mismatches"];
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0]["kind"], "fault never acted");
+  EXPECT_TRUE(m[0]["step"].is_null());
+  EXPECT_EQ(m[2]["step"], 1);
+  EXPECT_EQ(m[2]["line"], 8);  // the failCall's line
+  EXPECT_EQ(doc["results"][0]["verdict"], "FAIL");
+  // `run --json` gives each fault's count.
+  const auto run = qorksrx::sim::Json::parse(
+      Command({"run", "--json", ::testing::TempDir() + "idle-3.json"}).out);
+  EXPECT_EQ(run["faults"], qorksrx::sim::Json::parse(R"([
+      {"fault": "/faults/0", "step": null, "acted": 0},
+      {"fault": "/faults/1", "step": null, "acted": 1}])"));
+}
+
 TEST(Command, AStepsFaultsActWithinThatStepOnly) {
   const std::string both =
       R"(, "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 0}, {"path": "Bike/Wheel", "flag": 0}], "emptied": 1, "dispatched": 1}}}})";
@@ -500,7 +848,12 @@ TEST(Command, AStepsFaultsActWithinThatStepOnly) {
             Scenario(lasting,
                      R"([{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "times": 2},
                                  {"op": "GetCSO", "kind": "fail", "times": 1000, "target": "Wheel"}])"))});
-  EXPECT_EQ(l.status, qorksrx::sim::kExitOk) << l.out << l.err;
+  // Every expectation is met; the fault aimed at an object that is never
+  // asked for a set is the one thing reported.
+  EXPECT_EQ(l.status, qorksrx::sim::kExitMismatch) << l.out << l.err;
+  EXPECT_THAT(l.out, HasSubstr("/faults/1: fault never acted: it changed no call (GetCSO on "
+                               "\"Wheel\") before step 4 cleared the faults\n"));
+  EXPECT_EQ(Unmet(::testing::TempDir() + "lasting.json"), std::vector<std::string>{"/faults/1"});
 }
 
 TEST(Command, UnknownOperationsAndIdsAreBadInputWithTheClosestName) {

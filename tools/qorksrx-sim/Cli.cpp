@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
+#include <system_error>
 
 #include "JsonText.h"
 #include "Report.h"
@@ -27,19 +29,22 @@ const char kProgram[] = "qorksrx-sim";
 const char kStdin[] = "<stdin>";
 
 const char kUsage[] =
-    "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
-    "       qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
-    "       qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
+    "usage: qorksrx-sim run [--trace] [--item-check] [--json] [OPTIONS] FILE\n"
+    "       qorksrx-sim test [--trace] [--item-check] [--json] [OPTIONS] FILE...\n"
+    "       qorksrx-sim report [--item-check] [OPTIONS] FILE -o REPORT.html\n"
     "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
     "steps' expectations; report draws it as a web page. FILE - reads the\n"
-    "scenario from standard input.\n"
-    "Exit status: 0 done, 1 an expectation not met (or none given), 2 bad input\n"
-    "(nothing ran) or output that could not be written, 3 the host's audit\n"
-    "found a problem. See docs/scenario-format.md.\n";
+    "scenario from standard input; -- ends the options. OPTIONS:\n"
+    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
+    "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
+    "Exit status: 0 done, 1 an expectation not met, a fault that never acted or\n"
+    "nothing checked, 2 bad input (nothing ran), output that could not be\n"
+    "written or out of memory, 3 the host's audit found a problem. See\n"
+    "docs/scenario-format.md.\n";
 
 const char kRunHelp[] =
-    "usage: qorksrx-sim run [--trace] [--item-check] [--json] FILE\n"
+    "usage: qorksrx-sim run [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE\n"
     "Builds the scenario's world, runs its steps in order and prints, for each\n"
     "step, the call, its result with the number of path elements it published,\n"
     "what each editor's sets received and a picture of each tree editor's tree.\n"
@@ -48,23 +53,33 @@ const char kRunHelp[] =
     "  --item-check  the host's per-item check (a reference kept from one path,\n"
     "                window or picked object to the next is an audit problem)\n"
     "  --json        the same as one JSON document\n"
-    "FILE - reads standard input. Exit status: 0 done, 2 bad input, 3 audit.\n";
+    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
+    "                times 1024, 1024^2, 1024^3; default 1G)\n"
+    "A fault of the scenario that changed no call is named on standard error.\n"
+    "FILE - reads standard input; -- ends the options. Exit status: 0 done,\n"
+    "2 bad input (or out of memory), 3 audit.\n";
 
 const char kTestHelp[] =
-    "usage: qorksrx-sim test [--trace] [--item-check] [--json] FILE...\n"
+    "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE...\n"
     "Reads every file, then runs each and compares every step with its\n"
     "\"expect\": each mismatch is printed with its place in the file as expected\n"
     "against got, then one line per file:\n"
     "  PASS FILE: 4 step(s), 3 checked, 1 unchecked\n"
-    "A scenario without any expectation fails as NO EXPECTATIONS.\n"
+    "A step is checked when its expectation compares something (no calls where\n"
+    "nothing could receive them, or untouched sets where there are none, do\n"
+    "not); a scenario with nothing checked fails as NO EXPECTATIONS. A fault of\n"
+    "the scenario that changed no call fails it as a mismatch does.\n"
     "  --trace       with a mismatch or an audit problem, the platform calls\n"
     "  --item-check  the host's per-item check\n"
     "  --json        the results as one JSON document\n"
-    "Exit status: 0 every expectation met, 1 a mismatch or no expectations,\n"
-    "2 bad input (nothing ran), 3 the host's audit found a problem.\n";
+    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
+    "                times 1024, 1024^2, 1024^3; default 1G)\n"
+    "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
+    "acted or no expectations, 2 bad input (nothing ran) or out of memory, 3 the\n"
+    "host's audit found a problem.\n";
 
 const char kReportHelp[] =
-    "usage: qorksrx-sim report [--item-check] FILE -o REPORT.html\n"
+    "usage: qorksrx-sim report [--item-check] [--max-input-size SIZE] FILE -o REPORT.html\n"
     "Runs the scenario as run does and writes one self-contained web page (no\n"
     "network, no file beside it): for each step its call, mode, result and\n"
     "the elements it published; each editor's tree with the nodes that its\n"
@@ -72,10 +87,12 @@ const char kReportHelp[] =
     "outside the tree; the mismatches with the step's expectations; and for\n"
     "each picked object or identifier path the platform calls made for it,\n"
     "failed calls and the calls a scripted fault changed marked.\n"
-    "  -o, --output REPORT.html  the page to write\n"
+    "  -o, --output REPORT.html  the page to write (-: standard output); never\n"
+    "                            the scenario itself\n"
     "  --item-check              the host's per-item check\n"
-    "Exit status: 0 written, 2 bad input or the page not written, 3 the host's\n"
-    "audit found a problem (the page shows it).\n";
+    "  --max-input-size SIZE     as for run\n"
+    "Exit status: 0 written, 2 bad input, out of memory or the page not\n"
+    "written, 3 the host's audit found a problem (the page shows it).\n";
 
 const char kHelpHelp[] =
     "usage: qorksrx-sim help [COMMAND]\n"
@@ -91,8 +108,59 @@ struct Loaded {
 // raw.
 void Line(std::ostream& out, const std::string& text) { out << Shown(text) << '\n'; }
 
-// The file's bytes, or the system's reason why not.
-bool ReadFile(const std::string& file, std::string& text, std::string& reason) {
+std::string SizeText(std::uint64_t bytes) {
+  std::string text = std::to_string(bytes) + " bytes";
+  for (const auto& [unit, shift] : {std::pair<char, int>{'G', 30}, {'M', 20}, {'K', 10}}) {
+    if (bytes >= (std::uint64_t{1} << shift) && bytes % (std::uint64_t{1} << shift) == 0) {
+      return text + " (" + std::to_string(bytes >> shift) + unit + ")";
+    }
+  }
+  return text;
+}
+
+std::string TooLarge(std::uint64_t limit) {
+  return "larger than the input limit of " + SizeText(limit) + " (--max-input-size raises it)";
+}
+
+// "1048576", "1024K", "1M": a positive number of bytes; false for anything
+// else.
+bool ParseSize(const std::string& text, std::uint64_t& bytes) {
+  std::size_t i = 0;
+  std::uint64_t n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (n > (UINT64_MAX - 9) / 10) return false;
+    n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (i == 0) return false;
+  int shift = 0;
+  if (i + 1 == text.size()) {
+    switch (text[i]) {
+      case 'k':
+      case 'K':
+        shift = 10;
+        break;
+      case 'm':
+      case 'M':
+        shift = 20;
+        break;
+      case 'g':
+      case 'G':
+        shift = 30;
+        break;
+      default:
+        return false;
+    }
+  } else if (i != text.size()) {
+    return false;
+  }
+  if (n == 0 || n > (UINT64_MAX >> shift)) return false;
+  bytes = n << shift;
+  return true;
+}
+
+// The file's bytes, at most `limit` of them, or the system's reason why not.
+bool ReadFile(const std::string& file, std::uint64_t limit, std::string& text,
+              std::string& reason) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0) {
     reason = std::strerror(errno);
@@ -102,14 +170,25 @@ bool ReadFile(const std::string& file, std::string& text, std::string& reason) {
     reason = std::strerror(EISDIR);
     return false;
   }
+  // A regular file says its size; a device or a pipe is read up to the limit.
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && static_cast<std::uint64_t>(st.st_size) > limit) {
+    reason = TooLarge(limit);
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), std::fclose);
   if (!f) {
     reason = std::strerror(errno);
     return false;
   }
+  if (regular) text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    if (n > limit - text.size()) {
+      reason = TooLarge(limit);
+      return false;
+    }
     text.append(buf, n);
     if (n < sizeof buf) break;
   }
@@ -120,20 +199,43 @@ bool ReadFile(const std::string& file, std::string& text, std::string& reason) {
   return true;
 }
 
-bool Load(const std::string& file, const Console& console, Loaded& out, std::ostream& err) {
+// The stream's bytes, at most `limit` of them. A stream whose reading fails
+// (standard input closed, say) is left bad by its unformatted reads, where an
+// iterator over its buffer would raise.
+bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::string& reason) {
+  char buf[1 << 16];
+  errno = 0;
+  while (in) {
+    in.read(buf, sizeof buf);
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (n > limit - text.size()) {
+      reason = TooLarge(limit);
+      return false;
+    }
+    text.append(buf, n);
+  }
+  if (in.bad()) {
+    const int e = errno;
+    reason = "cannot read standard input" + (e != 0 ? std::string(": ") + std::strerror(e) : "");
+    return false;
+  }
+  return true;
+}
+
+bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
+          std::ostream& err) {
   std::string reason;
   bool read = false;
   if (file == "-") {
     out.file = kStdin;
     if (console.in != nullptr) {
-      out.text.assign(std::istreambuf_iterator<char>(*console.in),
-                      std::istreambuf_iterator<char>());
-      read = !console.in->bad();
+      read = ReadStream(*console.in, limit, out.text, reason);
+    } else {
+      reason = "cannot read standard input";
     }
-    if (!read) reason = "cannot read standard input";
   } else {
     out.file = file;
-    read = ReadFile(file, out.text, reason);
+    read = ReadFile(file, limit, out.text, reason);
   }
   if (!read) {
     Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
@@ -352,19 +454,34 @@ Json RunJson(const Loaded& l, const RunOutcome& run) {
     steps.push_back(std::move(j));
   }
   doc["steps"] = std::move(steps);
+  // How many calls each fault of the scenario changed: 0 is one that never
+  // acted.
+  Json faults = Json::array();
+  for (const FaultUse& f : run.faults) {
+    faults.push_back({{"fault", f.pointer},
+                      {"step", f.step ? Json(*f.step + 1) : Json(nullptr)},
+                      {"acted", f.acted}});
+  }
+  doc["faults"] = std::move(faults);
   doc["audit"] = run.AuditClean() ? "clean" : "problems";
   return doc;
+}
+
+Json StepNumber(std::size_t step) {
+  return step == Mismatch::kNoStep ? Json(nullptr) : Json(step + 1);
 }
 
 Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
   Json mismatches = Json::array();
   for (const Mismatch& m : v.mismatches) {
     const Position at = PositionOf(l, m.pointer);
-    mismatches.push_back({{"step", m.step + 1},
-                          {"pointer", m.pointer},
-                          {"line", at.line},
-                          {"column", at.column},
-                          {"message", m.message}});
+    mismatches.push_back(
+        {{"step", StepNumber(m.step)},
+         {"kind", m.kind == Mismatch::IdleFault ? "fault never acted" : "expectation"},
+         {"pointer", m.pointer},
+         {"line", at.line},
+         {"column", at.column},
+         {"message", m.message}});
   }
   Json audit = Json::array();
   for (std::size_t i = 0; i < run.steps.size(); ++i) {
@@ -380,11 +497,38 @@ Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
 
 // ---- the report
 
-bool WritePage(const std::string& file, const Loaded& l, const RunOutcome& run, std::ostream& err) {
+// Whether the page would be written over the scenario it shows: the same
+// file, whatever the names (a link, another way there).
+bool OverwritesInput(const std::string& input, const std::string& page, const Console& console) {
+  if (page == "-") return false;
+  if (input != "-") {
+    std::error_code e;
+    return std::filesystem::equivalent(input, page, e) && !e;
+  }
+#if !defined(_WIN32)
+  struct stat in {
+  }, out{};
+  return console.inFd >= 0 && fstat(console.inFd, &in) == 0 && stat(page.c_str(), &out) == 0 &&
+         in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+#else
+  (void)console;
+  return false;
+#endif
+}
+
+// The page, to `file` or with "-" to `out`.
+bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, const RunOutcome& run,
+               std::ostream& err) {
+  const std::vector<Mismatch> mismatches = Judge(l.scenario, run).mismatches;
+  if (file == "-") {
+    errno = 0;
+    WriteReport(out, ReportData(l.file, l.scenario, run, mismatches));
+    return true;  // checked when flushed
+  }
   errno = 0;
   std::ofstream page(file, std::ios::binary | std::ios::trunc);
   if (page) {
-    WriteReport(page, ReportData(l.file, l.scenario, run, Judge(l.scenario, run).mismatches));
+    WriteReport(page, ReportData(l.file, l.scenario, run, mismatches));
     page.close();
   }
   if (page) return true;
@@ -418,8 +562,11 @@ int Usage(std::ostream& err, const std::string& problem) {
 
 // Whatever was written has reached its file; else the reason on `err`. A
 // reader gone away (a closed pipe) is no news to anybody: nothing is said.
+// Callers clear errno before they write: a write that failed before the
+// flush left its reason there, and a stream that fails at the flush leaves
+// its own.
 bool Flushed(std::ostream& out, std::ostream& err) {
-  errno = 0;
+  if (out) errno = 0;
   out.flush();
   if (out) return true;
   const int e = errno;
@@ -454,20 +601,30 @@ class Progress {
   bool m_shown = false;
 };
 
-}  // namespace
+// Each fault of the scenario that changed no call, as a warning on `err`.
+void WarnIdleFaults(const Loaded& l, const RunOutcome& run, std::ostream& err) {
+  for (const Mismatch& m : IdleFaults(l.scenario, run)) {
+    Line(err, Place(l, m.pointer) + ": warning: " + m.message);
+  }
+}
 
-int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const RunOptions& hooks, const Console& console) {
+// `args` as Main takes them; `doing` says what the program is at, for the
+// message should memory run out.
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const RunOptions& hooks, const Console& console, std::string& doing) {
   if (args.empty()) {
     err << kUsage;
     return kExitBadInput;
   }
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {
+    errno = 0;
     out << kUsage;
     return Flushed(out, err) ? kExitOk : kExitBadInput;
   }
   if (first == "--version") {
+    if (args.size() > 1) return Usage(err, "--version takes no arguments");
+    errno = 0;
     out << kProgram << " " << QORKSRX_VERSION << "\n";
     return Flushed(out, err) ? kExitOk : kExitBadInput;
   }
@@ -483,6 +640,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (args.size() == 2 && about == nullptr) {
       return Usage(err, "no command \"" + args[1] + "\"");
     }
+    errno = 0;
     out << (about ? about->help : kUsage);
     return Flushed(out, err) ? kExitOk : kExitBadInput;
   }
@@ -490,16 +648,30 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   const bool isReport = first == "report";
   RunOptions options = hooks;
   bool json = false;
-  std::string page;  // report: the file to write
+  std::uint64_t maxInput = kDefaultMaxInputSize;
+  std::string page;  // report: the file to write; "-": standard output
   std::vector<std::string> files;
+  bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (optionsEnded) {
+      files.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
+      errno = 0;
       out << command->help;
       return Flushed(out, err) ? kExitOk : kExitBadInput;
     } else if (isReport && (a == "-o" || a == "--output")) {
       if (i + 1 == args.size()) return Usage(err, a + " needs a file");
       page = args[++i];
+      if (page.empty()) return Usage(err, a + " needs a file");
+    } else if (a == "--max-input-size") {
+      if (i + 1 == args.size()) return Usage(err, a + " needs a size");
+      if (!ParseSize(args[++i], maxInput)) {
+        return Usage(err, "--max-input-size: \"" + args[i] +
+                              "\" is not a size (a positive number of bytes, with K, M or G)");
+      }
     } else if (a == "--trace" && !isReport) {
       options.trace = true;
     } else if (a == "--item-check") {
@@ -508,8 +680,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       json = true;
     } else if (a.size() > 1 && a[0] == '-') {
       const std::vector<std::string> known =
-          isReport ? std::vector<std::string>{"--help", "--item-check", "--output"}
-                   : std::vector<std::string>{"--help", "--trace", "--item-check", "--json"};
+          isReport
+              ? std::vector<std::string>{"--help", "--item-check", "--output", "--max-input-size"}
+              : std::vector<std::string>{"--help", "--trace", "--item-check", "--json",
+                                         "--max-input-size"};
       return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
     } else {
       files.push_back(a);
@@ -519,6 +693,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
   }
   if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
+  if (isReport && OverwritesInput(files[0], page, console)) {
+    Line(err, std::string(kProgram) + ":" + page +
+                  ": the report would overwrite its own scenario " +
+                  (files[0] == "-" ? std::string(kStdin) : files[0]));
+    return kExitBadInput;
+  }
   // The report groups every platform call under the item it was made for.
   options.trace = options.trace || isReport;
   std::size_t fromStdin = 0;
@@ -530,8 +710,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   std::vector<Loaded> loaded(files.size());
   bool bad = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    progress.Show("reading " + (files[i] == "-" ? std::string(kStdin) : files[i]));
-    bad = !Load(files[i], console, loaded[i], err) || bad;
+    const std::string name = files[i] == "-" ? std::string(kStdin) : files[i];
+    doing = "reading " + Shown(name);
+    progress.Show("reading " + name);
+    bad = !Load(files[i], maxInput, console, loaded[i], err) || bad;
   }
   progress.Clear();
   if (bad) return kExitBadInput;
@@ -540,6 +722,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   bool failed = false;
   Json results = Json::array();
   for (const Loaded& l : loaded) {
+    doing = "running " + Shown(l.file);
     RunOptions o = options;
     if (console.progress) {
       o.progress = [&](std::size_t step, std::size_t steps) {
@@ -553,19 +736,27 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     progress.Clear();
     audit = audit && run.AuditClean();
     if (isReport) {
-      if (!WritePage(page, l, run, err)) return kExitBadInput;
-      Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
-                    " step(s)) written to " + page);
+      doing = "writing the report of " + Shown(l.file);
+      WarnIdleFaults(l, run, err);
+      if (!WritePage(page, out, l, run, err)) return kExitBadInput;
+      if (page != "-") {
+        errno = 0;
+        Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
+                      " step(s)) written to " + page);
+      }
       if (!Flushed(out, err)) return kExitBadInput;
       continue;
     }
     if (isRun) {
+      doing = "writing the output of " + Shown(l.file);
+      errno = 0;
       if (json) {
         out << RunJson(l, run).dump(2, ' ', true) << "\n";
       } else {
         PrintRunText(out, l.file, l.scenario, run);
       }
       if (!Flushed(out, err)) return kExitBadInput;
+      WarnIdleFaults(l, run, err);
       continue;
     }
     const Verdict v = Judge(l.scenario, run);
@@ -574,6 +765,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       results.push_back(VerdictJson(l, run, v));
       continue;
     }
+    errno = 0;
     for (const Mismatch& m : v.mismatches) Line(out, Place(l, m.pointer) + ": " + m.message);
     for (std::size_t i = 0; i < run.steps.size(); ++i) {
       for (const std::string& line : run.steps[i].audit) {
@@ -593,18 +785,37 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (v.unchecked != 0 && v.checked != 0) {
       summary += ", " + std::to_string(v.unchecked) + " unchecked";
     }
-    if (!v.mismatches.empty())
-      summary += ", " + std::to_string(v.mismatches.size()) + " mismatch(es)";
+    const std::size_t unmet = v.mismatches.size() - v.idleFaults;
+    if (unmet != 0) summary += ", " + std::to_string(unmet) + " mismatch(es)";
+    if (v.idleFaults != 0) {
+      summary += ", " + std::to_string(v.idleFaults) + " fault(s) that never acted";
+    }
     if (!v.auditClean) summary += ", audit problems";
     Line(out, summary);
     if (!Flushed(out, err)) return kExitBadInput;
   }
   const int status = !audit ? kExitAudit : failed ? kExitMismatch : kExitOk;
-  if (!isRun && json) {
+  if (!isRun && !isReport && json) {
+    errno = 0;
     out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
     if (!Flushed(out, err)) return kExitBadInput;
   }
   return status;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const RunOptions& hooks, const Console& console) {
+  std::string doing;
+  try {
+    return Dispatch(args, out, err, hooks, console, doing);
+  } catch (const std::bad_alloc&) {
+    // What was built is given back on the way here: enough to say so.
+    err << kProgram << ": out of memory" << (doing.empty() ? "" : " while ") << doing << "\n";
+    err.flush();
+    return kExitBadInput;
+  }
 }
 
 }  // namespace sim

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   qorksrx::sim::Console console;
   console.in = &std::cin;
+  console.inFd = 0;
   console.progress = QORKSRX_ISATTY(QORKSRX_STDERR) != 0;
   return qorksrx::sim::Main(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
                             qorksrx::sim::RunOptions(), console);

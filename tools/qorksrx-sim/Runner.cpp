@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,6 +42,22 @@ class WorldRun {
 
   qorsim::World& World() { return m_world; }
 
+  // Every fault's use, once the last step has run: the scenario's own
+  // first (scripted first), then the steps' in order.
+  std::vector<FaultUse> TakeFaultUses() {
+    Settle(0, std::nullopt);
+    m_rules.clear();
+    return std::move(m_uses);
+  }
+
+  // The objects that could receive calls of each kind.
+  void CountReceivers(RunOutcome& out) const {
+    for (const qorsim::Object* o : m_objects) {
+      out.contentHighlighters += o->Offers(qorsim::Iface::ContentHighlight) ? 1 : 0;
+      out.xManagers += o->Offers(qorsim::Iface::KeloXManager) ? 1 : 0;
+    }
+  }
+
   void Build() {
     const std::size_t n = m_scenario.objects.size();
     m_objects.reserve(n);
@@ -60,7 +77,7 @@ class WorldRun {
     }
     if (m_scenario.currentEditor) m_world.SetCurrentEditor(Find(*m_scenario.currentEditor));
     if (m_scenario.currentLayout) m_world.SetCurrentLayout(Find(*m_scenario.currentLayout));
-    for (const FaultSpec& f : m_scenario.faults) Script(f);
+    for (const FaultSpec& f : m_scenario.faults) Script(f, std::nullopt);
     // Sets, by editor first, in file order.
     std::unordered_set<const qorsim::Object*> seen;
     for (std::size_t i = 0; i < n; ++i) {
@@ -94,14 +111,16 @@ class WorldRun {
       o->contentCalls.clear();
       o->xManagerCalls.clear();
     }
+    const std::size_t index = m_steps++;
     if (step.clearFaults) {
+      Settle(0, index);
       m_world.ClearFaults();
       m_rules.clear();
     }
     // The step's own faults go when it ends; the scenario's stay, with what
     // is left of their counts.
     const std::size_t lasting = m_world.ScriptedFaults();
-    for (const FaultSpec& f : step.faults) Script(f);
+    for (const FaultSpec& f : step.faults) Script(f, index);
     if (step.failCall) {
       m_world.FailCall(step.failCall->call, ToHost(step.failCall->kind), step.failCall->result,
                        step.failCall->andAfter);
@@ -112,16 +131,31 @@ class WorldRun {
     StepOutcome out;
     out.mode = step.mode;
     out.call = CallText(step);
+    const long calls = m_world.CallCount();
+    const long acted = Acted();
     try {
       out.result = Call(step);
     } catch (const qorsim::InjectedFault& e) {
+      out.exception = true;
+      out.exceptionText = e.what();
+    } catch (const std::bad_alloc& e) {
+      // What a fault of the allocation operator raises is the step's
+      // outcome; anything else is the machine's memory running out, which
+      // ends the run.
+      if (Acted() == acted) throw;
       out.exception = true;
       out.exceptionText = e.what();
     } catch (const std::exception& e) {
       out.exception = true;
       out.exceptionText = e.what();
     }
+    out.calls = m_world.CallCount() - calls;
     m_world.SetJournaling(false);
+    Settle(lasting, std::nullopt);
+    if (step.failCall) {
+      m_uses.push_back(
+          FaultUse{step.failCall->pointer, index, std::nullopt, m_world.FailCallActed()});
+    }
     m_world.DropFaults(lasting);
     if (trace) Trace(step, out.trace);
     m_rules.resize(lasting);
@@ -245,11 +279,29 @@ class WorldRun {
     }
   }
 
-  void Script(const FaultSpec& f) {
+  void Script(const FaultSpec& f, std::optional<std::size_t> step) {
     std::optional<qorsim::Iface> through;
     if (f.through >= 0) through = static_cast<qorsim::Iface>(f.through);
     m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times, through);
-    m_rules.push_back(&f);
+    m_rules.push_back(Rule{&f, m_uses.size()});
+    m_uses.push_back(FaultUse{f.pointer, step, std::nullopt, 0});
+  }
+
+  // Calls changed so far by the faults now scripted.
+  long Acted() const {
+    long n = m_world.FailCallActed();
+    for (std::size_t i = 0; i < m_rules.size(); ++i) n += m_world.FaultActed(i);
+    return n;
+  }
+
+  // Takes what the faults scripted from the `from`-th on did, before they
+  // go (removed by the step `clearedBy`, or at the step's end).
+  void Settle(std::size_t from, std::optional<std::size_t> clearedBy) {
+    for (std::size_t i = from; i < m_rules.size(); ++i) {
+      FaultUse& use = m_uses[m_rules[i].use];
+      use.acted = m_world.FaultActed(i);
+      use.clearedBy = clearedBy;
+    }
   }
 
   void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
@@ -269,8 +321,8 @@ class WorldRun {
           f.pointer = step.failCall ? step.failCall->pointer : std::string();
           f.kind = step.failCall ? step.failCall->kind : FaultKind::Fail;
         } else if (static_cast<std::size_t>(rule) < m_rules.size()) {
-          f.pointer = m_rules[static_cast<std::size_t>(rule)]->pointer;
-          f.kind = m_rules[static_cast<std::size_t>(rule)]->kind;
+          f.pointer = m_rules[static_cast<std::size_t>(rule)].spec->pointer;
+          f.kind = m_rules[static_cast<std::size_t>(rule)].spec->kind;
         }
         f.result = c.fault->hr;
         t.fault = std::move(f);
@@ -476,8 +528,15 @@ class WorldRun {
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
-  // The scenario's faults scripted on the world, in the world's order.
-  std::vector<const FaultSpec*> m_rules;
+  std::size_t m_steps = 0;  // steps run
+  // The scenario's faults scripted on the world, in the world's order, each
+  // with its entry in m_uses.
+  struct Rule {
+    const FaultSpec* spec;
+    std::size_t use;
+  };
+  std::vector<Rule> m_rules;
+  std::vector<FaultUse> m_uses;  // in the order scripted
 };
 
 std::string Joined(const std::vector<std::string>& items, std::size_t limit = 20) {
@@ -597,10 +656,12 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   run.Build();
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
+  run.CountReceivers(out);
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     if (options.progress) options.progress(i + 1, scenario.steps.size());
     out.steps.push_back(run.Run(scenario.steps[i], options.trace));
   }
+  out.faults = run.TakeFaultUses();
   return out;
 }
 
@@ -694,17 +755,76 @@ std::string TraceText(const TraceCall& call) {
   return out;
 }
 
+namespace {
+
+// Whether an expectation compares anything in this run: one of no calls
+// where nothing could receive them compares nothing, nor does one of
+// untouched sets in a world without sets.
+bool Compares(const Expect& x, const StepOutcome& got, const RunOutcome& run) {
+  return x.result || x.exception || (x.sets && !got.sets.empty()) ||
+         (x.contentCalls && run.contentHighlighters != 0) ||
+         (x.xManagerCalls && run.xManagers != 0);
+}
+
+const FaultSpec* FaultOf(const Scenario& scenario, const FaultUse& use) {
+  const std::vector<FaultSpec>& faults =
+      use.step ? scenario.steps[*use.step].faults : scenario.faults;
+  for (const FaultSpec& f : faults) {
+    if (f.pointer == use.pointer) return &f;
+  }
+  return nullptr;
+}
+
+std::string Calls(long n) {
+  return std::to_string(n) + (n == 1 ? " platform call" : " platform calls");
+}
+
+}  // namespace
+
+std::vector<Mismatch> IdleFaults(const Scenario& scenario, const RunOutcome& outcome) {
+  std::vector<Mismatch> out;
+  for (const FaultUse& use : outcome.faults) {
+    if (use.acted != 0) continue;
+    Mismatch m{use.step.value_or(Mismatch::kNoStep), use.pointer, "", Mismatch::IdleFault};
+    const StepSpec* step = use.step ? &scenario.steps[*use.step] : nullptr;
+    const std::string when = use.step        ? "in step " + std::to_string(*use.step + 1)
+                             : use.clearedBy ? "before step " + std::to_string(*use.clearedBy + 1) +
+                                                   " cleared the faults"
+                                             : "in the whole run";
+    if (step != nullptr && step->failCall && step->failCall->pointer == use.pointer) {
+      const long made = *use.step < outcome.steps.size() ? outcome.steps[*use.step].calls : 0;
+      m.message = "failCall never acted: call " + std::to_string(step->failCall->call) +
+                  " never came (the step made " + Calls(made) + ")";
+    } else if (const FaultSpec* f = FaultOf(scenario, use)) {
+      std::string aim =
+          f->op + (f->target.empty() ? " on any object" : " on \"" + f->target + "\"");
+      if (f->through >= 0) {
+        aim += ", through " + InterfaceNames()[static_cast<std::size_t>(f->through)];
+      }
+      m.message = "fault never acted: it changed no call (" + aim + ") " + when;
+    } else {
+      m.message = "fault never acted " + when;
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
 Verdict Judge(const Scenario& scenario, const RunOutcome& outcome) {
   Verdict v;
   v.steps = scenario.steps.size();
-  for (const StepSpec& s : scenario.steps) {
-    if (s.expect && s.expect->Checks()) {
+  for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+    const StepSpec& s = scenario.steps[i];
+    if (s.expect && i < outcome.steps.size() && Compares(*s.expect, outcome.steps[i], outcome)) {
       ++v.checked;
     } else {
       ++v.unchecked;
     }
   }
   v.mismatches = Compare(scenario, outcome);
+  std::vector<Mismatch> idle = IdleFaults(scenario, outcome);
+  v.idleFaults = idle.size();
+  for (Mismatch& m : idle) v.mismatches.push_back(std::move(m));
   v.auditClean = outcome.AuditClean();
   if (!v.mismatches.empty() || !v.auditClean) {
     v.kind = Verdict::Fail;

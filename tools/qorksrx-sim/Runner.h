@@ -82,6 +82,7 @@ struct StepOutcome {
   std::vector<TreePicture> trees;
   std::vector<TraceCall> trace;    // with RunOptions::trace
   std::vector<std::string> audit;  // problems first seen after this step
+  long calls = 0;                  // platform calls the step made (those failCall counts)
   // Path elements the step put into sets (AddElement and AddToHighlight).
   std::size_t Published() const {
     std::size_t n = 0;
@@ -90,8 +91,26 @@ struct StepOutcome {
   }
 };
 
+// A fault of the scenario and the platform calls it changed in the run: one
+// that changed none tested nothing.
+struct FaultUse {
+  std::string pointer;  // the fault in the file: /faults/0, /steps/2/faults/1, /steps/2/failCall
+  // The step whose fault it is; none for the scenario's own faults.
+  std::optional<std::size_t> step;
+  // A fault of the scenario that a step's clearFaults removed: that step.
+  std::optional<std::size_t> clearedBy;
+  long acted = 0;
+};
+
 struct RunOutcome {
   std::vector<StepOutcome> steps;
+  // Every fault of the scenario, the scenario's own first, then each step's
+  // faults and its failCall, in file order.
+  std::vector<FaultUse> faults;
+  // What an expectation of no calls at all can compare: the world's objects
+  // that could receive content highlighting and X manager calls.
+  std::size_t contentHighlighters = 0;
+  std::size_t xManagers = 0;
   bool AuditClean() const {
     for (const StepOutcome& s : steps) {
       if (!s.audit.empty()) return false;
@@ -116,12 +135,19 @@ struct RunOptions {
 RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options);
 
 struct Mismatch {
-  std::size_t step = 0;  // 0-based
-  std::string pointer;   // of the expectation; of the first differing entry in a list
+  // An unmet expectation, or a fault of the scenario that never acted.
+  enum Kind { Expectation, IdleFault };
+  static constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
+  std::size_t step = 0;  // 0-based; kNoStep for a fault of the whole scenario
+  std::string pointer;   // of the expectation (of the first differing entry in a
+                         // list), or of the fault
   std::string message;
+  Kind kind = Expectation;
 };
 
 std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcome);
+// The faults that changed no call, each with what it was aimed at.
+std::vector<Mismatch> IdleFaults(const Scenario& scenario, const RunOutcome& outcome);
 
 // What `test` makes of one scenario.
 struct Verdict {
@@ -131,7 +157,8 @@ struct Verdict {
   std::size_t checked = 0;    // steps whose expectation compares something
   std::size_t unchecked = 0;  // the others
   bool auditClean = true;
-  std::vector<Mismatch> mismatches;
+  std::vector<Mismatch> mismatches;  // the unmet expectations, then the idle faults
+  std::size_t idleFaults = 0;        // of the mismatches
 };
 Verdict Judge(const Scenario& scenario, const RunOutcome& outcome);
 const char* VerdictName(Verdict::Kind kind);  // "PASS", "FAIL", "NO EXPECTATIONS"

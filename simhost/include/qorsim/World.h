@@ -495,6 +495,11 @@ class QORSIM_API World {
   void ClearFaults();
   // The number of faults scripted since the last ClearFaults.
   std::size_t ScriptedFaults() const;
+  // How many calls the `rule`-th of them (0-based, in the order scripted)
+  // has changed so far; and the last FailCall. A fault that changed none
+  // never met its call.
+  long FaultActed(std::size_t rule) const;
+  long FailCallActed() const;
   // Removes the faults scripted after the first `keep`, and the FailCall:
   // what one step scripted for itself, the faults before it staying with
   // what is left of their `times`.
