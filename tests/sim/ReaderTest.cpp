@@ -225,6 +225,14 @@ const BadCase kBadCases[] = {
      "p:f:1:46: /objects/0/nodeType: expected an integer from -2147483648 to 2147483647, got "
      "4294967296",
      "\"nodeType\""},
+    {"ANumberBeyondADouble",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 1e400}", ONE_STEP),
+     "p:f:1:46: /objects/0/nodeType: number out of range: 1e400", "\"nodeType\""},
+    {"ANegativeNumberBeyondADoubleInAList",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"children\": [\"A\", -1E+400]}",
+                      ONE_STEP),
+     "p:f:1:64: /objects/0/children/1: number out of range: -1E+400", "-1E+400"},
+    {"ANumberBeyondADoubleAsTheDocument", "1e999", "p:f:1:1: number out of range: 1e999", "1e999"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, BadInput, ::testing::ValuesIn(kBadCases),
@@ -383,6 +391,106 @@ TEST(Reader, IntegersAsJsonSchemaCountsThem) {
   EXPECT_EQ(s.steps[0].mode, std::optional<int>(3));
   EXPECT_EQ(s.steps[0].failCall->call, 2);
   EXPECT_EQ(s.steps[0].expect->result, std::optional<std::int32_t>(0));
+}
+
+// Arrays and objects nested deeper than the format ever nests are refused
+// as they are read, with the place of the first level too deep, whatever
+// field holds them: 150,000 levels once overflowed the stack.
+TEST(Reader, NestingDeeperThanTheFormatIsRefusedWithItsPlace) {
+  struct DeepCase {
+    const char* before;  // the text up to the nested value
+    const char* after;   // the text after it
+    const char* pointer;
+    int open;  // arrays and objects around the value
+  };
+  const char* const kStep = "{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1";
+  const std::string step = kStep;
+  const DeepCase cases[] = {
+      {"{\"description\": ", ", \"objects\": [], \"steps\": []}", "/description", 1},
+      {"{\"$schema\": ", "}", "/$schema", 1},
+      {"{\"objects\": [{\"id\": ", ", \"kind\": \"object\"}], \"steps\": []}", "/objects/0/id", 3},
+      {"{\"objects\": [], \"steps\": [{\"title\": ", "}]}", "/steps/0/title", 3},
+      {"{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"expect\": "
+       "{\"result\": ",
+       "}}]}", "/steps/0/expect/result", 4},
+  };
+  for (const DeepCase& c : cases) {
+    for (const std::size_t levels : {10, 150000}) {
+      for (const bool closed : {true, false}) {
+        const std::string text = c.before + std::string(levels, '[') +
+                                 (closed ? std::string(levels, ']') + c.after : std::string());
+        // The first array too deep is the (10 - open)th of the run.
+        const int deeper = 9 - c.open;
+        std::string pointer = c.pointer;
+        for (int k = 0; k < deeper; ++k) pointer += "/0";
+        const std::string column = std::to_string(std::string(c.before).size() + deeper + 1);
+        EXPECT_EQ(ErrorOf(text), "p:f:1:" + column + ": " + pointer +
+                                     ": arrays and objects nested deeper than 9 levels")
+            << c.pointer << ", " << levels << " levels" << (closed ? "" : ", not closed");
+      }
+    }
+  }
+  // The deepest nesting the format has: an expected X manager call's path.
+  const std::string deepest =
+      "{\"objects\": [{\"id\": \"D\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, "
+      "{\"id\": \"E\", \"kind\": \"objectEditor\", \"editedObject\": \"D\"}], \"steps\": [" +
+      step + ", \"expect\": {\"xManagerCalls\": {\"D\": [{\"paths\": [[\"D\"]]}]}}}]}";
+  EXPECT_EQ(ErrorOf(deepest), "no error");
+  // An object one level deeper than that path is refused too.
+  const std::string deeper = "{\"objects\": [], \"steps\": [" + step +
+                             ", \"expect\": {\"xManagerCalls\": {\"D\": [{\"paths\": [[{}]]}]}}}]}";
+  EXPECT_THAT(ErrorOf(deeper),
+              ::testing::EndsWith("/steps/0/expect/xManagerCalls/D/0/paths/0/0: arrays and "
+                                  "objects nested deeper than 9 levels"));
+}
+
+// After the document only white space may come: a NUL byte, which the JSON
+// parser takes for the end of its input, is no end of the file.
+TEST(Reader, NothingButWhiteSpaceAfterTheDocument) {
+  const std::string doc =
+      "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+      "\"mode\": 1}]}";
+  const std::string column = std::to_string(doc.size() + 1);
+  struct TrailCase {
+    std::string after;
+    std::string error;  // empty: accepted
+  };
+  const std::string nul =
+      "syntax error after the document - unexpected NUL byte; expected end of input";
+  const TrailCase cases[] = {
+      {"", ""},
+      {" \r\n\t\n", ""},
+      {std::string(1, '\0'), "p:f:1:" + column + ": " + nul},
+      {std::string("\0junk", 5), "p:f:1:" + column + ": " + nul},
+      {std::string("\0{}", 3), "p:f:1:" + column + ": " + nul},
+      {std::string("\n  \0", 4), "p:f:2:3: " + nul},
+      {" x", "p:f:1:" + std::to_string(doc.size() + 2) +
+                 ": syntax error while parsing value - invalid literal; last read: '1}]} x'; "
+                 "expected end of input"},
+      {"{}", "p:f:1:" + column +
+                 ": syntax error while parsing value - unexpected '{'; expected end of input"},
+  };
+  for (const TrailCase& c : cases) {
+    EXPECT_EQ(ErrorOf(doc + c.after), c.error.empty() ? "no error" : c.error)
+        << ::testing::PrintToString(c.after);
+  }
+}
+
+// Lines end with LF, CRLF or a CR alone; columns count bytes from the
+// line's start.
+TEST(Reader, LinesEndWithLfCrLfOrCr) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    const std::string eol = end;
+    const std::string text =
+        "{\"objects\": []," + eol + "\"steps\": []," + eol + eol + "  \"colour\": 1}";
+    EXPECT_EQ(ErrorOf(text), "p:f:4:3: /colour: unknown field \"colour\"")
+        << ::testing::PrintToString(eol);
+    // A syntax error too.
+    EXPECT_EQ(ErrorOf("{" + eol + " ,"),
+              "p:f:2:2: syntax error while parsing object key - unexpected ','; expected string "
+              "literal")
+        << ::testing::PrintToString(eol);
+  }
 }
 
 TEST(Reader, ResultsByNameAndValue) {

@@ -15,6 +15,12 @@ namespace sim {
 
 namespace {
 
+// The deepest the format nests arrays and objects: an expected X manager
+// call's path (the document, "steps", a step, "expect", "xManagerCalls", an
+// object's calls, a call, "paths", a path). Deeper text is refused as it is
+// read, before any value of it is built.
+constexpr std::size_t kMaxNesting = 9;
+
 struct KindEntry {
   const char* name;
   ObjectKind kind;
@@ -804,7 +810,7 @@ bool ReadScenario(std::string_view text, Scenario& out, ReadError& error) {
   out = Scenario();
   Json root;
   JsonError jsonError;
-  if (!ParseJson(text, root, jsonError)) {
+  if (!ParseJson(text, root, jsonError, kMaxNesting)) {
     error = ReadError{jsonError.position, jsonError.pointer, jsonError.message};
     return false;
   }
