@@ -177,7 +177,8 @@ const BadCase kBadCases[] = {
      "\"A\"]"},
     {"AnUnknownNameInAnXManagerPath",
      OBJECTS_AND_STEP(
-         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"id\": \"A\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, {\"id\": \"E\", "
+         "\"kind\": \"objectEditor\", \"editedObject\": \"A\"}",
          "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
          "\"mode\": 1, \"expect\": {\"xManagerCalls\": {\"A\": [{\"paths\": [[\"<null>\", "
          "\"<null path>\", \"B\"]]}]}}}"),
@@ -225,6 +226,56 @@ const BadCase kBadCases[] = {
      "p:f:1:46: /objects/0/nodeType: expected an integer from -2147483648 to 2147483647, got "
      "4294967296",
      "\"nodeType\""},
+    {"AnEmptyExpectedPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"]], \"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": "
+         "[{\"path\": \"\"}]}}}}"),
+     "p:f:2:133: /steps/0/expect/sets/E.cso/received/0/path: empty path (object ids joined by "
+     "\"/\")",
+     "\"path\""},
+    {"AnEmptyIdInAnExpectedPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"]], \"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": "
+         "[{\"path\": \"A//A\"}]}}}}"),
+     "p:f:2:133: /steps/0/expect/sets/E.cso/received/0/path: empty id in path \"A//A\"",
+     "\"path\""},
+    {"AFaultOfNoCall",
+     "{\"objects\": [], \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\", \"times\": 0}], "
+     "\"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:61: /faults/0/times: a fault that takes 0 calls never acts (-1: every call, or 1 or "
+     "more)",
+     "\"times\""},
+    {"AResultForARaise",
+     "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+     "\"mode\": 1, \"faults\": [{\"op\": \"GetCSO\", \"result\": \"E_FAIL\", \"kind\": "
+     "\"throw\"}]}]}",
+     "p:f:1:113: /steps/0/faults/0/result: a fault of kind \"throw\" raises and returns no result",
+     "\"result\""},
+    {"AResultForARaisingCall",
+     "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+     "\"mode\": 1, \"failCall\": {\"call\": 2, \"kind\": \"throw\", \"result\": 1}}]}",
+     "p:f:1:126: /steps/0/failCall/result: a fault of kind \"throw\" raises and returns no result",
+     "\"result\""},
+    {"ContentCallsOfAnEditorWithoutContentHighlighting",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+         "\"mode\": 1, \"expect\": {\"contentCalls\": {\"E\": []}}}"),
+     "p:f:2:112: /steps/0/expect/contentCalls/E: object \"E\" cannot receive content highlight "
+     "calls (only an editor or object editor that offers ContentHighlight can)",
+     "\"E\": []"},
+    {"XManagerCallsOfAnObjectNoObjectEditorEdits",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, "
+                      "{\"id\": \"E\", \"kind\": \"editor\", \"editedObject\": \"A\"}",
+                      "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+                      "\"mode\": 1, \"expect\": {\"xManagerCalls\": {\"A\": []}}}"),
+     "p:f:2:113: /steps/0/expect/xManagerCalls/A: object \"A\" cannot receive X manager calls "
+     "(only the edited object of an object editor, when it offers KeloXManager, can)",
+     "\"A\": []"},
     {"ANumberBeyondADouble",
      OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 1e400}", ONE_STEP),
      "p:f:1:46: /objects/0/nodeType: number out of range: 1e400", "\"nodeType\""},
@@ -490,6 +541,53 @@ TEST(Reader, LinesEndWithLfCrLfOrCr) {
               "p:f:2:2: syntax error while parsing object key - unexpected ','; expected string "
               "literal")
         << ::testing::PrintToString(eol);
+  }
+}
+
+// Expected calls name an object that the module can call so: content
+// highlighting goes to the editor served, when it offers it; X manager
+// calls to an object editor's edited object, when it offers that.
+TEST(Reader, ExpectedCallsNameObjectsThatCanReceiveThem) {
+  struct ReceiverCase {
+    const char* objects;
+    const char* expect;
+    bool valid;
+  };
+  const ReceiverCase cases[] = {
+      {R"({"id": "E", "kind": "editor", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", true},
+      {R"({"id": "E", "kind": "objectEditor", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", true},
+      {R"({"id": "E", "kind": "editor"})", R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "editor", "offers": ["ContentHighlight"], "withdraws": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "component", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "editor"})", R"("contentCalls": {"E.cso": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", true},
+      {R"({"id": "X", "kind": "component", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": [{"paths": [["X"]]}]})", true},
+      {R"({"id": "X", "kind": "object"}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]})",
+       R"("xManagerCalls": {"X": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X", "offers": ["KeloXManager"]})",
+       R"("xManagerCalls": {"E": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"], "withdraws": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", false},
+  };
+  for (const ReceiverCase& c : cases) {
+    const std::string text = std::string(R"({"objects": [)") + c.objects +
+                             R"(], "steps": [{"call": "XHighlightSelection", "objects": [], )"
+                             R"("mode": 1, "expect": {)" +
+                             c.expect + "}}]}";
+    const std::string error = ErrorOf(text);
+    if (c.valid) {
+      EXPECT_EQ(error, "no error") << c.objects << " " << c.expect;
+    } else {
+      EXPECT_THAT(error, ::testing::HasSubstr("cannot receive")) << c.objects << " " << c.expect;
+    }
   }
 }
 

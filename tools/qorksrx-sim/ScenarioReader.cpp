@@ -99,7 +99,8 @@ std::string TypeName(const Json& v) {
 struct IdInfo {
   ObjectKind kind;
   std::string pointer;
-  std::string note;  // for an object made along with another one
+  std::string note;                  // for an object made along with another one
+  const ObjectSpec* spec = nullptr;  // null for an object made along with another one
 };
 
 class Reader {
@@ -247,8 +248,8 @@ class Reader {
   }
 
   void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
-               std::string note = std::string()) {
-    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note)});
+               std::string note = std::string(), const ObjectSpec* spec = nullptr) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note), spec});
     if (!fresh) {
       Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
                         it->second.note);
@@ -279,7 +280,7 @@ class Reader {
         }
       }
       if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
-      Declare(spec.id, spec.kind, pointer + "/id");
+      Declare(spec.id, spec.kind, pointer + "/id", std::string(), &spec);
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
         const std::string of = " (made with editor \"" + spec.id + "\")";
@@ -342,11 +343,13 @@ class Reader {
   // A path of ids written "a/b/c", each id known.
   std::string PathText(const Json& v, const std::string& pointer) const {
     const std::string text = String(v, pointer);
+    if (text.empty()) Fail(pointer, "empty path (object ids joined by \"/\")");
     std::size_t start = 0;
-    while (!text.empty() && start <= text.size()) {
+    while (start <= text.size()) {
       std::size_t slash = text.find('/', start);
       if (slash == std::string::npos) slash = text.size();
       const std::string id = text.substr(start, slash - start);
+      if (id.empty()) Fail(pointer, "empty id in path \"" + text + "\"");
       if (m_ids.find(id) == m_ids.end()) {
         Fail(pointer, "unknown object id \"" + id + "\" in path \"" + text + "\"" + Suggest(id));
       }
@@ -477,8 +480,21 @@ class Reader {
     if (f.contains("times")) {
       s.times = static_cast<int>(
           Integer(f["times"], pointer + "/times", -1, std::numeric_limits<int>::max()));
+      if (s.times == 0) {
+        Fail(pointer + "/times",
+             "a fault that takes 0 calls never acts (-1: every call, or 1 "
+             "or more)");
+      }
     }
+    NoResultForARaise(f, pointer, s.kind);
     return s;
+  }
+
+  // A raise returns nothing: a result given with it would never be seen.
+  static void NoResultForARaise(const Json& fault, const std::string& pointer, FaultKind kind) {
+    if (kind == FaultKind::Throw && fault.contains("result")) {
+      Fail(pointer + "/result", "a fault of kind \"throw\" raises and returns no result");
+    }
   }
 
   // A fault kind and its default result.
@@ -591,6 +607,7 @@ class Reader {
       if (fc.contains("kind")) FaultKindOf(fc["kind"], p + "/kind", f.kind, f.result);
       if (fc.contains("result")) f.result = Result(fc["result"], p + "/result");
       if (fc.contains("andAfter")) f.andAfter = Bool(fc["andAfter"], p + "/andAfter");
+      NoResultForARaise(fc, p, f.kind);
       s.failCall = f;
     }
     if (st.contains("expect")) s.expect = ReadExpect(st["expect"], pointer + "/expect");
@@ -658,7 +675,17 @@ class Reader {
     std::vector<CallsExpect> out;
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string op = PointerAppend(pointer, it.key());
-      Known(it.key(), op);
+      const IdInfo& info = Known(it.key(), op);
+      if (content && !ReceivesContentCalls(info)) {
+        Fail(op, "object \"" + it.key() +
+                     "\" cannot receive content highlight calls (only an editor or object editor "
+                     "that offers ContentHighlight can)");
+      }
+      if (!content && !ReceivesXManagerCalls(it.key(), info)) {
+        Fail(op, "object \"" + it.key() +
+                     "\" cannot receive X manager calls (only the edited object of an object "
+                     "editor, when it offers KeloXManager, can)");
+      }
       CallsExpect c;
       c.id = it.key();
       c.pointer = op;
@@ -698,6 +725,32 @@ class Reader {
       out.push_back(std::move(c));
     }
     return out;
+  }
+
+  // Whether the object ends up offering `iface`: no kind offers the editor
+  // interfaces of its own, so its "offers" and "withdraws" decide.
+  static bool Offers(const IdInfo& info, qorsim::Iface iface) {
+    if (info.spec == nullptr) return false;
+    const int n = static_cast<int>(iface);
+    const auto has = [n](const std::vector<int>& list) {
+      return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    return has(info.spec->offers) && !has(info.spec->withdraws);
+  }
+
+  // The module hands a request whole to the editor it serves when that
+  // editor offers content highlighting.
+  static bool ReceivesContentCalls(const IdInfo& info) {
+    return IsEditorKind(info.kind) && Offers(info, qorsim::Iface::ContentHighlight);
+  }
+
+  // The module gives paths to an X manager only through an object editor's
+  // edited object.
+  bool ReceivesXManagerCalls(const std::string& id, const IdInfo& info) const {
+    if (!Offers(info, qorsim::Iface::KeloXManager)) return false;
+    return std::any_of(m_out.objects.begin(), m_out.objects.end(), [&](const ObjectSpec& o) {
+      return o.kind == ObjectKind::ObjectEditor && o.editedObject == id;
+    });
   }
 
   Scenario& m_out;
