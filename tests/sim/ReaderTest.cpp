@@ -373,8 +373,9 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);
 }
 
-// The documented id rule, character by character: no "/", no white space or
-// control character (Unicode ones included), no bidirectional control.
+// The documented id rule, character by character: no "/", no white space,
+// control, format or other invisible character (Unicode ones included), no
+// combining mark first.
 TEST(Reader, IdsFollowTheDocumentedRule) {
   struct IdCase {
     const char* json;  // the id as a JSON string's content
@@ -387,7 +388,26 @@ TEST(Reader, IdsFollowTheDocumentedRule) {
       {"a\\\\b", true},
       {"\\ud83d\\udeb2", true},
       {"*x", true},
-      {"a\\u200bb", true},
+      {"Cafe\\u0301", true},
+      {"Caf\\u00e9", true},
+      {"a\\u0323\\u0301", true},
+      {"\\u0915\\u093f", true},
+      {"a\\u200bb", false},
+      {"a\\u200db", false},
+      {"a\\u00adb", false},
+      {"a\\ufeffb", false},
+      {"\\ufeffa", false},
+      {"a\\u2060", false},
+      {"a\\u180e", false},
+      {"a\\u0600", false},
+      {"a\\ufe0f", false},
+      {"a\\u3164", false},
+      {"a\\u2800", false},
+      {"a\\udb40\\udc01", false},
+      {"\\u0301", false},
+      {"\\u0301a", false},
+      {"\\u20dd", false},
+      {"\\u093f", false},
       {"", false},
       {"*", false},
       {"a/b", false},
@@ -616,6 +636,16 @@ TEST(Text, ShownEscapesWhatATerminalWouldObey) {
                   "b\xe3\x80\x80"
                   "c"),
             "a\\u00a0b\\u3000c");
+  // Every invisible character: format characters (zero-width ones, the byte
+  // order mark, the soft hyphen), fillers, variation selectors, tags.
+  EXPECT_EQ(Shown("a\xe2\x80\x8b"
+                  "b\xef\xbb\xbf"
+                  "c\xc2\xad"
+                  "d\xe2\x81\xa0\xe3\x85\xa4\xef\xb8\x8f\xf3\xa0\x80\x81"),
+            "a\\u200bb\\ufeffc\\u00add\\u2060\\u3164\\ufe0f\\U000e0001");
+  // Marks and letters of any script stay as they are.
+  EXPECT_EQ(Shown("Cafe\xcc\x81 \xd0\xb0 \xe0\xa4\x95\xe0\xa4\xbf"),
+            "Cafe\xcc\x81 \xd0\xb0 \xe0\xa4\x95\xe0\xa4\xbf");
   // Bytes that are no UTF-8, a truncated sequence, an overlong one, a surrogate.
   EXPECT_EQ(Shown("\xff\xe2\x80"), "\\xff\\xe2\\x80");
   EXPECT_EQ(Shown("\xc0\xaf\xed\xa0\x80"), "\\xc0\\xaf\\xed\\xa0\\x80");
@@ -631,6 +661,59 @@ TEST(Text, TheClosestNameIsSuggestedOnlyForASlip) {
   EXPECT_EQ(DidYouMean("Gearbox", ids), "");
   EXPECT_EQ(DidYouMean("frame", ids), " (did you mean \"Frame\"?)");
   EXPECT_EQ(DidYouMean("Gearbox", ids, false, true), " (did you mean \"Frame\"?)");
+}
+
+// A name that differs from a known one only in how it is composed, by
+// letters of another script that look the same, or by invisible characters,
+// is suggested with what differs, however many bytes that is.
+TEST(Text, ANameThatLooksTheSameIsSuggestedWithTheDifference) {
+  using qorksrx::sim::DidYouMean;
+  const std::string composed = "Caf\xc3\xa9";     // U+00E9
+  const std::string decomposed = "Cafe\xcc\x81";  // e U+0301
+  const std::vector<std::string> ids = {composed, "Wheel", "Hub.1", "Cafe",
+                                        "x\xe1\xb8\x8d\xcc\x87"};
+  struct LookCase {
+    std::string written;
+    std::string suggestion;
+  };
+  const LookCase cases[] = {
+      {decomposed, " (did you mean \"" + composed +
+                       "\"? it differs only in Unicode normalisation: U+0065 U+0301 written for "
+                       "U+00E9)"},
+      // Marks in another order: the same canonical order.
+      {"xd\xcc\x87\xcc\xa3",
+       " (did you mean \"x\xe1\xb8\x8d\xcc\x87\"? it differs only in Unicode normalisation: U+0064 "
+       "U+0307 U+0323 written for U+1E0D U+0307)"},
+      // Cyrillic e and Latin e.
+      {"Wh\xd0\xb5\xd0\xb5l",
+       " (did you mean \"Wheel\"? it differs only by look-alike characters: "
+       "U+0435 written for U+0065; U+0435 written for U+0065)"},
+      // Greek capital eta, fullwidth 1.
+      {"\xce\x97ub.\xef\xbc\x91",
+       " (did you mean \"Hub.1\"? it differs only by look-alike "
+       "characters: U+0397 written for U+0048; U+FF11 written for "
+       "U+0031)"},
+      {"Whe\xe2\x80\x8b"
+       "el",
+       " (did you mean \"Wheel\"? it differs only by invisible characters: an invisible U+200B)"},
+      // Cyrillic a with a decomposed acute: both at once.
+      {"C\xd0\xb0"
+       "fe\xcc\x81",
+       " (did you mean \"" + composed +
+           "\"? it differs only in Unicode normalisation and by look-alike "
+           "characters: U+0430 written for U+0061; U+0065 U+0301 written "
+           "for U+00E9)"},
+      // A slip is still a slip; a name far from all has none.
+      {"Wheeel", " (did you mean \"Wheel\"?)"},
+      {"Gearbox", ""},
+  };
+  for (const LookCase& c : cases) {
+    EXPECT_EQ(DidYouMean(c.written, ids), c.suggestion) << c.written;
+  }
+  // Operations too: a Cyrillic C in an operation's name.
+  EXPECT_EQ(DidYouMean("Get\xd0\xa1SO", {"GetCSO", "GetHSO"}, true, true),
+            " (did you mean \"GetCSO\"? it differs only by look-alike characters: U+0421 written "
+            "for U+0043)");
 }
 
 }  // namespace

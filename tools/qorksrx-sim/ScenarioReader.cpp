@@ -237,12 +237,15 @@ class Reader {
 
   // ---- ids
 
+  // What a person can tell apart in a path of ids joined by "/": no
+  // invisible character, no mark that would join the "/" before it.
   static bool ValidId(const std::string& id) {
     if (id.empty() || id == "*") return false;
     // The parser has checked that the text is UTF-8.
     for (std::size_t i = 0; i < id.size();) {
+      const bool first = i == 0;
       const char32_t c = NextCodePoint(id, i);
-      if (c == U'/' || IsSpaceOrControl(c) || IsBidiControl(c)) return false;
+      if (c == U'/' || IsInvisible(c) || (first && IsCombiningMark(c))) return false;
     }
     return true;
   }
@@ -268,8 +271,9 @@ class Reader {
       spec.id = String(Required(o, pointer, "id"), pointer + "/id");
       if (!ValidId(spec.id)) {
         Fail(pointer + "/id", "invalid object id \"" + spec.id +
-                                  "\" (not empty, not \"*\", no \"/\", no white space, control or "
-                                  "bidirectional control character)");
+                                  "\" (not empty, not \"*\", no \"/\", no white space, control, "
+                                  "format or other invisible character, not starting with a "
+                                  "combining mark)");
       }
       const std::string kind = String(Required(o, pointer, "kind"), pointer + "/kind");
       bool known = false;
