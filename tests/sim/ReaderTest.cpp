@@ -446,6 +446,57 @@ TEST(Reader, IdsFollowTheDocumentedRule) {
   }
 }
 
+// Two declared ids that look the same are refused: the second with the
+// first's place and the characters that differ. Ids that only resemble one
+// another (a slip apart) stay distinct.
+TEST(Reader, DeclaredIdsThatLookTheSameAreRefused) {
+  struct TwinCase {
+    const char* first;  // ids as JSON string contents
+    const char* second;
+    const char* error;  // the message after "invalid"; empty: accepted
+  };
+  const TwinCase cases[] = {
+      {"Caf\\u00e9", "Cafe\\u0301",
+       "object id \"Cafe\xcc\x81\" looks the same as \"Caf\xc3\xa9\", declared at /objects/0/id "
+       "(it "
+       "differs only in Unicode normalisation: U+0065 U+0301 written for U+00E9)"},
+      {"Cafe\\u0301", "Caf\\u00e9",
+       "object id \"Caf\xc3\xa9\" looks the same as \"Cafe\xcc\x81\", declared at /objects/0/id "
+       "(it "
+       "differs only in Unicode normalisation: U+00E9 written for U+0065 U+0301)"},
+      {"Joy", "Jo\\u0443",
+       "object id \"Jo\xd1\x83\" looks the same as \"Joy\", declared at /objects/0/id (it differs "
+       "only by look-alike characters: U+0443 written for U+0079)"},
+      {"Jo\\u0443", "Joy",
+       "object id \"Joy\" looks the same as \"Jo\xd1\x83\", declared at /objects/0/id (it differs "
+       "only by look-alike characters: U+0079 written for U+0443)"},
+      {"\\u0410x", "\\u0391x",
+       "object id \"\xce\x91x\" looks the same as \"\xd0\x90x\", declared at /objects/0/id (it "
+       "differs only by look-alike characters: U+0391 written for U+0410)"},
+      {"Hub", "Hu", ""},
+      {"Hub", "hub", ""},
+      {"Caf\\u00e9", "Caf\\u00e8", ""},
+      {"\\u0430", "\\u0431", ""},
+  };
+  for (const TwinCase& c : cases) {
+    const std::string text = std::string("{\"objects\": [{\"id\": \"") + c.first +
+                             "\", \"kind\": \"object\"}, {\"id\": \"" + c.second +
+                             "\", \"kind\": \"object\"}], \"steps\": [{\"call\": "
+                             "\"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}";
+    const std::string error = ErrorOf(text);
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "no error") << c.first << " " << c.second;
+    } else {
+      EXPECT_THAT(error, ::testing::EndsWith(std::string("/objects/1/id: ") + c.error))
+          << c.first << " " << c.second;
+    }
+  }
+  // The same id twice is a duplicate, not a look-alike.
+  EXPECT_THAT(ErrorOf("{\"objects\": [{\"id\": \"Caf\\u00e9\", \"kind\": \"object\"}, {\"id\": "
+                      "\"Caf\\u00e9\", \"kind\": \"object\"}], \"steps\": []}"),
+              ::testing::HasSubstr("duplicate object id"));
+}
+
 // What JSON Schema calls an integer: also a number without a fraction.
 TEST(Reader, IntegersAsJsonSchemaCountsThem) {
   const std::string text = R"({"objects": [{"id": "A", "kind": "treeNode", "nodeType": 1e2},

@@ -259,6 +259,34 @@ class Reader {
     }
   }
 
+  // Two ids that look the same would read as one in every path and
+  // mismatch. An ASCII id is its own skeleton: only the others are kept.
+  void Distinct(const std::string& id, const std::string& pointer) {
+    const bool ascii = std::all_of(id.begin(), id.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii && m_lookAlikes.empty()) return;
+    std::u32string skeleton = ascii ? std::u32string(id.begin(), id.end()) : Skeleton(id);
+    auto it = m_lookAlikes.find(skeleton);
+    if (it != m_lookAlikes.end() && it->second.id != id) LooksLike(id, pointer, it->second);
+    if (ascii) return;
+    if (std::all_of(skeleton.begin(), skeleton.end(), [](char32_t c) { return c < 0x80; })) {
+      const std::string plain(skeleton.begin(), skeleton.end());
+      auto known = m_ids.find(plain);
+      if (known != m_ids.end()) LooksLike(id, pointer, Declared{plain, known->second.pointer});
+    }
+    m_lookAlikes.emplace(std::move(skeleton), Declared{id, pointer});
+  }
+
+  struct Declared {
+    std::string id;
+    std::string pointer;
+  };
+
+  [[noreturn]] static void LooksLike(const std::string& id, const std::string& pointer,
+                                     const Declared& other) {
+    Fail(pointer, "object id \"" + id + "\" looks the same as \"" + other.id + "\", declared at " +
+                      other.pointer + " (" + LookAlikeDifference(id, other.id) + ")");
+  }
+
   void DeclareIds(const Json& objects) {
     m_out.objects.resize(objects.size());
     m_ids.reserve(objects.size() * 2);
@@ -284,6 +312,7 @@ class Reader {
         }
       }
       if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
+      Distinct(spec.id, pointer + "/id");
       Declare(spec.id, spec.kind, pointer + "/id", std::string(), &spec);
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
@@ -759,6 +788,8 @@ class Reader {
 
   Scenario& m_out;
   std::unordered_map<std::string, IdInfo> m_ids;
+  // The skeletons of the ids that are not ASCII, and whose each is.
+  std::unordered_map<std::u32string, Declared> m_lookAlikes;
 };
 
 }  // namespace

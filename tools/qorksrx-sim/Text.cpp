@@ -102,9 +102,12 @@ void Decompose(char32_t c, std::u32string& out) {
 
 }  // namespace
 
-bool IsInvisible(char32_t c) { return InRanges(unicode::kInvisible, c); }
+// ASCII first: ids are mostly ASCII, and read by the million.
+bool IsInvisible(char32_t c) {
+  return c < 0x80 ? c <= 0x20 || c == 0x7F : InRanges(unicode::kInvisible, c);
+}
 
-bool IsCombiningMark(char32_t c) { return InRanges(unicode::kMarks, c); }
+bool IsCombiningMark(char32_t c) { return c >= 0x300 && InRanges(unicode::kMarks, c); }
 
 std::u32string Decomposed(std::string_view text) {
   std::u32string out;
@@ -217,16 +220,6 @@ char32_t PassesFor(char32_t c) {
   return c;
 }
 
-// What `text` looks like: decomposed, without invisible characters, each
-// look-alike as the letter it passes for.
-std::u32string Skeleton(std::string_view text) {
-  std::u32string out;
-  for (char32_t c : Decomposed(text)) {
-    if (!IsInvisible(c)) out += PassesFor(c);
-  }
-  return out;
-}
-
 // A character as it reaches the eye: a code point and the combining marks
 // after it; or one invisible code point alone.
 struct Cluster {
@@ -262,10 +255,17 @@ std::string CodePoints(std::string_view text) {
   return out;
 }
 
-// How `written` differs from `known`, which looks the same (equal
-// skeletons): "it differs only in Unicode normalisation: U+0065 U+0301
-// written for U+00E9", and the like.
-std::string LooksTheSame(const std::string& written, const std::string& known) {
+}  // namespace
+
+std::u32string Skeleton(std::string_view text) {
+  std::u32string out;
+  for (char32_t c : Decomposed(text)) {
+    if (!IsInvisible(c)) out += PassesFor(c);
+  }
+  return out;
+}
+
+std::string LookAlikeDifference(const std::string& written, const std::string& known) {
   const std::vector<Cluster> a = Clusters(written);
   const std::vector<Cluster> b = Clusters(known);
   bool normalisation = false, lookAlike = false, invisible = false;
@@ -308,8 +308,6 @@ std::string LooksTheSame(const std::string& written, const std::string& known) {
   return out;
 }
 
-}  // namespace
-
 std::string DidYouMean(const std::string& name, const std::vector<std::string>& known,
                        bool ignoreCase, bool always) {
   // A slip: one edit in a short name, up to a third of a longer one; a name
@@ -324,7 +322,7 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
     if (k != name && (same == nullptr || k < *same) && Skeleton(k) == skeleton) same = &k;
   }
   if (same != nullptr) {
-    return " (did you mean \"" + *same + "\"? " + LooksTheSame(name, *same) + ")";
+    return " (did you mean \"" + *same + "\"? " + LookAlikeDifference(name, *same) + ")";
   }
   const std::string wanted = ignoreCase ? Lower(name) : name;
   const std::string* best = nullptr;

@@ -33,6 +33,17 @@ bool IsCombiningMark(char32_t c);
 // UTF-8 stays as kBadByte.
 std::u32string Decomposed(std::string_view text);
 
+// What `text` looks like: decomposed, without invisible characters, each
+// letter of another script that passes for a Latin one (and each fullwidth
+// form) as that letter. Texts of one skeleton look the same; an ASCII text
+// is its own skeleton.
+std::u32string Skeleton(std::string_view text);
+
+// How `written` differs from `known`, a text of the same skeleton: "it
+// differs only in Unicode normalisation: U+0065 U+0301 written for U+00E9",
+// "... by look-alike characters: ...", "... by invisible characters: ...".
+std::string LookAlikeDifference(const std::string& written, const std::string& known);
+
 // `text` as it may reach a terminal: controls and bytes that are not UTF-8
 // as \xNN; every other invisible character (IsInvisible) as \uNNNN (\UNNNNNNNN
 // beyond the first plane), so that what no id may hold shows; everything
