@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "JsonText.h"
 #include "Text.h"
@@ -515,8 +517,7 @@ class Reader {
           Integer(f["times"], pointer + "/times", -1, std::numeric_limits<int>::max()));
       if (s.times == 0) {
         Fail(pointer + "/times",
-             "a fault that takes 0 calls never acts (-1: every call, or 1 "
-             "or more)");
+             "a fault that takes 0 calls never acts (-1: every call, or 1 or more)");
       }
     }
     NoResultForARaise(f, pointer, s.kind);
@@ -779,17 +780,23 @@ class Reader {
 
   // The module gives paths to an X manager only through an object editor's
   // edited object.
-  bool ReceivesXManagerCalls(const std::string& id, const IdInfo& info) const {
+  bool ReceivesXManagerCalls(const std::string& id, const IdInfo& info) {
     if (!Offers(info, qorsim::Iface::KeloXManager)) return false;
-    return std::any_of(m_out.objects.begin(), m_out.objects.end(), [&](const ObjectSpec& o) {
-      return o.kind == ObjectKind::ObjectEditor && o.editedObject == id;
-    });
+    if (!m_edited) {
+      m_edited.emplace();
+      for (const ObjectSpec& o : m_out.objects) {
+        if (o.kind == ObjectKind::ObjectEditor && o.editedObject) m_edited->insert(*o.editedObject);
+      }
+    }
+    return m_edited->count(id) != 0;
   }
 
   Scenario& m_out;
   std::unordered_map<std::string, IdInfo> m_ids;
-  // The skeletons of the ids that are not ASCII, and whose each is.
+  // The skeleton of each id that is not ASCII, with that id and its place.
   std::unordered_map<std::u32string, Declared> m_lookAlikes;
+  // The objects that object editors edit, once an expectation asks.
+  std::optional<std::unordered_set<std::string>> m_edited;
 };
 
 }  // namespace
