@@ -658,6 +658,43 @@ TEST(Command, ScenarioTextReachesTheTerminalEscaped) {
   for (char c : j.out) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < 0x7f)) << static_cast<int>(c);
 }
 
+// Every invisible character shows as its escape, in the output and in the
+// messages: format characters (a byte order mark, zero-width ones, the soft
+// hyphen), fillers and tags print nothing on a terminal.
+TEST(Command, InvisibleCharactersReachTheTerminalEscaped) {
+  const std::string text =
+      R"({"description": "bom \ufeff, zero \u200b, soft \u00ad, tag \udb40\udc01",
+    "objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [{"title": "joiner\u2060filler\u3164", "call": "XHighlightInKSREditor",
+               "editor": "Structure", "paths": [["Frame"]], "mode": 1,
+               "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 1}], "emptied": 1}}}}]})";
+  const char* const raw[] = {"\xef\xbb\xbf",     "\xe2\x80\x8b", "\xc2\xad",
+                             "\xf3\xa0\x80\x81", "\xe2\x81\xa0", "\xe3\x85\xa4"};
+  const Ran r = Command({"run", File("invisible.json", text)});
+  EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+  for (const char* c : raw) EXPECT_EQ(r.out.find(c), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("bom \\ufeff, zero \\u200b, soft \\u00ad, tag \\U000e0001"));
+  EXPECT_THAT(r.out, HasSubstr("joiner\\u2060filler\\u3164"));
+  // A message that quotes the file's text: a field name, an id.
+  const Ran field = Command({"test", File("bomfield.json", "{\"objects\": [], \"a\\ufeffb\": 1}")});
+  EXPECT_EQ(field.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(field.err, HasSubstr("/a\\ufeffb: unknown field \"a\\ufeffb\""));
+  const Ran id = Command(
+      {"test", File("zwspid.json",
+                    "{\"objects\": [{\"id\": \"Frame\", \"kind\": \"component\"}], \"steps\": "
+                    "[{\"call\": \"XHighlightSelection\", \"objects\": [\"Fr\\u200bame\"], "
+                    "\"mode\": 1}]}")});
+  EXPECT_EQ(id.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(id.err, HasSubstr("unknown object id \"Fr\\u200bame\" (did you mean \"Frame\"? it "
+                                "differs only by invisible characters: an invisible U+200B)"));
+  for (const Ran* x : {&field, &id}) {
+    for (const char* c : raw) EXPECT_EQ(x->err.find(c), std::string::npos) << x->err;
+  }
+}
+
 // ---- a green test means something was checked
 
 TEST(Command, TestWithoutExpectationsFailsAndUncheckedStepsAreCounted) {

@@ -177,7 +177,8 @@ const BadCase kBadCases[] = {
      "\"A\"]"},
     {"AnUnknownNameInAnXManagerPath",
      OBJECTS_AND_STEP(
-         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"id\": \"A\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, {\"id\": \"E\", "
+         "\"kind\": \"objectEditor\", \"editedObject\": \"A\"}",
          "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
          "\"mode\": 1, \"expect\": {\"xManagerCalls\": {\"A\": [{\"paths\": [[\"<null>\", "
          "\"<null path>\", \"B\"]]}]}}}"),
@@ -225,6 +226,64 @@ const BadCase kBadCases[] = {
      "p:f:1:46: /objects/0/nodeType: expected an integer from -2147483648 to 2147483647, got "
      "4294967296",
      "\"nodeType\""},
+    {"AnEmptyExpectedPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"]], \"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": "
+         "[{\"path\": \"\"}]}}}}"),
+     "p:f:2:133: /steps/0/expect/sets/E.cso/received/0/path: empty path (object ids joined by "
+     "\"/\")",
+     "\"path\""},
+    {"AnEmptyIdInAnExpectedPath",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": "
+         "[[\"A\"]], \"mode\": 1, \"expect\": {\"sets\": {\"E.cso\": {\"received\": "
+         "[{\"path\": \"A//A\"}]}}}}"),
+     "p:f:2:133: /steps/0/expect/sets/E.cso/received/0/path: empty id in path \"A//A\"",
+     "\"path\""},
+    {"AFaultOfNoCall",
+     "{\"objects\": [], \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\", \"times\": 0}], "
+     "\"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}",
+     "p:f:1:61: /faults/0/times: a fault that takes 0 calls never acts (-1: every call, or 1 or "
+     "more)",
+     "\"times\""},
+    {"AResultForARaise",
+     "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+     "\"mode\": 1, \"faults\": [{\"op\": \"GetCSO\", \"result\": \"E_FAIL\", \"kind\": "
+     "\"throw\"}]}]}",
+     "p:f:1:113: /steps/0/faults/0/result: a fault of kind \"throw\" raises and returns no result",
+     "\"result\""},
+    {"AResultForARaisingCall",
+     "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+     "\"mode\": 1, \"failCall\": {\"call\": 2, \"kind\": \"throw\", \"result\": 1}}]}",
+     "p:f:1:126: /steps/0/failCall/result: a fault of kind \"throw\" raises and returns no result",
+     "\"result\""},
+    {"ContentCallsOfAnEditorWithoutContentHighlighting",
+     OBJECTS_AND_STEP(
+         "{\"id\": \"A\", \"kind\": \"component\"}, {\"id\": \"E\", \"kind\": \"editor\"}",
+         "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+         "\"mode\": 1, \"expect\": {\"contentCalls\": {\"E\": []}}}"),
+     "p:f:2:112: /steps/0/expect/contentCalls/E: object \"E\" cannot receive content highlight "
+     "calls (only an editor or object editor that offers ContentHighlight can)",
+     "\"E\": []"},
+    {"XManagerCallsOfAnObjectNoObjectEditorEdits",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, "
+                      "{\"id\": \"E\", \"kind\": \"editor\", \"editedObject\": \"A\"}",
+                      "{\"call\": \"XHighlightInKSREditor\", \"editor\": \"E\", \"paths\": [], "
+                      "\"mode\": 1, \"expect\": {\"xManagerCalls\": {\"A\": []}}}"),
+     "p:f:2:113: /steps/0/expect/xManagerCalls/A: object \"A\" cannot receive X manager calls "
+     "(only the edited object of an object editor, when it offers KeloXManager, can)",
+     "\"A\": []"},
+    {"ANumberBeyondADouble",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"nodeType\": 1e400}", ONE_STEP),
+     "p:f:1:46: /objects/0/nodeType: number out of range: 1e400", "\"nodeType\""},
+    {"ANegativeNumberBeyondADoubleInAList",
+     OBJECTS_AND_STEP("{\"id\": \"A\", \"kind\": \"treeNode\", \"children\": [\"A\", -1E+400]}",
+                      ONE_STEP),
+     "p:f:1:64: /objects/0/children/1: number out of range: -1E+400", "-1E+400"},
+    {"ANumberBeyondADoubleAsTheDocument", "1e999", "p:f:1:1: number out of range: 1e999", "1e999"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, BadInput, ::testing::ValuesIn(kBadCases),
@@ -314,8 +373,9 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);
 }
 
-// The documented id rule, character by character: no "/", no white space or
-// control character (Unicode ones included), no bidirectional control.
+// The documented id rule, character by character: no "/", no white space,
+// control, format or other invisible character (Unicode ones included), no
+// combining mark first.
 TEST(Reader, IdsFollowTheDocumentedRule) {
   struct IdCase {
     const char* json;  // the id as a JSON string's content
@@ -328,7 +388,26 @@ TEST(Reader, IdsFollowTheDocumentedRule) {
       {"a\\\\b", true},
       {"\\ud83d\\udeb2", true},
       {"*x", true},
-      {"a\\u200bb", true},
+      {"Cafe\\u0301", true},
+      {"Caf\\u00e9", true},
+      {"a\\u0323\\u0301", true},
+      {"\\u0915\\u093f", true},
+      {"a\\u200bb", false},
+      {"a\\u200db", false},
+      {"a\\u00adb", false},
+      {"a\\ufeffb", false},
+      {"\\ufeffa", false},
+      {"a\\u2060", false},
+      {"a\\u180e", false},
+      {"a\\u0600", false},
+      {"a\\ufe0f", false},
+      {"a\\u3164", false},
+      {"a\\u2800", false},
+      {"a\\udb40\\udc01", false},
+      {"\\u0301", false},
+      {"\\u0301a", false},
+      {"\\u20dd", false},
+      {"\\u093f", false},
       {"", false},
       {"*", false},
       {"a/b", false},
@@ -367,6 +446,57 @@ TEST(Reader, IdsFollowTheDocumentedRule) {
   }
 }
 
+// Two declared ids that look the same are refused: the second with the
+// first's place and the characters that differ. Ids that only resemble one
+// another (a slip apart) stay distinct.
+TEST(Reader, DeclaredIdsThatLookTheSameAreRefused) {
+  struct TwinCase {
+    const char* first;  // ids as JSON string contents
+    const char* second;
+    const char* error;  // the message after "invalid"; empty: accepted
+  };
+  const TwinCase cases[] = {
+      {"Caf\\u00e9", "Cafe\\u0301",
+       "object id \"Cafe\xcc\x81\" looks the same as \"Caf\xc3\xa9\", declared at /objects/0/id "
+       "(it "
+       "differs only in Unicode normalisation: U+0065 U+0301 written for U+00E9)"},
+      {"Cafe\\u0301", "Caf\\u00e9",
+       "object id \"Caf\xc3\xa9\" looks the same as \"Cafe\xcc\x81\", declared at /objects/0/id "
+       "(it "
+       "differs only in Unicode normalisation: U+00E9 written for U+0065 U+0301)"},
+      {"Joy", "Jo\\u0443",
+       "object id \"Jo\xd1\x83\" looks the same as \"Joy\", declared at /objects/0/id (it differs "
+       "only by look-alike characters: U+0443 written for U+0079)"},
+      {"Jo\\u0443", "Joy",
+       "object id \"Joy\" looks the same as \"Jo\xd1\x83\", declared at /objects/0/id (it differs "
+       "only by look-alike characters: U+0079 written for U+0443)"},
+      {"\\u0410x", "\\u0391x",
+       "object id \"\xce\x91x\" looks the same as \"\xd0\x90x\", declared at /objects/0/id (it "
+       "differs only by look-alike characters: U+0391 written for U+0410)"},
+      {"Hub", "Hu", ""},
+      {"Hub", "hub", ""},
+      {"Caf\\u00e9", "Caf\\u00e8", ""},
+      {"\\u0430", "\\u0431", ""},
+  };
+  for (const TwinCase& c : cases) {
+    const std::string text = std::string("{\"objects\": [{\"id\": \"") + c.first +
+                             "\", \"kind\": \"object\"}, {\"id\": \"" + c.second +
+                             "\", \"kind\": \"object\"}], \"steps\": [{\"call\": "
+                             "\"XHighlightSelection\", \"objects\": [], \"mode\": 1}]}";
+    const std::string error = ErrorOf(text);
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "no error") << c.first << " " << c.second;
+    } else {
+      EXPECT_THAT(error, ::testing::EndsWith(std::string("/objects/1/id: ") + c.error))
+          << c.first << " " << c.second;
+    }
+  }
+  // The same id twice is a duplicate, not a look-alike.
+  EXPECT_THAT(ErrorOf("{\"objects\": [{\"id\": \"Caf\\u00e9\", \"kind\": \"object\"}, {\"id\": "
+                      "\"Caf\\u00e9\", \"kind\": \"object\"}], \"steps\": []}"),
+              ::testing::HasSubstr("duplicate object id"));
+}
+
 // What JSON Schema calls an integer: also a number without a fraction.
 TEST(Reader, IntegersAsJsonSchemaCountsThem) {
   const std::string text = R"({"objects": [{"id": "A", "kind": "treeNode", "nodeType": 1e2},
@@ -383,6 +513,153 @@ TEST(Reader, IntegersAsJsonSchemaCountsThem) {
   EXPECT_EQ(s.steps[0].mode, std::optional<int>(3));
   EXPECT_EQ(s.steps[0].failCall->call, 2);
   EXPECT_EQ(s.steps[0].expect->result, std::optional<std::int32_t>(0));
+}
+
+// Arrays and objects nested deeper than the format ever nests are refused
+// as they are read, with the place of the first level too deep, whatever
+// field holds them: 150,000 levels once overflowed the stack.
+TEST(Reader, NestingDeeperThanTheFormatIsRefusedWithItsPlace) {
+  struct DeepCase {
+    const char* before;  // the text up to the nested value
+    const char* after;   // the text after it
+    const char* pointer;
+    int open;  // arrays and objects around the value
+  };
+  const char* const kStep = "{\"call\": \"XHighlightSelection\", \"objects\": [], \"mode\": 1";
+  const std::string step = kStep;
+  const DeepCase cases[] = {
+      {"{\"description\": ", ", \"objects\": [], \"steps\": []}", "/description", 1},
+      {"{\"$schema\": ", "}", "/$schema", 1},
+      {"{\"objects\": [{\"id\": ", ", \"kind\": \"object\"}], \"steps\": []}", "/objects/0/id", 3},
+      {"{\"objects\": [], \"steps\": [{\"title\": ", "}]}", "/steps/0/title", 3},
+      {"{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"expect\": "
+       "{\"result\": ",
+       "}}]}", "/steps/0/expect/result", 4},
+  };
+  for (const DeepCase& c : cases) {
+    for (const std::size_t levels : {10, 150000}) {
+      for (const bool closed : {true, false}) {
+        const std::string text = c.before + std::string(levels, '[') +
+                                 (closed ? std::string(levels, ']') + c.after : std::string());
+        // The first array too deep is the (10 - open)th of the run.
+        const int deeper = 9 - c.open;
+        std::string pointer = c.pointer;
+        for (int k = 0; k < deeper; ++k) pointer += "/0";
+        const std::string column = std::to_string(std::string(c.before).size() + deeper + 1);
+        EXPECT_EQ(ErrorOf(text), "p:f:1:" + column + ": " + pointer +
+                                     ": arrays and objects nested deeper than 9 levels")
+            << c.pointer << ", " << levels << " levels" << (closed ? "" : ", not closed");
+      }
+    }
+  }
+  // The deepest nesting the format has: an expected X manager call's path.
+  const std::string deepest =
+      "{\"objects\": [{\"id\": \"D\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]}, "
+      "{\"id\": \"E\", \"kind\": \"objectEditor\", \"editedObject\": \"D\"}], \"steps\": [" +
+      step + ", \"expect\": {\"xManagerCalls\": {\"D\": [{\"paths\": [[\"D\"]]}]}}}]}";
+  EXPECT_EQ(ErrorOf(deepest), "no error");
+  // An object one level deeper than that path is refused too.
+  const std::string deeper = "{\"objects\": [], \"steps\": [" + step +
+                             ", \"expect\": {\"xManagerCalls\": {\"D\": [{\"paths\": [[{}]]}]}}}]}";
+  EXPECT_THAT(ErrorOf(deeper),
+              ::testing::EndsWith("/steps/0/expect/xManagerCalls/D/0/paths/0/0: arrays and "
+                                  "objects nested deeper than 9 levels"));
+}
+
+// After the document only white space may come: a NUL byte, which the JSON
+// parser takes for the end of its input, is no end of the file.
+TEST(Reader, NothingButWhiteSpaceAfterTheDocument) {
+  const std::string doc =
+      "{\"objects\": [], \"steps\": [{\"call\": \"XHighlightSelection\", \"objects\": [], "
+      "\"mode\": 1}]}";
+  const std::string column = std::to_string(doc.size() + 1);
+  struct TrailCase {
+    std::string after;
+    std::string error;  // empty: accepted
+  };
+  const std::string nul =
+      "syntax error after the document - unexpected NUL byte; expected end of input";
+  const TrailCase cases[] = {
+      {"", ""},
+      {" \r\n\t\n", ""},
+      {std::string(1, '\0'), "p:f:1:" + column + ": " + nul},
+      {std::string("\0junk", 5), "p:f:1:" + column + ": " + nul},
+      {std::string("\0{}", 3), "p:f:1:" + column + ": " + nul},
+      {std::string("\n  \0", 4), "p:f:2:3: " + nul},
+      {" x", "p:f:1:" + std::to_string(doc.size() + 2) +
+                 ": syntax error while parsing value - invalid literal; last read: '1}]} x'; "
+                 "expected end of input"},
+      {"{}", "p:f:1:" + column +
+                 ": syntax error while parsing value - unexpected '{'; expected end of input"},
+  };
+  for (const TrailCase& c : cases) {
+    EXPECT_EQ(ErrorOf(doc + c.after), c.error.empty() ? "no error" : c.error)
+        << ::testing::PrintToString(c.after);
+  }
+}
+
+// Lines end with LF, CRLF or a CR alone; columns count bytes from the
+// line's start.
+TEST(Reader, LinesEndWithLfCrLfOrCr) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    const std::string eol = end;
+    const std::string text =
+        "{\"objects\": []," + eol + "\"steps\": []," + eol + eol + "  \"colour\": 1}";
+    EXPECT_EQ(ErrorOf(text), "p:f:4:3: /colour: unknown field \"colour\"")
+        << ::testing::PrintToString(eol);
+    // A syntax error too.
+    EXPECT_EQ(ErrorOf("{" + eol + " ,"),
+              "p:f:2:2: syntax error while parsing object key - unexpected ','; expected string "
+              "literal")
+        << ::testing::PrintToString(eol);
+  }
+}
+
+// Expected calls name an object that the module can call so: content
+// highlighting goes to the editor served, when it offers it; X manager
+// calls to an object editor's edited object, when it offers that.
+TEST(Reader, ExpectedCallsNameObjectsThatCanReceiveThem) {
+  struct ReceiverCase {
+    const char* objects;
+    const char* expect;
+    bool valid;
+  };
+  const ReceiverCase cases[] = {
+      {R"({"id": "E", "kind": "editor", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", true},
+      {R"({"id": "E", "kind": "objectEditor", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", true},
+      {R"({"id": "E", "kind": "editor"})", R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "editor", "offers": ["ContentHighlight"], "withdraws": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "component", "offers": ["ContentHighlight"]})",
+       R"("contentCalls": {"E": []})", false},
+      {R"({"id": "E", "kind": "editor"})", R"("contentCalls": {"E.cso": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", true},
+      {R"({"id": "X", "kind": "component", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": [{"paths": [["X"]]}]})", true},
+      {R"({"id": "X", "kind": "object"}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]})",
+       R"("xManagerCalls": {"X": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X", "offers": ["KeloXManager"]})",
+       R"("xManagerCalls": {"E": []})", false},
+      {R"({"id": "X", "kind": "object", "offers": ["KeloXManager"], "withdraws": ["KeloXManager"]}, {"id": "E", "kind": "objectEditor", "editedObject": "X"})",
+       R"("xManagerCalls": {"X": []})", false},
+  };
+  for (const ReceiverCase& c : cases) {
+    const std::string text = std::string(R"({"objects": [)") + c.objects +
+                             R"(], "steps": [{"call": "XHighlightSelection", "objects": [], )"
+                             R"("mode": 1, "expect": {)" +
+                             c.expect + "}}]}";
+    const std::string error = ErrorOf(text);
+    if (c.valid) {
+      EXPECT_EQ(error, "no error") << c.objects << " " << c.expect;
+    } else {
+      EXPECT_THAT(error, ::testing::HasSubstr("cannot receive")) << c.objects << " " << c.expect;
+    }
+  }
 }
 
 TEST(Reader, ResultsByNameAndValue) {
@@ -410,6 +687,16 @@ TEST(Text, ShownEscapesWhatATerminalWouldObey) {
                   "b\xe3\x80\x80"
                   "c"),
             "a\\u00a0b\\u3000c");
+  // Every invisible character: format characters (zero-width ones, the byte
+  // order mark, the soft hyphen), fillers, variation selectors, tags.
+  EXPECT_EQ(Shown("a\xe2\x80\x8b"
+                  "b\xef\xbb\xbf"
+                  "c\xc2\xad"
+                  "d\xe2\x81\xa0\xe3\x85\xa4\xef\xb8\x8f\xf3\xa0\x80\x81"),
+            "a\\u200bb\\ufeffc\\u00add\\u2060\\u3164\\ufe0f\\U000e0001");
+  // Marks and letters of any script stay as they are.
+  EXPECT_EQ(Shown("Cafe\xcc\x81 \xd0\xb0 \xe0\xa4\x95\xe0\xa4\xbf"),
+            "Cafe\xcc\x81 \xd0\xb0 \xe0\xa4\x95\xe0\xa4\xbf");
   // Bytes that are no UTF-8, a truncated sequence, an overlong one, a surrogate.
   EXPECT_EQ(Shown("\xff\xe2\x80"), "\\xff\\xe2\\x80");
   EXPECT_EQ(Shown("\xc0\xaf\xed\xa0\x80"), "\\xc0\\xaf\\xed\\xa0\\x80");
@@ -425,6 +712,59 @@ TEST(Text, TheClosestNameIsSuggestedOnlyForASlip) {
   EXPECT_EQ(DidYouMean("Gearbox", ids), "");
   EXPECT_EQ(DidYouMean("frame", ids), " (did you mean \"Frame\"?)");
   EXPECT_EQ(DidYouMean("Gearbox", ids, false, true), " (did you mean \"Frame\"?)");
+}
+
+// A name that differs from a known one only in how it is composed, by
+// letters of another script that look the same, or by invisible characters,
+// is suggested with what differs, however many bytes that is.
+TEST(Text, ANameThatLooksTheSameIsSuggestedWithTheDifference) {
+  using qorksrx::sim::DidYouMean;
+  const std::string composed = "Caf\xc3\xa9";     // U+00E9
+  const std::string decomposed = "Cafe\xcc\x81";  // e U+0301
+  const std::vector<std::string> ids = {composed, "Wheel", "Hub.1", "Cafe",
+                                        "x\xe1\xb8\x8d\xcc\x87"};
+  struct LookCase {
+    std::string written;
+    std::string suggestion;
+  };
+  const LookCase cases[] = {
+      {decomposed, " (did you mean \"" + composed +
+                       "\"? it differs only in Unicode normalisation: U+0065 U+0301 written for "
+                       "U+00E9)"},
+      // Marks in another order: the same canonical order.
+      {"xd\xcc\x87\xcc\xa3",
+       " (did you mean \"x\xe1\xb8\x8d\xcc\x87\"? it differs only in Unicode normalisation: U+0064 "
+       "U+0307 U+0323 written for U+1E0D U+0307)"},
+      // Cyrillic e and Latin e.
+      {"Wh\xd0\xb5\xd0\xb5l",
+       " (did you mean \"Wheel\"? it differs only by look-alike characters: "
+       "U+0435 written for U+0065; U+0435 written for U+0065)"},
+      // Greek capital eta, fullwidth 1.
+      {"\xce\x97ub.\xef\xbc\x91",
+       " (did you mean \"Hub.1\"? it differs only by look-alike "
+       "characters: U+0397 written for U+0048; U+FF11 written for "
+       "U+0031)"},
+      {"Whe\xe2\x80\x8b"
+       "el",
+       " (did you mean \"Wheel\"? it differs only by invisible characters: an invisible U+200B)"},
+      // Cyrillic a with a decomposed acute: both at once.
+      {"C\xd0\xb0"
+       "fe\xcc\x81",
+       " (did you mean \"" + composed +
+           "\"? it differs only in Unicode normalisation and by look-alike "
+           "characters: U+0430 written for U+0061; U+0065 U+0301 written "
+           "for U+00E9)"},
+      // A slip is still a slip; a name far from all has none.
+      {"Wheeel", " (did you mean \"Wheel\"?)"},
+      {"Gearbox", ""},
+  };
+  for (const LookCase& c : cases) {
+    EXPECT_EQ(DidYouMean(c.written, ids), c.suggestion) << c.written;
+  }
+  // Operations too: a Cyrillic C in an operation's name.
+  EXPECT_EQ(DidYouMean("Get\xd0\xa1SO", {"GetCSO", "GetHSO"}, true, true),
+            " (did you mean \"GetCSO\"? it differs only by look-alike characters: U+0421 written "
+            "for U+0043)");
 }
 
 }  // namespace

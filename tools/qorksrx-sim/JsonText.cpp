@@ -41,7 +41,8 @@ struct TrackingIterator {
 // parser runs; builds the document, or looks for one pointer.
 class Tracker {
  public:
-  Tracker(std::string_view text, Json* build) : m_text(text), m_build(build) {
+  Tracker(std::string_view text, Json* build, std::size_t maxDepth = 0)
+      : m_text(text), m_build(build), m_maxDepth(maxDepth) {
     m_scan = text.data();
   }
 
@@ -76,6 +77,7 @@ class Tracker {
     }
     f.key = std::move(k);
     f.hasKey = true;
+    f.keyAt = at;
     if (m_seeking && Matches()) {
       m_found = at;
       return false;
@@ -84,9 +86,19 @@ class Tracker {
   }
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& ex) {
+    std::string what = ex.what();
+    if (ex.id == kNumberOverflow) {
+      // A number beyond a double's range is a bad value, not bad syntax:
+      // named by its pointer, placed as the reader places a value.
+      const std::size_t open = what.find('\'');
+      const std::size_t close = what.rfind('\'');
+      const std::string number =
+          open < close ? what.substr(open + 1, close - open - 1) : std::string("number");
+      Fail(TokenStart(), "number out of range: " + number);
+      return false;
+    }
     m_error.position = At(position == 0 ? 0 : position - 1);
     m_error.pointer.clear();
-    std::string what = ex.what();
     // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
     const std::size_t column = what.find("column ");
     const std::size_t colon =
@@ -102,7 +114,20 @@ class Tracker {
     std::size_t index = 0;
     bool hasKey = false;
     std::string key;
+    Position keyAt;  // where the current member's name starts
   };
+
+  // nlohmann's "number overflow" (an out_of_range exception).
+  static constexpr int kNumberOverflow = 406;
+
+  // An error about the value that the current event starts, at `at`: named
+  // by its pointer and placed where its member name starts, as the reader
+  // places what it finds wrong in a value.
+  void Fail(Position at, std::string message) {
+    m_error.pointer = PointerHere(m_frames.size());
+    m_error.position = !m_frames.empty() && !m_frames.back().array ? m_frames.back().keyAt : at;
+    m_error.message = std::move(message);
+  }
 
   // Position of the token that the current event is about: the first
   // character after the previous event's text that no separator is.
@@ -127,8 +152,10 @@ class Tracker {
       m_line = 1;
       m_lineStart = m_scan;
     }
+    // A line ends with LF, CRLF or a CR alone.
+    const char* end = m_text.data() + m_text.size();
     for (; m_scan < target; ++m_scan) {
-      if (*m_scan == '\n') {
+      if (*m_scan == '\n' || (*m_scan == '\r' && (m_scan + 1 == end || m_scan[1] != '\n'))) {
         ++m_line;
         m_lineStart = m_scan + 1;
       }
@@ -180,6 +207,10 @@ class Tracker {
   bool Open(bool array) {
     Position at;
     if (!Start(at)) return false;
+    if (m_maxDepth != 0 && m_frames.size() >= m_maxDepth) {
+      Fail(at, "arrays and objects nested deeper than " + std::to_string(m_maxDepth) + " levels");
+      return false;
+    }
     if (m_build != nullptr) m_stack.push_back(Insert(array ? Json::array() : Json::object()));
     Frame f;
     f.array = array;
@@ -218,6 +249,7 @@ class Tracker {
 
   std::string_view m_text;
   Json* m_build;
+  std::size_t m_maxDepth;  // 0: any depth
   std::vector<Json*> m_stack;
   std::vector<Frame> m_frames;
   const char* m_last = nullptr;     // the last character the parser read
@@ -232,6 +264,7 @@ class Tracker {
 
  public:
   const char** LastSlot() { return &m_last; }
+  Position PositionOf(std::size_t offset) { return At(offset); }
   void Init() { m_lineStart = m_text.data(); }
 };
 
@@ -262,13 +295,27 @@ bool Run(std::string_view text, Tracker& tracker) {
 
 }  // namespace
 
-bool ParseJson(std::string_view text, Json& out, JsonError& error) {
+bool ParseJson(std::string_view text, Json& out, JsonError& error, std::size_t maxDepth) {
   out = Json();
-  Tracker tracker(text, &out);
-  if (Run(text, tracker)) return true;
-  error = tracker.Error();
-  out = Json();
-  return false;
+  Tracker tracker(text, &out, maxDepth);
+  if (!Run(text, tracker)) {
+    error = tracker.Error();
+    out = Json();
+    return false;
+  }
+  // The parser takes a NUL byte for the end of the input: a document that it
+  // has accepted ends at the first NUL, and whatever follows is no JSON.
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    Tracker place(text, nullptr);
+    place.Init();
+    error = JsonError{place.PositionOf(nul), std::string(),
+                      "syntax error after the document - unexpected NUL byte; expected end of "
+                      "input"};
+    out = Json();
+    return false;
+  }
+  return true;
 }
 
 Position Locate(std::string_view text, const std::string& pointer) {

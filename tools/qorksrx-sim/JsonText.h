@@ -20,9 +20,12 @@ struct JsonError {
   std::string message;
 };
 
-// Parses `text` into `out`. A syntax error, or a member name that appears
-// twice in one object, fills `error` and returns false.
-bool ParseJson(std::string_view text, Json& out, JsonError& error);
+// Parses `text` into `out`. A syntax error, a member name that appears twice
+// in one object, a number beyond a double's range, arrays and objects nested
+// more than `maxDepth` deep, or anything but white space after the document
+// fills `error` and returns false. The depth is checked as the text is read,
+// before any value is built: nothing deep is ever made.
+bool ParseJson(std::string_view text, Json& out, JsonError& error, std::size_t maxDepth);
 
 // Where the value at `pointer` starts in `text`; for a member of an object,
 // where its name starts. Unknown: {0, 0}.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "JsonText.h"
 #include "Text.h"
@@ -14,6 +16,12 @@ namespace qorksrx {
 namespace sim {
 
 namespace {
+
+// The deepest the format nests arrays and objects: an expected X manager
+// call's path (the document, "steps", a step, "expect", "xManagerCalls", an
+// object's calls, a call, "paths", a path). Deeper text is refused as it is
+// read, before any value of it is built.
+constexpr std::size_t kMaxNesting = 9;
 
 struct KindEntry {
   const char* name;
@@ -93,7 +101,8 @@ std::string TypeName(const Json& v) {
 struct IdInfo {
   ObjectKind kind;
   std::string pointer;
-  std::string note;  // for an object made along with another one
+  std::string note;                  // for an object made along with another one
+  const ObjectSpec* spec = nullptr;  // null for an object made along with another one
 };
 
 class Reader {
@@ -230,23 +239,54 @@ class Reader {
 
   // ---- ids
 
+  // What a person can tell apart in a path of ids joined by "/": no
+  // invisible character, no mark that would join the "/" before it.
   static bool ValidId(const std::string& id) {
     if (id.empty() || id == "*") return false;
     // The parser has checked that the text is UTF-8.
     for (std::size_t i = 0; i < id.size();) {
+      const bool first = i == 0;
       const char32_t c = NextCodePoint(id, i);
-      if (c == U'/' || IsSpaceOrControl(c) || IsBidiControl(c)) return false;
+      if (c == U'/' || IsInvisible(c) || (first && IsCombiningMark(c))) return false;
     }
     return true;
   }
 
   void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
-               std::string note = std::string()) {
-    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note)});
+               std::string note = std::string(), const ObjectSpec* spec = nullptr) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note), spec});
     if (!fresh) {
       Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
                         it->second.note);
     }
+  }
+
+  // Two ids that look the same would read as one in every path and
+  // mismatch. An ASCII id is its own skeleton: only the others are kept.
+  void Distinct(const std::string& id, const std::string& pointer) {
+    const bool ascii = std::all_of(id.begin(), id.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii && m_lookAlikes.empty()) return;
+    std::u32string skeleton = ascii ? std::u32string(id.begin(), id.end()) : Skeleton(id);
+    auto it = m_lookAlikes.find(skeleton);
+    if (it != m_lookAlikes.end() && it->second.id != id) LooksLike(id, pointer, it->second);
+    if (ascii) return;
+    if (std::all_of(skeleton.begin(), skeleton.end(), [](char32_t c) { return c < 0x80; })) {
+      const std::string plain(skeleton.begin(), skeleton.end());
+      auto known = m_ids.find(plain);
+      if (known != m_ids.end()) LooksLike(id, pointer, Declared{plain, known->second.pointer});
+    }
+    m_lookAlikes.emplace(std::move(skeleton), Declared{id, pointer});
+  }
+
+  struct Declared {
+    std::string id;
+    std::string pointer;
+  };
+
+  [[noreturn]] static void LooksLike(const std::string& id, const std::string& pointer,
+                                     const Declared& other) {
+    Fail(pointer, "object id \"" + id + "\" looks the same as \"" + other.id + "\", declared at " +
+                      other.pointer + " (" + LookAlikeDifference(id, other.id) + ")");
   }
 
   void DeclareIds(const Json& objects) {
@@ -261,8 +301,9 @@ class Reader {
       spec.id = String(Required(o, pointer, "id"), pointer + "/id");
       if (!ValidId(spec.id)) {
         Fail(pointer + "/id", "invalid object id \"" + spec.id +
-                                  "\" (not empty, not \"*\", no \"/\", no white space, control or "
-                                  "bidirectional control character)");
+                                  "\" (not empty, not \"*\", no \"/\", no white space, control, "
+                                  "format or other invisible character, not starting with a "
+                                  "combining mark)");
       }
       const std::string kind = String(Required(o, pointer, "kind"), pointer + "/kind");
       bool known = false;
@@ -273,7 +314,8 @@ class Reader {
         }
       }
       if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
-      Declare(spec.id, spec.kind, pointer + "/id");
+      Distinct(spec.id, pointer + "/id");
+      Declare(spec.id, spec.kind, pointer + "/id", std::string(), &spec);
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
         const std::string of = " (made with editor \"" + spec.id + "\")";
@@ -336,11 +378,13 @@ class Reader {
   // A path of ids written "a/b/c", each id known.
   std::string PathText(const Json& v, const std::string& pointer) const {
     const std::string text = String(v, pointer);
+    if (text.empty()) Fail(pointer, "empty path (object ids joined by \"/\")");
     std::size_t start = 0;
-    while (!text.empty() && start <= text.size()) {
+    while (start <= text.size()) {
       std::size_t slash = text.find('/', start);
       if (slash == std::string::npos) slash = text.size();
       const std::string id = text.substr(start, slash - start);
+      if (id.empty()) Fail(pointer, "empty id in path \"" + text + "\"");
       if (m_ids.find(id) == m_ids.end()) {
         Fail(pointer, "unknown object id \"" + id + "\" in path \"" + text + "\"" + Suggest(id));
       }
@@ -471,8 +515,20 @@ class Reader {
     if (f.contains("times")) {
       s.times = static_cast<int>(
           Integer(f["times"], pointer + "/times", -1, std::numeric_limits<int>::max()));
+      if (s.times == 0) {
+        Fail(pointer + "/times",
+             "a fault that takes 0 calls never acts (-1: every call, or 1 or more)");
+      }
     }
+    NoResultForARaise(f, pointer, s.kind);
     return s;
+  }
+
+  // A raise returns nothing: a result given with it would never be seen.
+  static void NoResultForARaise(const Json& fault, const std::string& pointer, FaultKind kind) {
+    if (kind == FaultKind::Throw && fault.contains("result")) {
+      Fail(pointer + "/result", "a fault of kind \"throw\" raises and returns no result");
+    }
   }
 
   // A fault kind and its default result.
@@ -585,6 +641,7 @@ class Reader {
       if (fc.contains("kind")) FaultKindOf(fc["kind"], p + "/kind", f.kind, f.result);
       if (fc.contains("result")) f.result = Result(fc["result"], p + "/result");
       if (fc.contains("andAfter")) f.andAfter = Bool(fc["andAfter"], p + "/andAfter");
+      NoResultForARaise(fc, p, f.kind);
       s.failCall = f;
     }
     if (st.contains("expect")) s.expect = ReadExpect(st["expect"], pointer + "/expect");
@@ -652,7 +709,17 @@ class Reader {
     std::vector<CallsExpect> out;
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string op = PointerAppend(pointer, it.key());
-      Known(it.key(), op);
+      const IdInfo& info = Known(it.key(), op);
+      if (content && !ReceivesContentCalls(info)) {
+        Fail(op, "object \"" + it.key() +
+                     "\" cannot receive content highlight calls (only an editor or object editor "
+                     "that offers ContentHighlight can)");
+      }
+      if (!content && !ReceivesXManagerCalls(it.key(), info)) {
+        Fail(op, "object \"" + it.key() +
+                     "\" cannot receive X manager calls (only the edited object of an object "
+                     "editor, when it offers KeloXManager, can)");
+      }
       CallsExpect c;
       c.id = it.key();
       c.pointer = op;
@@ -694,8 +761,42 @@ class Reader {
     return out;
   }
 
+  // Whether the object ends up offering `iface`: no kind offers the editor
+  // interfaces of its own, so its "offers" and "withdraws" decide.
+  static bool Offers(const IdInfo& info, qorsim::Iface iface) {
+    if (info.spec == nullptr) return false;
+    const int n = static_cast<int>(iface);
+    const auto has = [n](const std::vector<int>& list) {
+      return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    return has(info.spec->offers) && !has(info.spec->withdraws);
+  }
+
+  // The module hands a request whole to the editor it serves when that
+  // editor offers content highlighting.
+  static bool ReceivesContentCalls(const IdInfo& info) {
+    return IsEditorKind(info.kind) && Offers(info, qorsim::Iface::ContentHighlight);
+  }
+
+  // The module gives paths to an X manager only through an object editor's
+  // edited object.
+  bool ReceivesXManagerCalls(const std::string& id, const IdInfo& info) {
+    if (!Offers(info, qorsim::Iface::KeloXManager)) return false;
+    if (!m_edited) {
+      m_edited.emplace();
+      for (const ObjectSpec& o : m_out.objects) {
+        if (o.kind == ObjectKind::ObjectEditor && o.editedObject) m_edited->insert(*o.editedObject);
+      }
+    }
+    return m_edited->count(id) != 0;
+  }
+
   Scenario& m_out;
   std::unordered_map<std::string, IdInfo> m_ids;
+  // The skeleton of each id that is not ASCII, with that id and its place.
+  std::unordered_map<std::u32string, Declared> m_lookAlikes;
+  // The objects that object editors edit, once an expectation asks.
+  std::optional<std::unordered_set<std::string>> m_edited;
 };
 
 }  // namespace
@@ -804,7 +905,7 @@ bool ReadScenario(std::string_view text, Scenario& out, ReadError& error) {
   out = Scenario();
   Json root;
   JsonError jsonError;
-  if (!ParseJson(text, root, jsonError)) {
+  if (!ParseJson(text, root, jsonError, kMaxNesting)) {
     error = ReadError{jsonError.position, jsonError.pointer, jsonError.message};
     return false;
   }

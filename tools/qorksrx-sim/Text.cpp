@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+
+#include "UnicodeTables.h"
 
 namespace qorksrx {
 namespace sim {
@@ -56,6 +59,75 @@ bool IsBidiControl(char32_t c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
+namespace {
+
+template <class Table>
+bool InRanges(const Table& table, char32_t c) {
+  const auto* end = std::end(table);
+  const auto* it = std::upper_bound(std::begin(table), end, c,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  return it != std::begin(table) && c <= std::prev(it)->last;
+}
+
+std::uint8_t CombiningClass(char32_t c) {
+  const auto& table = unicode::kCombiningClasses;
+  const auto* it = std::upper_bound(std::begin(table), std::end(table), c,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  return it != std::begin(table) && c <= std::prev(it)->last ? std::prev(it)->value : 0;
+}
+
+// Hangul syllables decompose by arithmetic, not by table.
+constexpr char32_t kHangulFirst = 0xAC00, kHangulCount = 11172;
+constexpr char32_t kLeadBase = 0x1100, kVowelBase = 0x1161, kTrailBase = 0x11A7;
+constexpr char32_t kVowels = 21, kTrails = 28;
+
+void Decompose(char32_t c, std::u32string& out) {
+  if (c >= kHangulFirst && c < kHangulFirst + kHangulCount) {
+    const char32_t s = c - kHangulFirst;
+    out += kLeadBase + s / (kVowels * kTrails);
+    out += kVowelBase + (s % (kVowels * kTrails)) / kTrails;
+    if (s % kTrails != 0) out += kTrailBase + s % kTrails;
+    return;
+  }
+  const auto& table = unicode::kDecompositions;
+  const auto* it = std::lower_bound(std::begin(table), std::end(table), c,
+                                    [](const auto& d, char32_t v) { return d.of < v; });
+  if (it == std::end(table) || it->of != c) {
+    out += c;
+    return;
+  }
+  Decompose(it->first, out);
+  if (it->second != 0) Decompose(it->second, out);
+}
+
+}  // namespace
+
+// ASCII first: ids are mostly ASCII, and read by the million.
+bool IsInvisible(char32_t c) {
+  return c < 0x80 ? c <= 0x20 || c == 0x7F : InRanges(unicode::kInvisible, c);
+}
+
+bool IsCombiningMark(char32_t c) { return c >= 0x300 && InRanges(unicode::kMarks, c); }
+
+std::u32string Decomposed(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) Decompose(NextCodePoint(text, i), out);
+  // Canonical order: each run of marks sorted by combining class, stably.
+  for (std::size_t i = 0; i < out.size();) {
+    if (CombiningClass(out[i]) == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < out.size() && CombiningClass(out[end]) != 0) ++end;
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(i),
+                     out.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](char32_t a, char32_t b) { return CombiningClass(a) < CombiningClass(b); });
+    i = end;
+  }
+  return out;
+}
+
 std::string Shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -66,8 +138,8 @@ std::string Shown(std::string_view text) {
     if (c == kBadByte || c < 0x20 || c == 0x7F) {
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[start]));
       out += buf;
-    } else if ((c >= 0x80 && IsSpaceOrControl(c)) || IsBidiControl(c)) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+    } else if ((c >= 0x80 && IsInvisible(c)) || IsBidiControl(c)) {
+      std::snprintf(buf, sizeof buf, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
       out += buf;
     } else {
       out.append(text.substr(start, i - start));
@@ -121,7 +193,120 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Letters of other scripts that look like Latin letters or digits, and the
+// one each passes for. A few dozen of the commonest: Cyrillic, Greek and
+// Armenian; the fullwidth forms are mapped by arithmetic.
+struct LookAlike {
+  char32_t c;
+  char passesFor;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0x0391, 'A'}, {0x0392, 'B'}, {0x0395, 'E'}, {0x0396, 'Z'}, {0x0397, 'H'}, {0x0399, 'I'},
+    {0x039A, 'K'}, {0x039C, 'M'}, {0x039D, 'N'}, {0x039F, 'O'}, {0x03A1, 'P'}, {0x03A4, 'T'},
+    {0x03A5, 'Y'}, {0x03A7, 'X'}, {0x03B1, 'a'}, {0x03B9, 'i'}, {0x03BD, 'v'}, {0x03BF, 'o'},
+    {0x03C1, 'p'}, {0x0405, 'S'}, {0x0406, 'I'}, {0x0408, 'J'}, {0x0410, 'A'}, {0x0412, 'B'},
+    {0x0415, 'E'}, {0x0417, '3'}, {0x041A, 'K'}, {0x041C, 'M'}, {0x041D, 'H'}, {0x041E, 'O'},
+    {0x0420, 'P'}, {0x0421, 'C'}, {0x0422, 'T'}, {0x0425, 'X'}, {0x0430, 'a'}, {0x0435, 'e'},
+    {0x043E, 'o'}, {0x0440, 'p'}, {0x0441, 'c'}, {0x0443, 'y'}, {0x0445, 'x'}, {0x0455, 's'},
+    {0x0456, 'i'}, {0x0458, 'j'}, {0x04AE, 'Y'}, {0x04BB, 'h'}, {0x04C0, 'I'}, {0x0501, 'd'},
+    {0x051B, 'q'}, {0x051D, 'w'}, {0x0570, 'h'}, {0x0578, 'n'}, {0x057D, 'u'}, {0x0585, 'o'},
+};
+
+char32_t PassesFor(char32_t c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFF01 + 0x21;  // fullwidth ASCII
+  for (const LookAlike& l : kLookAlikes) {
+    if (l.c == c) return static_cast<char32_t>(l.passesFor);
+  }
+  return c;
+}
+
+// A character as it reaches the eye: a code point and the combining marks
+// after it; or one invisible code point alone.
+struct Cluster {
+  std::string text;
+  bool invisible = false;
+};
+
+std::vector<Cluster> Clusters(std::string_view text) {
+  std::vector<Cluster> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = NextCodePoint(text, i);
+    const bool invisible = c != kBadByte && IsInvisible(c);
+    const bool joins = c != kBadByte && !invisible && IsCombiningMark(c);
+    if (joins && !out.empty() && !out.back().invisible) {
+      out.back().text.append(text.substr(start, i - start));
+    } else {
+      out.push_back({std::string(text.substr(start, i - start)), invisible});
+    }
+  }
+  return out;
+}
+
+std::string CodePoints(std::string_view text) {
+  std::string out;
+  char buf[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = NextCodePoint(text, i);
+    std::snprintf(buf, sizeof buf, "%sU+%04X", out.empty() ? "" : " ",
+                  static_cast<unsigned>(c == kBadByte ? 0xFFFD : c));
+    out += buf;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::u32string Skeleton(std::string_view text) {
+  std::u32string out;
+  for (char32_t c : Decomposed(text)) {
+    if (!IsInvisible(c)) out += PassesFor(c);
+  }
+  return out;
+}
+
+std::string LookAlikeDifference(const std::string& written, const std::string& known) {
+  const std::vector<Cluster> a = Clusters(written);
+  const std::vector<Cluster> b = Clusters(known);
+  bool normalisation = false, lookAlike = false, invisible = false;
+  std::vector<std::string> details;
+  for (const Cluster& c : a) {
+    if (c.invisible) invisible = true, details.push_back("an invisible " + CodePoints(c.text));
+  }
+  for (const Cluster& c : b) {
+    if (c.invisible) invisible = true, details.push_back("no " + CodePoints(c.text));
+  }
+  std::vector<const Cluster*> va, vb;
+  for (const Cluster& c : a) {
+    if (!c.invisible) va.push_back(&c);
+  }
+  for (const Cluster& c : b) {
+    if (!c.invisible) vb.push_back(&c);
+  }
+  for (std::size_t i = 0; i < va.size() && i < vb.size(); ++i) {
+    if (va[i]->text == vb[i]->text) continue;
+    (Decomposed(va[i]->text) == Decomposed(vb[i]->text) ? normalisation : lookAlike) = true;
+    details.push_back(CodePoints(va[i]->text) + " written for " + CodePoints(vb[i]->text));
+  }
+  if (va.size() != vb.size()) {
+    lookAlike = true;
+    details.assign(1, CodePoints(written) + " written for " + CodePoints(known));
+  }
+  std::vector<std::string> kinds;
+  if (normalisation) kinds.emplace_back("in Unicode normalisation");
+  if (lookAlike) kinds.emplace_back("by look-alike characters");
+  if (invisible) kinds.emplace_back("by invisible characters");
+  std::string out = "it differs only ";
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  }
+  constexpr std::size_t kShown = 3;
+  for (std::size_t i = 0; i < details.size() && i < kShown; ++i) {
+    out += (i == 0 ? ": " : "; ") + details[i];
+  }
+  if (details.size() > kShown) out += "; " + std::to_string(details.size() - kShown) + " more";
+  return out;
+}
 
 std::string DidYouMean(const std::string& name, const std::vector<std::string>& known,
                        bool ignoreCase, bool always) {
@@ -130,6 +315,15 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
   const std::size_t limit = always            ? std::string::npos - 1
                             : name.size() < 3 ? 0
                                               : std::max<std::size_t>(1, name.size() / 3);
+  // A name that looks the same is what was meant, however many bytes differ.
+  const std::u32string skeleton = Skeleton(name);
+  const std::string* same = nullptr;
+  for (const std::string& k : known) {
+    if (k != name && (same == nullptr || k < *same) && Skeleton(k) == skeleton) same = &k;
+  }
+  if (same != nullptr) {
+    return " (did you mean \"" + *same + "\"? " + LookAlikeDifference(name, *same) + ")";
+  }
   const std::string wanted = ignoreCase ? Lower(name) : name;
   const std::string* best = nullptr;
   std::size_t bestDistance = limit + 1;
