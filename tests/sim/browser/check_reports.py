@@ -29,9 +29,16 @@ import os
 import subprocess
 import sys
 import time
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "tools", "qorksrx-sim"))
+import importlib  # noqa: E402
+
+unicode_tables = importlib.import_module("make-unicode-tables")
 
 # What the page drew: for each step, each editor's sets and marks, and the
 # sets of no editor, read from the data attributes of the rendered DOM.
@@ -146,6 +153,18 @@ def check_marks(name, scenario, drawn):
     return checked, failures
 
 
+def _invisible(c):
+    """The characters the terminal output escapes beyond ASCII: the same rule
+    as the reader's tables, made from the same definitions."""
+    if unicodedata.category(chr(c)) in ("Cc", "Cf", "Zs", "Zl", "Zp"):
+        return True
+    return any(a <= c <= b for a, b in unicode_tables.DEFAULT_IGNORABLE + unicode_tables.BLANK)
+
+
+def _bidi_control(c):
+    return c in (0x061C, 0x200E, 0x200F) or 0x202A <= c <= 0x202E or 0x2066 <= c <= 0x2069
+
+
 def shown(text):
     """A scenario text as the terminal output (and the page) shows it."""
     out = []
@@ -153,10 +172,8 @@ def shown(text):
         c = ord(ch)
         if c < 0x20 or c == 0x7F:
             out.append("\\x%02x" % c)
-        elif (0x80 <= c <= 0xA0 or c in (0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000) or
-              0x2000 <= c <= 0x200A or c in (0x061C, 0x200E, 0x200F) or
-              0x202A <= c <= 0x202E or 0x2066 <= c <= 0x2069):
-            out.append("\\u%04x" % c)
+        elif (c >= 0x80 and _invisible(c)) or _bidi_control(c):
+            out.append(("\\U%08x" if c > 0xFFFF else "\\u%04x") % c)
         else:
             out.append(ch)
     return "".join(out)
