@@ -1,6 +1,7 @@
 // Fuzz target of the scenario reader: any bytes give either a message (with
 // its place in the file, lower case, no final period) or a valid scenario.
 // A small valid scenario is also run, and the host's audit must stay clean;
+// its verdict must account for every fault that never acted;
 // the smallest are also printed by the command, whose text must hold no
 // character that could steer a terminal, and drawn as a report page, whose
 // scenario texts must all stay inside its data block, escaped as on the
@@ -95,6 +96,41 @@ void CheckReport(const qorksrx::sim::Scenario& scenario, const qorksrx::sim::Run
   if (qorksrx::sim::Json::parse(block) != data) Fail("the data block reads back otherwise", "");
 }
 
+// The verdict's faults that never acted: each is a fault of the scenario,
+// named by its place and given to the step it belongs to (none for the
+// scenario's own), one for each fault the run saw change no call, and any of
+// them fails the verdict.
+void CheckIdleFaults(const qorksrx::sim::Scenario& scenario, const qorksrx::sim::RunOutcome& run,
+                     const qorksrx::sim::Verdict& verdict) {
+  using qorksrx::sim::Mismatch;
+  std::size_t idle = 0;
+  for (const Mismatch& m : verdict.mismatches) {
+    if (m.kind != Mismatch::IdleFault) continue;
+    ++idle;
+    bool named = false;
+    if (m.step == Mismatch::kNoStep) {
+      for (const qorksrx::sim::FaultSpec& f : scenario.faults)
+        named = named || f.pointer == m.pointer;
+    } else if (m.step < scenario.steps.size()) {
+      const qorksrx::sim::StepSpec& s = scenario.steps[m.step];
+      for (const qorksrx::sim::FaultSpec& f : s.faults) named = named || f.pointer == m.pointer;
+      named = named || (s.failCall && s.failCall->pointer == m.pointer);
+    }
+    if (!named) Fail("an idle fault that is no fault of its step or scenario", m.pointer);
+  }
+  std::size_t unused = 0;
+  for (const qorksrx::sim::FaultUse& use : run.faults) unused += use.acted == 0 ? 1 : 0;
+  if (idle != verdict.idleFaults || idle != unused) {
+    Fail("the idle faults do not add up", std::to_string(idle) + " listed, " +
+                                              std::to_string(verdict.idleFaults) + " counted, " +
+                                              std::to_string(unused) + " in the run");
+  }
+  if (idle != 0 && verdict.kind != qorksrx::sim::Verdict::Fail) {
+    Fail("a fault never acted and the verdict is not FAIL",
+         qorksrx::sim::VerdictName(verdict.kind));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& line : step.audit) Fail("the host's audit is not clean", line);
     }
   }
-  const std::vector<qorksrx::sim::Mismatch> mismatches = qorksrx::sim::Compare(scenario, run);
+  const qorksrx::sim::Verdict verdict = qorksrx::sim::Judge(scenario, run);
+  CheckIdleFaults(scenario, run, verdict);
+  const std::vector<qorksrx::sim::Mismatch>& mismatches = verdict.mismatches;
   if (work > 100) return 0;
   CheckReport(scenario, run, mismatches);
   // The text that reaches a terminal, with every part of the output.

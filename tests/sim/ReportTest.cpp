@@ -71,6 +71,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 
 const std::string kExamples = QORKSRX_EXAMPLES_DIR;
 const std::string kHostile = std::string(QORKSRX_SIM_TESTS_DIR) + "/browser/hostile.json";
+const std::string kIdleFaults = std::string(QORKSRX_SIM_TESTS_DIR) + "/browser/idle-faults.json";
 
 TEST(Report, NoScenarioTextLeavesTheDataBlock) {
   const Reported r = Report(Slurp(kHostile));
@@ -278,6 +279,58 @@ TEST(Report, MismatchesGoToTheirStep) {
               ElementsAre("result: expected E_FAIL (0x80004005), got S_OK"));
   EXPECT_EQ(r.data["steps"][1]["resultText"], "S_OK");
   EXPECT_EQ(r.data["steps"][1]["modeName"], "mode 3 XHighlightSelectInstances");
+}
+
+TEST(Report, EveryFaultThatNeverActedIsShownWhereItBelongs) {
+  Reported r = Report(Slurp(kIdleFaults));
+  // With the verdict's mismatches, as the command hands them over: the idle
+  // faults among them are not listed again as unmet expectations.
+  r.data = qorksrx::sim::ReportData("file.json", r.scenario, r.run,
+                                    qorksrx::sim::Judge(r.scenario, r.run).mismatches);
+  const Json& top = r.data["idleFaults"];
+  ASSERT_EQ(top.size(), 2u) << top.dump();
+  EXPECT_EQ(top[0], Json::parse(R"({"pointer": "/faults/0", "clearedBy": null, "failCall": null,
+      "stepCalls": null, "kind": "fail", "op": "HighlightContent", "target": null,
+      "through": null})"));
+  EXPECT_EQ(top[1]["pointer"], "/faults/1");
+  EXPECT_EQ(top[1]["kind"], "throw");
+  EXPECT_EQ(top[1]["target"], "Frame");
+  // A step without an expectation still lists its own.
+  const Json& first = r.data["steps"][0];
+  EXPECT_TRUE(first["expect"].is_null());
+  ASSERT_EQ(first["idleFaults"].size(), 1u);
+  EXPECT_EQ(first["idleFaults"][0]["pointer"], "/steps/0/faults/0");
+  EXPECT_EQ(first["idleFaults"][0]["op"], "GetCSO");
+  // A step whose expectation is met: its faults, then its failCall with the
+  // calls the step made.
+  const Json& second = r.data["steps"][1];
+  EXPECT_TRUE(second["expect"]["mismatches"].empty()) << second["expect"].dump();
+  ASSERT_EQ(second["idleFaults"].size(), 2u);
+  EXPECT_EQ(second["idleFaults"][0]["pointer"], "/steps/1/faults/0");
+  EXPECT_EQ(second["idleFaults"][0]["through"], "PathAccess");
+  EXPECT_EQ(second["idleFaults"][1]["pointer"], "/steps/1/failCall");
+  EXPECT_EQ(second["idleFaults"][1]["failCall"], 500);
+  EXPECT_EQ(second["idleFaults"][1]["stepCalls"], r.run.steps[1].calls);
+  EXPECT_TRUE(second["idleFaults"][1]["op"].is_null());
+
+  // A fault that acted is not listed; one of the scenario that a step
+  // cleared first says which step.
+  const Reported cleared = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "faults": [{"op": "BuildPathElement", "target": "Frame", "kind": "fail", "times": 1},
+               {"op": "GetCSO", "target": "Frame", "kind": "fail"}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"]], "mode": 3,
+       "faults": [{"op": "Empty", "kind": "fail", "result": "S_OK"}]},
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"]], "mode": 3,
+       "clearFaults": true}]})");
+  ASSERT_EQ(cleared.data["idleFaults"].size(), 1u) << cleared.data["idleFaults"].dump();
+  EXPECT_EQ(cleared.data["idleFaults"][0]["pointer"], "/faults/1");
+  EXPECT_EQ(cleared.data["idleFaults"][0]["clearedBy"], 2);
+  EXPECT_TRUE(cleared.data["steps"][0]["idleFaults"].empty());
+  EXPECT_TRUE(cleared.data["steps"][1]["idleFaults"].empty());
 }
 
 TEST(Report, ScenarioTextIsShownAsOnTheTerminal) {

@@ -451,12 +451,51 @@ void ShowTexts(Json& value) {
   }
 }
 
+// A fault that changed no call, as the page lists it: its place in the
+// file and what it was aimed at. Step numbers count from 1, as on the page.
+Json IdleFaultJson(const Scenario& scenario, const RunOutcome& run, const FaultUse& use) {
+  Json j{{"pointer", use.pointer},
+         {"clearedBy", use.clearedBy ? Json(*use.clearedBy + 1) : Json(nullptr)},
+         {"failCall", nullptr},
+         {"stepCalls", nullptr},
+         {"kind", nullptr},
+         {"op", nullptr},
+         {"target", nullptr},
+         {"through", nullptr}};
+  const StepSpec* step =
+      use.step && *use.step < scenario.steps.size() ? &scenario.steps[*use.step] : nullptr;
+  if (step != nullptr && step->failCall && step->failCall->pointer == use.pointer) {
+    j["failCall"] = step->failCall->call;
+    j["stepCalls"] = *use.step < run.steps.size() ? run.steps[*use.step].calls : 0;
+  } else if (const FaultSpec* f = FaultOf(scenario, use)) {
+    j["kind"] = FaultKindName(f->kind);
+    j["op"] = f->op;
+    if (!f->target.empty()) j["target"] = f->target;
+    if (f->through >= 0) j["through"] = InterfaceNames()[static_cast<std::size_t>(f->through)];
+  }
+  return j;
+}
+
 }  // namespace
 
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
                 const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
   Specs specs;
   for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
+  // The faults that changed no call: a step's go under it, whether or not
+  // it expects anything; the scenario's own to the top of the page.
+  std::vector<Json> stepIdle(scenario.steps.size(), Json::array());
+  Json scenarioIdle = Json::array();
+  for (const FaultUse& use : run.faults) {
+    if (use.acted != 0) continue;
+    Json f = IdleFaultJson(scenario, run, use);
+    if (!use.step) {
+      scenarioIdle.push_back(std::move(f));
+    } else if (*use.step < stepIdle.size()) {
+      stepIdle[*use.step].push_back(std::move(f));
+    }
+  }
+  ShowTexts(scenarioIdle);
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
     const StepSpec& spec = scenario.steps[i];
@@ -477,12 +516,13 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
     if (spec.expect) {
       Json list = Json::array();
       for (const Mismatch& m : mismatches) {
-        if (m.step == i) list.push_back(m.message);
+        if (m.step == i && m.kind == Mismatch::Expectation) list.push_back(m.message);
       }
       j["expect"] = Json{{"mismatches", std::move(list)}};
     } else {
       j["expect"] = nullptr;
     }
+    j["idleFaults"] = std::move(stepIdle[i]);
 
     // Editors: those that own a set, in the sets' order, then those with a
     // tree and no set.
@@ -699,6 +739,7 @@ Json ReportData(const std::string& file, const Scenario& scenario, const RunOutc
   return Json{{"file", Shown(file)},
               {"description", Shown(scenario.description)},
               {"auditClean", run.AuditClean()},
+              {"idleFaults", std::move(scenarioIdle)},
               {"callsPerStep", options.callsPerStep},
               {"steps", std::move(steps)}};
 }

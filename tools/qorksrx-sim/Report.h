@@ -45,7 +45,9 @@ struct ReportOptions {
   std::size_t callsPerStep = 20000;
 };
 
-// What the page draws, as JSON (the tests read it).
+// What the page draws, as JSON (the tests read it). A step lists its unmet
+// expectations from `mismatches`; the faults that never acted come from the
+// run's own records, a step's under it and the scenario's at the top.
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
                 const std::vector<Mismatch>& mismatches,
                 const ReportOptions& options = ReportOptions());

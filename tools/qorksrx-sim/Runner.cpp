@@ -766,6 +766,12 @@ bool Compares(const Expect& x, const StepOutcome& got, const RunOutcome& run) {
          (x.xManagerCalls && run.xManagers != 0);
 }
 
+std::string Calls(long n) {
+  return std::to_string(n) + (n == 1 ? " platform call" : " platform calls");
+}
+
+}  // namespace
+
 const FaultSpec* FaultOf(const Scenario& scenario, const FaultUse& use) {
   const std::vector<FaultSpec>& faults =
       use.step ? scenario.steps[*use.step].faults : scenario.faults;
@@ -774,12 +780,6 @@ const FaultSpec* FaultOf(const Scenario& scenario, const FaultUse& use) {
   }
   return nullptr;
 }
-
-std::string Calls(long n) {
-  return std::to_string(n) + (n == 1 ? " platform call" : " platform calls");
-}
-
-}  // namespace
 
 std::vector<Mismatch> IdleFaults(const Scenario& scenario, const RunOutcome& outcome) {
   std::vector<Mismatch> out;

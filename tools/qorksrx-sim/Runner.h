@@ -148,6 +148,8 @@ struct Mismatch {
 std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcome);
 // The faults that changed no call, each with what it was aimed at.
 std::vector<Mismatch> IdleFaults(const Scenario& scenario, const RunOutcome& outcome);
+// The scripted fault that `use` accounts for; null for a step's failCall.
+const FaultSpec* FaultOf(const Scenario& scenario, const FaultUse& use);
 
 // What `test` makes of one scenario.
 struct Verdict {

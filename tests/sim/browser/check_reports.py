@@ -9,7 +9,9 @@ opens it, and the rendered page must have had no script error, console
 error or dialog, and in every step with set expectations each editor's
 marked nodes (in its tree and among the paths outside it) must be exactly
 what the step expects its selection set and its highlight set to receive,
-flags included. The first scenario's page is saved as a screenshot. With
+flags included; the faults that `qorksrx-sim test` says never acted must
+be listed, each under its step or, for one of the whole scenario, at the
+top of the page. The first scenario's page is saved as a screenshot. With
 --hostile, the scenarios' ids and texts try to inject markup or to reorder
 and hide text: the page must show them as text, as the terminal output
 shows them (controls and bidirectional controls escaped), each in an
@@ -96,6 +98,41 @@ READ_LINKS = r"""
   };
 })()
 """
+
+# The faults that never acted, as the page lists them: in a step's section
+# or at the top of the page.
+READ_IDLE = r"""
+(() => Array.from(document.querySelectorAll('li.idlefault')).map(li => {
+  const sec = li.closest('section.step');
+  return {step: sec ? +sec.dataset.step : null, top: !!li.closest('header'),
+          pointer: li.dataset.pointer, text: li.textContent};
+}))()
+"""
+
+
+def check_idle_faults(name, sim, path, drawn):
+    """The page lists exactly the faults that `test` says never acted, each
+    where it belongs and saying so."""
+    ran = subprocess.run([sim, "test", "--json", path], capture_output=True, text=True)
+    try:
+        results = json.loads(ran.stdout)["results"]
+    except (ValueError, KeyError) as e:
+        return 0, ["%s: qorksrx-sim test --json gave no results (%s): %s" %
+                   (name, e, ran.stderr.strip())]
+    want = sorted((m["step"] or 0, m["pointer"]) for r in results for m in r["mismatches"]
+                  if m["kind"] == "fault never acted")
+    got = sorted((d["step"] or 0, d["pointer"]) for d in drawn)
+    failures = []
+    if got != want:
+        failures.append("%s: the faults that never acted drawn %s, expected %s (step 0: the "
+                        "scenario's)" % (name, got, want))
+    for d in drawn:
+        if d["step"] is None and not d["top"]:
+            failures.append("%s: the scenario's fault %s is not at the top of the page" %
+                            (name, d["pointer"]))
+        if d["pointer"] not in d["text"] or "never changed a call" not in d["text"]:
+            failures.append("%s: the fault %s is drawn as %r" % (name, d["pointer"], d["text"]))
+    return len(want), failures
 
 
 def expand(marks):
@@ -360,6 +397,8 @@ def main():
                 scenario = json.load(f)
             checked, mark_failures = check_marks(name, scenario, b.evaluate(READ_MARKS))
             failures.extend(mark_failures)
+            idle, idle_failures = check_idle_faults(name, args.sim, path, b.evaluate(READ_IDLE))
+            failures.extend(idle_failures)
             links = b.evaluate(READ_LINKS)
             failures.extend("%s: a link to %s, which is not on the page" % (name, href)
                             for href in links["dangling"])
@@ -367,9 +406,10 @@ def main():
             if name == "bike" and links["initial"] != [1, 2, 3, 5]:
                 failures.append("bike: the steps that explain their E_FAIL are %s, expected "
                                 "[1, 2, 3, 5]" % links["initial"])
-            print("%s: %d bytes, opened in %.2f s, %d sets checked, %d problem(s)" %
-                  (name, os.path.getsize(page), seconds, checked,
-                   len(problems) + len(mark_failures) + (0 if ready else 1)))
+            print("%s: %d bytes, opened in %.2f s, %d sets checked, %d idle fault(s), "
+                  "%d problem(s)" %
+                  (name, os.path.getsize(page), seconds, checked, idle,
+                   len(problems) + len(mark_failures) + len(idle_failures) + (0 if ready else 1)))
             if args.hostile:
                 safety = b.evaluate(READ_SAFETY)
                 if safety["scripts"] != 2:

@@ -448,6 +448,48 @@
     });
   }
 
+  // ---- faults that never acted
+
+  // One line for a fault of the scenario that changed no call: its place in
+  // the file, what it was aimed at, and for one of the whole scenario, how
+  // long it stood.
+  function idleFaultItem(f) {
+    var li = el('li', 'idlefault');
+    li.dataset.pointer = f.pointer;
+    add(li, el('span', null, f.failCall !== null ? 'failCall ' : 'fault '));
+    add(li, el('code', null, f.pointer));
+    add(li, el('span', null, ' never changed a call'));
+    if (f.failCall !== null) {
+      add(li, el('span', null, ': call ' + f.failCall + ' never came (the step made ' +
+                               count(f.stepCalls, 'platform call') + ')'));
+      return li;
+    }
+    if (f.op !== null) {
+      add(li, el('span', null, ' (' + f.kind + ' '));
+      add(li, el('code', null, f.op));
+      if (f.target !== null) {
+        add(li, el('span', null, ' on '));
+        add(li, el('span', 'id', f.target));
+      } else {
+        add(li, el('span', null, ' on any object'));
+      }
+      if (f.through !== null) add(li, el('span', null, ', through ' + f.through));
+      add(li, el('span', null, ')'));
+    }
+    if (f.clearedBy !== null) {
+      add(li, el('span', null, ' before '));
+      var a = add(li, el('a', null, 'step ' + f.clearedBy));
+      a.href = '#step-' + f.clearedBy;
+      add(li, el('span', null, ' cleared the faults'));
+    }
+    return li;
+  }
+  function drawIdleFaults(parent, faults) {
+    var ul = add(parent, el('ul', 'idlefaults'));
+    faults.forEach(function (f) { add(ul, idleFaultItem(f)); });
+    return ul;
+  }
+
   // ---- the page
 
   var ABOUT_RESULTS = 'about-results';
@@ -465,6 +507,14 @@
   var about = add(head, el('p', 'file', 'scenario '));
   add(about, el('span', 'id', data.file));
   if (data.description) add(head, el('p', 'description', data.description));
+  if (data.idleFaults.length) {
+    var idle = add(head, el('div', 'scenariofaults'));
+    idle.id = 'scenario-faults';
+    add(idle, el('p', 'bad', count(data.idleFaults.length, 'fault') + ' of the scenario as a whole ' +
+                             (data.idleFaults.length === 1 ? 'never acted: it tests' : 'never acted: they test') +
+                             ' nothing (qorksrx-sim test fails)'));
+    drawIdleFaults(idle, data.idleFaults);
+  }
   add(head, el('p', data.auditClean ? 'auditline ok' : 'auditline bad',
                data.auditClean ? 'host audit: clean (every reference given back, everything freed)'
                                : 'host audit: PROBLEMS (see the steps)'));
@@ -505,6 +555,9 @@
       add(li, el('span', bad ? 'res bad' : 'met',
                  ', ' + (bad ? count(bad, 'mismatch', 'mismatches') : 'as expected')));
     }
+    if (s.idleFaults.length) {
+      add(li, el('span', 'res bad', ', ' + count(s.idleFaults.length, 'fault') + ' never acted'));
+    }
 
     var sec = add(page, el('section', 'step'));
     sec.id = 'step-' + n;
@@ -528,6 +581,11 @@
     if (s.expect !== null && s.expect.mismatches.length) {
       var mm = add(sec, el('ul', 'mismatches'));
       s.expect.mismatches.forEach(function (m) { add(mm, el('li', null, m)); });
+    }
+    if (s.idleFaults.length) {
+      fact(dl, 'faults', count(s.idleFaults.length, 'fault') + ' of the step never acted: ' +
+                         'nothing tested by ' + (s.idleFaults.length === 1 ? 'it' : 'them'), 'res bad');
+      drawIdleFaults(sec, s.idleFaults);
     }
 
     var eds = add(sec, el('div', 'editors'));
