@@ -69,25 +69,27 @@ install(FILES
 
 # The consumer tests: install into a prefix inside the build tree, by
 # component, then configure, build and run tests/install against it, as a
-# module team (library only) and a tester (everything) would.
+# module team (library only) and a tester (everything) would. The archives'
+# test (Package.cmake) takes the same arguments.
+set(_qorksrx_consumer_args
+  -DBUILD_DIR=${PROJECT_BINARY_DIR}
+  -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/tests/install
+  -DGENERATOR=${CMAKE_GENERATOR}
+  -DCONFIG=$<CONFIG>
+  -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+  "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+  "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+  "-DSHARED_LINKER_FLAGS=${CMAKE_SHARED_LINKER_FLAGS}"
+  "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
+  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  -DMANIFEST_DIR=${PROJECT_SOURCE_DIR}/tests/install/manifests
+  -DVERSION=${PROJECT_VERSION}
+  -DPLATFORM=${QORKSRX_PACKAGE_PLATFORM}
+  -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
+if(TARGET qorksrx-sim)
+  list(APPEND _qorksrx_consumer_args -DSIM_SCENARIO=${PROJECT_SOURCE_DIR}/examples/bike.json)
+endif()
 if(QORKSRX_BUILD_TESTS)
-  set(_qorksrx_consumer_args
-    -DBUILD_DIR=${PROJECT_BINARY_DIR}
-    -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/tests/install
-    -DGENERATOR=${CMAKE_GENERATOR}
-    -DCONFIG=$<CONFIG>
-    -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
-    "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
-    "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-    "-DSHARED_LINKER_FLAGS=${CMAKE_SHARED_LINKER_FLAGS}"
-    "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DMANIFEST_DIR=${PROJECT_SOURCE_DIR}/tests/install/manifests
-    -DVERSION=${PROJECT_VERSION}
-    -DPLATFORM=${QORKSRX_PACKAGE_PLATFORM})
-  if(TARGET qorksrx-sim)
-    list(APPEND _qorksrx_consumer_args -DSIM_SCENARIO=${PROJECT_SOURCE_DIR}/examples/bike.json)
-  endif()
   add_test(NAME install.find_package
     COMMAND ${CMAKE_COMMAND} ${_qorksrx_consumer_args}
       -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test -DWHAT=full

@@ -42,3 +42,20 @@ if(Simulation IN_LIST CPACK_COMPONENTS_ALL)
   cpack_add_component_group(Simulation DESCRIPTION "The simulated host and qorksrx-sim")
   cpack_add_component(Simulation GROUP Simulation DEPENDS Runtime)
 endif()
+
+# The archives as their users get them: each unpacked into an empty folder
+# and held to its list of files, then both in one folder with the callers'
+# guide's examples built and run against them (cmake/RunConsumerTest.cmake).
+# QORKSRX_ARCHIVE_CHECK, when a build sets it, is a command run on the
+# unpacked Library archive's folder.
+if(QORKSRX_BUILD_TESTS OR QORKSRX_MSVC_ABI)
+  add_test(NAME package.archives
+    COMMAND ${CMAKE_COMMAND} ${_qorksrx_consumer_args}
+      -DWORK_DIR=${PROJECT_BINARY_DIR}/package-test -DWHAT=archives
+      -DCPACK_COMMAND=${CMAKE_CPACK_COMMAND}
+      -DCPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+      -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/examples
+      "-DARCHIVE_CHECK=${QORKSRX_ARCHIVE_CHECK}"
+      -P ${CMAKE_CURRENT_LIST_DIR}/RunConsumerTest.cmake)
+  set_tests_properties(package.archives PROPERTIES TIMEOUT 300 LABELS install)
+endif()
