@@ -102,3 +102,12 @@ add_test(NAME msvc_abi.exports
     --library $<TARGET_FILE:QORKSRXHighlightServices>
     --host $<TARGET_FILE:QORSimHost>
     --expected ${CMAKE_CURRENT_LIST_DIR}/msvc-exported-symbols.txt)
+
+find_program(QORKSRX_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+set(_qorksrx_pe_check ${QORKSRX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/pe-check.py)
+
+# The DLL's version resource, read back from the built file.
+add_test(NAME msvc_abi.version_resource
+  COMMAND ${_qorksrx_pe_check} version $<TARGET_FILE:QORKSRXHighlightServices>
+    --version ${PROJECT_VERSION} --name QORKSRXHighlightServices
+    "--description=${QORKSRX_FILE_DESCRIPTION}")
