@@ -66,10 +66,12 @@ function(check_files dir what)
       "(${MANIFEST_DIR}/${PLATFORM}-*.txt)\nextra:\n  ${extra}\nmissing:\n  ${missing}")
   endif()
   # No path of the machine that built it: a package config, a run path or a
-  # debug directory that names one works only there. A debug build's
-  # binaries name their sources in their debug information, as they should.
+  # debug directory that names one works only there. Debug information names
+  # the sources and objects it describes, as it should: a debug build's
+  # binaries and a PDB are passed over.
   foreach(file IN LISTS found)
-    if(config_lower STREQUAL "debug" AND NOT file MATCHES "\\.(cmake|h|md|json)$")
+    if(file MATCHES "\\.pdb$" OR
+       (config_lower STREQUAL "debug" AND NOT file MATCHES "\\.(cmake|h|md|json)$"))
       continue()
     endif()
     file(STRINGS ${dir}/${file} strings)
@@ -217,8 +219,10 @@ elseif(WHAT STREQUAL "archives")
     list(APPEND parts simulation)
   endif()
   if(ARCHIVE_CHECK)
-    # The build's own checks of what it ships (the DLL's resource and PDB).
-    run(${ARCHIVE_CHECK} ${WORK_DIR}/library)
+    # The build's own check of what it ships (@UNPACKED@: the Library
+    # archive's folder).
+    string(REPLACE "@UNPACKED@" "${WORK_DIR}/library" check "${ARCHIVE_CHECK}")
+    run(${check})
   endif()
   if(NOT simulation_archive)
     return()

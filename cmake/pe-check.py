@@ -244,7 +244,8 @@ def check_no_startup(args, failures):
     for name, *_ in img.sections:
         if name.startswith(".tls") or name.startswith(".CRT"):
             failures.append(f"the DLL has a section {name}")
-    for obj in args.objects:
+    objects = [o for o in args.objects if not o.endswith(".res")]  # the version resource
+    for obj in objects:
         for name in object_sections(obj):
             if name.startswith(".CRT$X") or name.startswith(".tls"):
                 what = "a TLS section" if name.startswith(".tls") or name.startswith(".CRT$XL") \
@@ -252,7 +253,7 @@ def check_no_startup(args, failures):
                 failures.append(f"{os.path.basename(obj)}: section {name}, {what} that nothing runs")
     if not failures:
         print(f"{args.dll}: no TLS directory, no initialiser or TLS section "
-              f"(and none in its {len(args.objects)} objects)")
+              f"(and none in its {len(objects)} objects)")
 
 
 def main():
