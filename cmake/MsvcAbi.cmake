@@ -144,6 +144,9 @@ set_tests_properties(msvc_abi.no_startup.planted PROPERTIES
 # The library's package: the DLL with its PDB, the import library, the
 # headers and the package config, and its archive, whose test also reads the
 # unpacked DLL's PDB and version resource.
+# The archive's test builds a module DLL against it; without a C runtime
+# here, the module has no entry.
+set(QORKSRX_CONSUMER_MODULE_LINKER_FLAGS "-Xlinker /noentry")
 include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)
 install(FILES ${QORKSRX_LIBRARY_PDB} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 set(QORKSRX_ARCHIVE_CHECK ${_qorksrx_pe_check} pdb @UNPACKED@/bin/QORKSRXHighlightServices.dll)

@@ -48,7 +48,9 @@ endif()
 # guide's examples built and run against them (cmake/RunConsumerTest.cmake).
 # QORKSRX_ARCHIVE_CHECK, when a build sets it, is a command run on the
 # unpacked Library archive's folder.
-if(QORKSRX_BUILD_TESTS OR QORKSRX_MSVC_ABI)
+# Under valgrind (memcheck) it would only run the examples more slowly.
+if((QORKSRX_BUILD_TESTS OR QORKSRX_MSVC_ABI)
+   AND NOT CMAKE_CROSSCOMPILING_EMULATOR MATCHES "valgrind")
   add_test(NAME package.archives
     COMMAND ${CMAKE_COMMAND} ${_qorksrx_consumer_args}
       -DWORK_DIR=${PROJECT_BINARY_DIR}/package-test -DWHAT=archives

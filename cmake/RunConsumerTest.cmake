@@ -7,8 +7,9 @@
 #   library   cmake --install of Runtime and Development alone; a module that
 #             links the library, and component Simulation refused by name
 #   archives  CPack's archives of the build tree, each unpacked into an empty
-#             folder and its files compared with its list; then both in one
-#             folder, the callers' guide's examples built and run against it
+#             folder and its files compared with its list; the module built
+#             against the Library archive alone; then both in one folder,
+#             the callers' guide's examples built and run against it
 #
 # Each folder's files must be exactly those its list in MANIFEST_DIR names
 # (PLATFORM-library.txt, PLATFORM-simulation.txt): nothing missing, no test
@@ -39,6 +40,13 @@ function(read_manifest out)
   foreach(part IN LISTS ARGN)
     file(STRINGS ${MANIFEST_DIR}/${PLATFORM}-${part}.txt lines)
     foreach(line IN LISTS lines)
+      # "[qorksrx-sim] FILE": only where the build made the scenario runner.
+      if(line MATCHES "^\\[qorksrx-sim\\] (.*)$")
+        if(NOT SIM_SCENARIO)
+          continue()
+        endif()
+        set(line "${CMAKE_MATCH_1}")
+      endif()
       if(line AND NOT line MATCHES "^#")
         string(REPLACE "@VERSION@" "${VERSION}" line "${line}")
         string(REPLACE "@CONFIG@" "${config_lower}" line "${line}")
@@ -144,6 +152,20 @@ function(run_sim prefix)
   endif()
 endfunction()
 
+# A module of the host against the library alone, compiled at C++14 by its
+# own choice: the package's targets raise it to the C++17 their headers
+# need. Asking for component Simulation must fail, and say why.
+function(build_module prefix consumer_build)
+  configure(${prefix} ${consumer_build} -DQORKSRX_CONSUMER_SIMULATION=OFF -DCMAKE_CXX_STANDARD=14
+    "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS} ${MODULE_LINKER_FLAGS}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${configure_output}")
+  if(NOT flat MATCHES "component Simulation \\(QORKSRX::SimHost, the simulated host\\) is not installed")
+    message(FATAL_ERROR "find_package(... COMPONENTS Simulation) without the Simulation component "
+      "did not say why it failed:\n${configure_output}")
+  endif()
+  run(${CMAKE_COMMAND} --build ${consumer_build})
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_build ${WORK_DIR}/consumer)
@@ -162,15 +184,7 @@ elseif(WHAT STREQUAL "library")
       --component ${component})
   endforeach()
   check_files(${prefix} "the library-only install" library)
-  # A module compiled at C++14 by its own choice: the package's targets
-  # raise it to the C++17 their headers need.
-  configure(${prefix} ${consumer_build} -DQORKSRX_CONSUMER_SIMULATION=OFF -DCMAKE_CXX_STANDARD=14)
-  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${configure_output}")
-  if(NOT flat MATCHES "component Simulation \\(QORKSRX::SimHost, the simulated host\\) is not installed")
-    message(FATAL_ERROR "find_package(... COMPONENTS Simulation) on a library-only install "
-      "did not say why it failed:\n${configure_output}")
-  endif()
-  run(${CMAKE_COMMAND} --build ${consumer_build})
+  build_module(${prefix} ${consumer_build})
 
 elseif(WHAT STREQUAL "archives")
   if(NOT CPACK_CONFIG OR NOT EXAMPLES_DIR)
@@ -218,6 +232,8 @@ elseif(WHAT STREQUAL "archives")
     check_files(${unpacked} ${name} simulation)
     list(APPEND parts simulation)
   endif()
+  # The Library archive alone is what a module team builds against.
+  build_module(${WORK_DIR}/library ${WORK_DIR}/module)
   if(ARCHIVE_CHECK)
     # The build's own check of what it ships (@UNPACKED@: the Library
     # archive's folder).
