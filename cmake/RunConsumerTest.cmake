@@ -154,7 +154,8 @@ endfunction()
 
 # A module of the host against the library alone, compiled at C++14 by its
 # own choice: the package's targets raise it to the C++17 their headers
-# need. Asking for component Simulation must fail, and say why.
+# need. Asking for component Simulation must fail, and say why; so must
+# asking for a component the package does not have.
 function(build_module prefix consumer_build)
   configure(${prefix} ${consumer_build} -DQORKSRX_CONSUMER_SIMULATION=OFF -DCMAKE_CXX_STANDARD=14
     "-DCMAKE_SHARED_LINKER_FLAGS=${SHARED_LINKER_FLAGS} ${MODULE_LINKER_FLAGS}")
@@ -162,6 +163,10 @@ function(build_module prefix consumer_build)
   if(NOT flat MATCHES "component Simulation \\(QORKSRX::SimHost, the simulated host\\) is not installed")
     message(FATAL_ERROR "find_package(... COMPONENTS Simulation) without the Simulation component "
       "did not say why it failed:\n${configure_output}")
+  endif()
+  if(NOT flat MATCHES "unknown component NoSuchPart; the package has one component to ask for: Simulation")
+    message(FATAL_ERROR "find_package(... COMPONENTS NoSuchPart) did not name the unknown "
+      "component:\n${configure_output}")
   endif()
   run(${CMAKE_COMMAND} --build ${consumer_build})
 endfunction()
