@@ -131,12 +131,28 @@ function(configure prefix consumer_build)
   set(configure_output "${output}" PARENT_SCOPE)
 endfunction()
 
+# Runs a built program (under the emulator, if any), its output through a
+# file: wine's server, started by the first program, keeps a pipe open for
+# seconds after the program ends, and a pipe's reader waits for it.
+function(run_built)
+  set(log ${WORK_DIR}/program-output.txt)
+  execute_process(COMMAND ${EMULATOR} ${ARGV} RESULT_VARIABLE result
+    OUTPUT_FILE ${log} ERROR_FILE ${log}.err)
+  file(READ ${log} output)
+  file(READ ${log}.err errors)
+  message("${output}${errors}")
+  if(NOT result EQUAL 0)
+    string(REPLACE ";" " " command "${ARGV}")
+    message(FATAL_ERROR "failed (${result}): ${command}")
+  endif()
+endfunction()
+
 function(run_program consumer_build name)
   file(GLOB program LIST_DIRECTORIES false ${consumer_build}/${name} ${consumer_build}/${name}.exe)
   if(NOT program)
     message(FATAL_ERROR "${name} was not built in ${consumer_build}")
   endif()
-  run(${EMULATOR} ${program})
+  run_built(${program})
 endfunction()
 
 # The package's scenario runner, run as its user runs it: it finds the
@@ -148,7 +164,7 @@ function(run_sim prefix)
     if(NOT sim)
       message(FATAL_ERROR "qorksrx-sim is not in ${prefix}/bin")
     endif()
-    run(${EMULATOR} ${sim} test ${SIM_SCENARIO})
+    run_built(${sim} test ${SIM_SCENARIO})
   endif()
 endfunction()
 
