@@ -81,15 +81,24 @@ target_link_options(QORSimHost PRIVATE LINKER:/entry:QorksrxDllStart)
 set_target_properties(QORSimHost PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${_qorksrx_abi_lib})
 add_dependencies(QORSimHost qorksrx_vcruntime_implib)
 
+# The host's import library by its file, as another host's would be named:
+# the library's package does not carry the simulated host.
 target_link_libraries(QORKSRXHighlightServices PRIVATE
-  QORSimHost
+  $<TARGET_LINKER_FILE:QORSimHost>
   qorksrx_abi_runtime
   ${QORKSRX_VCRUNTIME_IMPLIB}
   ${_qorksrx_system_libs})
-add_dependencies(QORKSRXHighlightServices qorksrx_vcruntime_implib)
+add_dependencies(QORKSRXHighlightServices qorksrx_vcruntime_implib QORSimHost)
 target_link_options(QORKSRXHighlightServices PRIVATE LINKER:/entry:DllMain)
 set_target_properties(QORKSRXHighlightServices PROPERTIES
   ARCHIVE_OUTPUT_DIRECTORY ${_qorksrx_abi_lib})
+# A PDB beside the DLL, with the library's CodeView debug information, so
+# that a crash dump from the host can be symbolised. The DLL's debug
+# directory names it by file name alone (/pdbaltpath), not by a path of
+# this machine; its identity (GUID and age) ties the two together.
+target_compile_options(QORKSRXHighlightServices PRIVATE -g -gcodeview)
+target_link_options(QORKSRXHighlightServices PRIVATE LINKER:/debug LINKER:/pdbaltpath:%_PDB%)
+set(QORKSRX_LIBRARY_PDB $<TARGET_FILE_DIR:QORKSRXHighlightServices>/QORKSRXHighlightServices.pdb)
 
 enable_testing()
 add_subdirectory(tests/windows/msvc_abi)
@@ -102,3 +111,43 @@ add_test(NAME msvc_abi.exports
     --library $<TARGET_FILE:QORKSRXHighlightServices>
     --host $<TARGET_FILE:QORSimHost>
     --expected ${CMAKE_CURRENT_LIST_DIR}/msvc-exported-symbols.txt)
+
+find_program(QORKSRX_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+set(_qorksrx_pe_check ${QORKSRX_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/pe-check.py)
+
+# The DLL's version resource, read back from the built file.
+add_test(NAME msvc_abi.version_resource
+  COMMAND ${_qorksrx_pe_check} version $<TARGET_FILE:QORKSRXHighlightServices>
+    --version ${PROJECT_VERSION} --name QORKSRXHighlightServices
+    "--description=${QORKSRX_FILE_DESCRIPTION}")
+
+# The DLL names its PDB, and the PDB beside it is that one.
+add_test(NAME msvc_abi.pdb
+  COMMAND ${_qorksrx_pe_check} pdb $<TARGET_FILE:QORKSRXHighlightServices>)
+
+# The DLL's entry is DllMain, with no start-up code before it: a dynamic
+# initialiser or thread-local data would link and never run. Neither the
+# DLL nor its objects may hold one; the check must name those of a planted
+# object.
+add_test(NAME msvc_abi.no_startup
+  COMMAND ${_qorksrx_pe_check} no-startup $<TARGET_FILE:QORKSRXHighlightServices>
+    $<TARGET_OBJECTS:QORKSRXHighlightServices>)
+add_library(qorksrx_abi_planted_startup OBJECT
+  ${_qorksrx_abi_dir}/PlantedStartup.cpp)
+qorksrx_abi_target(qorksrx_abi_planted_startup)
+add_test(NAME msvc_abi.no_startup.planted
+  COMMAND ${_qorksrx_pe_check} no-startup $<TARGET_FILE:QORKSRXHighlightServices>
+    $<TARGET_OBJECTS:qorksrx_abi_planted_startup>)
+set_tests_properties(msvc_abi.no_startup.planted PROPERTIES
+  PASS_REGULAR_EXPRESSION "section \\.tls.*section \\.CRT\\$XCU, an initialiser")
+
+# The library's package: the DLL with its PDB, the import library, the
+# headers and the package config, and its archive, whose test also reads the
+# unpacked DLL's PDB and version resource.
+# The archive's test builds a module DLL against it; without a C runtime
+# here, the module has no entry.
+set(QORKSRX_CONSUMER_MODULE_LINKER_FLAGS "-Xlinker /noentry")
+include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)
+install(FILES ${QORKSRX_LIBRARY_PDB} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+set(QORKSRX_ARCHIVE_CHECK ${_qorksrx_pe_check} pdb @UNPACKED@/bin/QORKSRXHighlightServices.dll)
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

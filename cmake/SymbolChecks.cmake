@@ -56,3 +56,12 @@ add_test(NAME symbols.no_static_data
   COMMAND bash ${_qorksrx_checks}/check-no-static-data.sh
     --format ${_qorksrx_format} --tool "${_qorksrx_data_tool}" --cxxfilt "${_qorksrx_cxxfilt}"
     -- ${_qorksrx_data_objects})
+
+# The DLL's version resource, read back from the built file.
+if(WIN32)
+  find_program(QORKSRX_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
+  add_test(NAME windows.version_resource
+    COMMAND ${QORKSRX_PYTHON3} ${_qorksrx_checks}/pe-check.py version
+      $<TARGET_FILE:QORKSRXHighlightServices> --version ${PROJECT_VERSION}
+      --name QORKSRXHighlightServices "--description=${QORKSRX_FILE_DESCRIPTION}")
+endif()

@@ -19,6 +19,7 @@ set(CMAKE_RANLIB llvm-ranlib)
 set(CMAKE_NM llvm-nm)
 set(CMAKE_OBJDUMP llvm-objdump)
 set(CMAKE_MT llvm-mt)
+set(CMAKE_RC_COMPILER llvm-rc)
 # No Microsoft CRT to link a probe program against: CMake's compiler checks
 # build a static library instead.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -12,7 +12,11 @@
 // leave a clean audit and empty each list the host filled before destroying
 // it; a problem is written into the record, printed, and fails the program.
 //
-//   qorksrx_scenario_record OUTPUT-FILE
+// The record's first line names the sources it was made from (the first
+// line of SOURCES-FILE, a hash of them that the build writes), so that a
+// record of other sources is not compared as if it were of these.
+//
+//   qorksrx_scenario_record OUTPUT-FILE SOURCES-FILE
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -173,11 +177,24 @@ std::string Summary(const Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qorksrx_scenario_record OUTPUT-FILE\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: qorksrx_scenario_record OUTPUT-FILE SOURCES-FILE\n");
     return 2;
   }
   std::vector<std::string> lines;
+  {
+    FILE* sources = std::fopen(argv[2], "rb");
+    char first[256] = {};
+    const bool read = sources != nullptr && std::fgets(first, sizeof first, sources) != nullptr;
+    if (sources != nullptr) std::fclose(sources);
+    std::string line = read ? first : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("sources ", 0) != 0) {
+      std::fprintf(stderr, "qorksrx_scenario_record: no sources line in %s\n", argv[2]);
+      return 2;
+    }
+    lines.push_back(line);
+  }
   long problems = 0;
   long runs = 0;
   // The first problems are printed; the count says the rest.
