@@ -3,9 +3,13 @@
 // pointer starts, for messages about a document that has been read.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Scenario.h"
 
@@ -26,6 +30,69 @@ struct JsonError {
 // fills `error` and returns false. The depth is checked as the text is read,
 // before any value is built: nothing deep is ever made.
 bool ParseJson(std::string_view text, Json& out, JsonError& error, std::size_t maxDepth);
+
+// Where a value lies in the text: bytes [begin, end).
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// One step on the way from the root of what is parsed to a value: an
+// element of an array or a member of an object.
+struct PathStep {
+  bool array = false;
+  std::size_t index = 0;  // an array's current element
+  std::string key;        // an object's current member
+};
+
+// Places in a document, found again once its text is gone: each recorded as
+// Locate would find it. The elements of an array are kept as a list of
+// positions under the array's pointer, a few bytes each.
+class Places {
+ public:
+  // What to record of a value, chosen by the way there.
+  enum Record { No, Place, Entry };
+  using Chooser = std::function<Record(const std::vector<PathStep>&)>;
+
+  void Add(const std::string& pointer, Position at) { m_at.emplace(pointer, at); }
+  void AddEntry(const std::string& array, std::size_t index, Position at);
+  // {0, 0} for a place not recorded.
+  Position Of(const std::string& pointer) const;
+
+ private:
+  std::unordered_map<std::string, Position> m_at;
+  std::unordered_map<std::string, std::vector<Position>> m_entries;
+};
+
+// Parses `text` as ParseJson does, without keeping the elements of the
+// arrays that are the root object's members named in `spanned`: those
+// arrays are left empty in `out`, and `spans` (one list per name) says where
+// each element lies, for ParseSpan to build it when it is wanted. Places
+// that `choose` picks are added to `places`.
+bool ParseOutline(std::string_view text, const std::vector<std::string>& spanned, Json& out,
+                  std::vector<std::vector<Span>>& spans, JsonError& error, std::size_t maxDepth,
+                  const Places::Chooser& choose = nullptr, Places* places = nullptr);
+
+struct LineCursor;
+
+// Builds the values at spans of a text that ParseOutline has accepted, one
+// at a time; spans with places to record are taken in the order of the text.
+class SpanParser {
+ public:
+  explicit SpanParser(std::string_view text);
+  ~SpanParser();
+  SpanParser(const SpanParser&) = delete;
+  SpanParser& operator=(const SpanParser&) = delete;
+
+  // The value at `span`; places under it that `choose` picks are added to
+  // `places`, their pointers after `base`.
+  Json Parse(Span span, const std::string& base = std::string(),
+             const Places::Chooser& choose = nullptr, Places* places = nullptr);
+
+ private:
+  std::string_view m_text;
+  std::unique_ptr<LineCursor> m_cursor;
+};
 
 // Where the value at `pointer` starts in `text`; for a member of an object,
 // where its name starts. Unknown: {0, 0}.

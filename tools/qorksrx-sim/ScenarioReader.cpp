@@ -105,9 +105,58 @@ struct IdInfo {
   const ObjectSpec* spec = nullptr;  // null for an object made along with another one
 };
 
+// The members of the document whose elements are built one at a time.
+const std::vector<std::string> kSpanned = {"objects", "steps"};
+
+// The places of the document outside the steps that a message about a run
+// can name: the document, and the whole scenario's faults.
+Places::Record DocumentPlaces(const std::vector<PathStep>& way) {
+  if (way.empty()) return Places::Place;
+  if (way.size() == 2 && !way[0].array && way[0].key == "faults" && way[1].array) {
+    return Places::Entry;
+  }
+  return Places::No;
+}
+
+// The places of a step that a message about a run can name: the step, its
+// faults and failCall, its expectation with each of its parts, sets and
+// call lists, and the entries of these.
+Places::Record StepPlaces(const std::vector<PathStep>& way) {
+  if (way.empty()) return Places::Place;
+  if (way[0].array) return Places::No;
+  const std::string& field = way[0].key;
+  if (way.size() == 1) return field == "failCall" || field == "expect" ? Places::Place : Places::No;
+  if (field == "faults") return way.size() == 2 && way[1].array ? Places::Entry : Places::No;
+  if (field != "expect" || way[1].array) return Places::No;
+  if (way.size() == 2) return Places::Place;
+  const std::string& part = way[1].key;
+  const bool sets = part == "sets";
+  if (!sets && part != "contentCalls" && part != "xManagerCalls") return Places::No;
+  if (way[2].array) return Places::No;
+  if (way.size() == 3) return Places::Place;
+  // A set's received entries; a list's calls.
+  if (sets) {
+    return way.size() == 5 && !way[3].array && way[3].key == "received" && way[4].array
+               ? Places::Entry
+               : Places::No;
+  }
+  return way.size() == 4 && way[3].array ? Places::Entry : Places::No;
+}
+
+// The number of values in `v`, itself included.
+std::size_t ValueCount(const Json& v) {
+  std::size_t n = 1;
+  if (v.is_structured()) {
+    for (const Json& e : v) n += ValueCount(e);
+  }
+  return n;
+}
+
 class Reader {
  public:
-  explicit Reader(Scenario& out) : m_out(out) {}
+  Reader(Scenario& out, std::string_view text, const std::vector<std::vector<Span>>& spans,
+         const ReadExtras& extras)
+      : m_out(out), m_parser(text), m_spans(spans), m_extras(extras) {}
 
   void Read(const Json& root) {
     if (!root.is_object()) WrongType(root, "", "an object");
@@ -120,9 +169,10 @@ class Reader {
     }
     const Json& objects = Required(root, "", "objects");
     if (!objects.is_array()) WrongType(objects, "/objects", "an array");
-    DeclareIds(objects);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      ReadObject(objects[i], PointerAppend("/objects", i), m_out.objects[i]);
+    const std::vector<Span>& objectSpans = m_spans[0];
+    DeclareIds(objectSpans);
+    for (std::size_t i = 0; i < objectSpans.size(); ++i) {
+      ReadObject(Part(objectSpans[i]), PointerAppend("/objects", i), m_out.objects[i]);
     }
     if (root.contains("currentEditor")) {
       m_out.currentEditor =
@@ -135,13 +185,24 @@ class Reader {
     if (root.contains("faults")) m_out.faults = Faults(root["faults"], "/faults");
     const Json& steps = Required(root, "", "steps");
     if (!steps.is_array()) WrongType(steps, "/steps", "an array");
-    if (steps.empty()) Fail("/steps", "a scenario needs at least one step");
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      m_out.steps.push_back(Step(steps[i], PointerAppend("/steps", i)));
+    const std::vector<Span>& stepSpans = m_spans[1];
+    if (stepSpans.empty()) Fail("/steps", "a scenario needs at least one step");
+    m_out.steps.reserve(stepSpans.size());
+    for (std::size_t i = 0; i < stepSpans.size(); ++i) {
+      const std::string pointer = PointerAppend("/steps", i);
+      m_out.steps.push_back(Step(Part(stepSpans[i], pointer, StepPlaces), pointer));
     }
   }
 
  private:
+  // One object or step of the document, built; its places recorded.
+  Json Part(Span span, const std::string& pointer = std::string(),
+            const Places::Chooser& choose = nullptr) {
+    Json part = m_parser.Parse(span, pointer, choose, m_extras.places);
+    if (m_extras.partBuilt) m_extras.partBuilt(ValueCount(part));
+    return part;
+  }
+
   // ---- fields
 
   template <class Known>
@@ -289,12 +350,12 @@ class Reader {
                       other.pointer + " (" + LookAlikeDifference(id, other.id) + ")");
   }
 
-  void DeclareIds(const Json& objects) {
+  void DeclareIds(const std::vector<Span>& objects) {
     m_out.objects.resize(objects.size());
     m_ids.reserve(objects.size() * 2);
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const std::string pointer = PointerAppend("/objects", i);
-      const Json& o = objects[i];
+      const Json o = Part(objects[i]);
       if (!o.is_object()) WrongType(o, pointer, "an object");
       ObjectSpec& spec = m_out.objects[i];
       spec.pointer = pointer;
@@ -792,6 +853,9 @@ class Reader {
   }
 
   Scenario& m_out;
+  SpanParser m_parser;
+  const std::vector<std::vector<Span>>& m_spans;  // of the members kSpanned
+  const ReadExtras& m_extras;
   std::unordered_map<std::string, IdInfo> m_ids;
   // The skeleton of each id that is not ASCII, with that id and its place.
   std::unordered_map<std::u32string, Declared> m_lookAlikes;
@@ -901,16 +965,22 @@ bool ResultByName(const std::string& text, std::int32_t& hr) {
   return false;
 }
 
-bool ReadScenario(std::string_view text, Scenario& out, ReadError& error) {
+bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
+                  const ReadExtras& extras) {
   out = Scenario();
   Json root;
+  std::vector<std::vector<Span>> spans;
   JsonError jsonError;
-  if (!ParseJson(text, root, jsonError, kMaxNesting)) {
+  // The whole text is checked first: a syntax error anywhere is the one
+  // reported, whatever else is wrong.
+  if (!ParseOutline(text, kSpanned, root, spans, jsonError, kMaxNesting, DocumentPlaces,
+                    extras.places)) {
     error = ReadError{jsonError.position, jsonError.pointer, jsonError.message};
     return false;
   }
+  if (extras.partBuilt) extras.partBuilt(ValueCount(root));
   try {
-    Reader(out).Read(root);
+    Reader(out, text, spans, extras).Read(root);
   } catch (const Failure& f) {
     error.pointer = f.pointer;
     error.message = f.message;
