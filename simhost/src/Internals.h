@@ -170,6 +170,14 @@ struct World::State {
   // The standing problems (kept references, live objects) that the last
   // report showed: the world's end reports only what is new.
   std::vector<std::string> seenStanding;
+  // How many facets, and heap path elements not yet given back for the last
+  // time, client code holds a reference to: a report looks through every
+  // object or every heap element only when one is held, so that a clean
+  // report costs the same however large the world has grown.
+  long heldFacets = 0;
+  long heldPaths = 0;
+  // Facets and path elements that the last report looked at.
+  std::size_t auditScanned = 0;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
   bool journalReferences = false;
@@ -407,6 +415,13 @@ struct Internals {
   static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
+
+  // Every change of the references that client code holds through a facet.
+  static void AddExternal(FacetBase& f, int delta) {
+    const bool held = f.external > 0;
+    f.external += delta;
+    if (held != (f.external > 0)) f.owner->m_world->m_state->heldFacets += held ? -1 : 1;
+  }
 
   // Journals a client's AddRef or Release when the world asks for it.
   static void JournalReference(FacetBase& f, const char* op);

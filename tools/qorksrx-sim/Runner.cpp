@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <unordered_map>
@@ -73,6 +74,17 @@ class WorldRun {
         }
       }
     }
+    for (std::size_t i = 0; i < n; ++i) {
+      const ObjectSpec& s = m_scenario.objects[i];
+      if (IsEditorKind(s.kind)) m_editors.push_back(m_objects[i]);
+      // Only an object that offered one of these interfaces can be called
+      // through it: a step looks at those alone, not at the whole world.
+      if (Names(s, qorsim::Iface::ContentHighlight) || Names(s, qorsim::Iface::KeloXManager) ||
+          m_objects[i]->Offers(qorsim::Iface::ContentHighlight) ||
+          m_objects[i]->Offers(qorsim::Iface::KeloXManager)) {
+        m_observed.push_back(m_objects[i]);
+      }
+    }
     for (const ObjectSpec& o : m_scenario.objects) {
       if (o.kind != ObjectKind::SelectionSet && o.kind != ObjectKind::HighlightSet) continue;
       qorsim::Object* set = Find(o.id);
@@ -90,7 +102,7 @@ class WorldRun {
 
   StepOutcome Run(const StepSpec& step, bool trace) {
     for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
-    for (qorsim::Object* o : m_objects) {
+    for (qorsim::Object* o : m_observed) {
       o->contentCalls.clear();
       o->xManagerCalls.clear();
     }
@@ -139,7 +151,7 @@ class WorldRun {
       so.dispatched = s.set->record.dispatched;
       out.sets.push_back(std::move(so));
     }
-    for (qorsim::Object* o : m_objects) {
+    for (qorsim::Object* o : m_observed) {
       if (!o->contentCalls.empty()) {
         CallsOutcome c;
         c.id = o->Name();
@@ -159,6 +171,8 @@ class WorldRun {
     for (std::string& line : m_world.TakeAuditReport()) {
       if (m_reported.insert(line).second) out.audit.push_back(std::move(line));
     }
+    out.scanned =
+        2 * m_sets.size() + 2 * m_observed.size() + m_editors.size() + m_world.AuditScanned();
     return out;
   }
 
@@ -430,9 +444,8 @@ class WorldRun {
   }
 
   void Pictures(StepOutcome& out) {
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
-      if (!IsEditorKind(m_scenario.objects[i].kind)) continue;
-      qorsim::Object& editor = *m_objects[i];
+    for (qorsim::Object* e : m_editors) {
+      qorsim::Object& editor = *e;
       if (editor.rootChain.empty() || editor.rootChain.front() == nullptr ||
           !editor.rootChain.front()->Offers(qorsim::Iface::TreeNode)) {
         continue;
@@ -469,9 +482,17 @@ class WorldRun {
     }
   }
 
+  static bool Names(const ObjectSpec& s, qorsim::Iface iface) {
+    const int i = static_cast<int>(iface);
+    return std::find(s.offers.begin(), s.offers.end(), i) != s.offers.end() ||
+           std::find(s.withdraws.begin(), s.withdraws.end(), i) != s.withdraws.end();
+  }
+
   const Scenario& m_scenario;
   qorsim::World m_world;
   std::vector<qorsim::Object*> m_objects;
+  std::vector<qorsim::Object*> m_editors;   // in file order
+  std::vector<qorsim::Object*> m_observed;  // what may receive content or X manager calls
   std::vector<SetRef> m_sets;
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;

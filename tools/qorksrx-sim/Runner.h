@@ -82,6 +82,10 @@ struct StepOutcome {
   std::vector<TreePicture> trees;
   std::vector<TraceCall> trace;    // with RunOptions::trace
   std::vector<std::string> audit;  // problems first seen after this step
+  // Sets, objects and host records that the runner looked through to
+  // record the step, besides what the step's sets received and its trees:
+  // the same for every step of a world, however many came before.
+  std::size_t scanned = 0;
   // Path elements the step put into sets (AddElement and AddToHighlight).
   std::size_t Published() const {
     std::size_t n = 0;

@@ -515,6 +515,9 @@ class QORSIM_API World {
   // report clears the one-off problems; standing ones (references kept,
   // objects alive) show until they are fixed.
   std::vector<std::string> TakeAuditReport();
+  // The facets and heap path elements that the last report looked through:
+  // none while client code holds no reference, however large the world.
+  std::size_t AuditScanned() const;
   // The per-item check (off by default). At the start of each item (a
   // GetProxySpaceByPLMID, a window's GetEditor, the first query of the next
   // object marked selectionItem) it reports every reference taken since the
