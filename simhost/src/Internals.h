@@ -226,7 +226,19 @@ struct World::State {
 // Static helpers with access to the private parts of World and Object.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
-  static std::vector<Call>& JournalOf(World& w) { return w.m_journal; }
+  // Appends an entry and returns its number; with a sink, the entries before
+  // it (their calls are over) go to the sink first.
+  static long Journal(World& w, Call&& call) {
+    if (w.m_journalSink && !w.m_journal.empty()) w.FlushJournal();
+    w.m_journal.push_back(std::move(call));
+    return w.m_journalBase + static_cast<long>(w.m_journal.size()) - 1;
+  }
+  // The entry of that number, or null when it is no longer kept.
+  static Call* Entry(World& w, long entry) {
+    const long i = entry - w.m_journalBase;
+    if (entry < 0 || i < 0 || i >= static_cast<long>(w.m_journal.size())) return nullptr;
+    return &w.m_journal[static_cast<std::size_t>(i)];
+  }
   static World* Current();
   static World::State* CurrentState();
 
@@ -278,8 +290,8 @@ struct Internals {
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
     if (w->m_journaling) {
-      entry = static_cast<long>(w->m_journal.size());
-      w->m_journal.push_back(
+      entry = Journal(
+          *w,
           Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}, {}, {}});
     }
     Outcome o = Decide(*w, self ? self->owner : subject, op, iface, true, entry);
@@ -296,8 +308,7 @@ struct Internals {
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     Outcome o;
     if (journal && w->m_journaling) {
-      o.entry = static_cast<long>(w->m_journal.size());
-      w->m_journal.push_back(Call{target, op, args(), target, element, {}, {}, {}});
+      o.entry = Journal(*w, Call{target, op, args(), target, element, {}, {}, {}});
     }
     if (faultable) {
       const long entry = o.entry;

@@ -5,10 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
+#include "Report.h"
+#include "RunCommand.h"
 #include "Runner.h"
 #include "ScenarioReader.h"
+#include "qorsim/World.h"
 
 namespace scale_test {
 
@@ -61,6 +69,100 @@ TEST(Scale, AStepLooksThroughTheSameWhateverTheWorldAndTheStepsBefore) {
   EXPECT_GT(each, 0u);
   for (const auto& step : first.steps) EXPECT_EQ(step.scanned, each);
   for (const auto& step : second.steps) EXPECT_EQ(step.scanned, each);
+}
+
+// `components` components under one root, all selected by one step.
+std::string Wide(int components) {
+  std::string objects = R"({"id": "Root", "kind": "treeNode", "nodeType": 1},
+    {"id": "Structure", "kind": "editor", "rootChain": ["Root"]})";
+  std::string paths;
+  for (int i = 0; i < components; ++i) {
+    const std::string c = "C" + std::to_string(i);
+    objects +=
+        ",\n{\"id\": \"" + c + R"(", "kind": "component", "buildChain": ["Root", ")" + c + "\"]}";
+    paths += std::string(i ? ", " : "") + "[\"" + c + "\"]";
+  }
+  return "{\"objects\": [" + objects +
+         "],\n\"steps\": [{\"call\": \"XHighlightInKSREditor\", \"editor\": \"Structure\", "
+         "\"paths\": [" +
+         paths + "], \"mode\": 1}]}";
+}
+
+std::string Page(const qorksrx::sim::Json& data) {
+  std::ostringstream page;
+  qorksrx::sim::WriteReport(page, data);
+  return page.str();
+}
+
+// The page of a run that kept every trace, as the tests of the page's data
+// make it.
+std::string WholeTracePage(const Scenario& s, const qorksrx::sim::ReportOptions& options) {
+  qorksrx::sim::RunOptions o;
+  o.trace = true;
+  const RunOutcome run = qorksrx::sim::RunScenario(s, o);
+  EXPECT_TRUE(run.AuditClean());
+  return Page(
+      qorksrx::sim::ReportData("f.json", s, run, qorksrx::sim::Judge(s, run).mismatches, options));
+}
+
+TEST(Scale, AReportHoldsTwiceItsBudgetOfCallsAtMostWhileAStepRuns) {
+  const Scenario s = ReadText(Wide(300));
+  qorksrx::sim::ReportOptions options;
+  options.callsPerStep = 200;
+  qorksrx::sim::ReportCalls calls(s, options);
+  const qorsim::World* world = nullptr;
+  std::size_t held = 0, journal = 0, seen = 0;
+  qorksrx::sim::RunOptions o;
+  o.trace = true;
+  o.afterBuild = [&](qorsim::World& w) { world = &w; };
+  o.onCall = [&](std::size_t step, qorksrx::sim::TraceCall&& call) {
+    calls.Add(step, std::move(call));
+    held = std::max(held, calls.Held());
+    journal = std::max(journal, world->Journal().size());
+    ++seen;
+  };
+  const RunOutcome run = qorksrx::sim::RunScenario(s, o);
+  EXPECT_TRUE(run.AuditClean());
+  EXPECT_TRUE(run.steps[0].trace.empty());
+  ASSERT_GT(seen, 10 * options.callsPerStep);
+  // The step's own calls (the set emptied first, and so on) are always kept.
+  std::size_t own = 0;
+  for (const auto& g : calls.StepCallsJson(0)) own += g["count"].get<std::size_t>();
+  EXPECT_LE(held, 2 * options.callsPerStep + own);
+  // The host hands each call over as it ends.
+  EXPECT_LE(journal, 1u);
+  calls.FinishAll();
+  EXPECT_LE(calls.Held(), options.callsPerStep);
+  EXPECT_EQ(calls.Calls(0), seen);
+  // And the page is the one that the whole trace makes.
+  std::ostringstream page;
+  qorksrx::sim::WriteReport(page, "f.json", s, run, qorksrx::sim::Judge(s, run).mismatches, calls);
+  EXPECT_EQ(page.str(), WholeTracePage(s, options));
+}
+
+TEST(Scale, TheReportCommandWritesThePageOfTheWholeTrace) {
+  std::vector<std::string> files = {std::string(QORKSRX_SIM_TESTS_DIR) + "/browser/hostile.json"};
+  for (const auto& e : std::filesystem::directory_iterator(QORKSRX_EXAMPLES_DIR)) {
+    if (e.path().extension() == ".json") files.push_back(e.path().string());
+  }
+  ASSERT_GE(files.size(), 10u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string out = ::testing::TempDir() + "scale-report.html";
+    const qorksrx_sim_test::Ran r = qorksrx_sim_test::Command({"report", file, "-o", out});
+    ASSERT_EQ(r.status, qorksrx::sim::kExitOk) << r.err;
+    std::ifstream written(out, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    const Scenario s = ReadText(text);
+    qorksrx::sim::RunOptions o;
+    o.trace = true;
+    const RunOutcome run = qorksrx::sim::RunScenario(s, o);
+    EXPECT_EQ(page,
+              Page(qorksrx::sim::ReportData(file, s, run, qorksrx::sim::Judge(s, run).mismatches)));
+  }
 }
 
 }  // namespace scale_test

@@ -380,11 +380,12 @@ Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
 
 // ---- the report
 
-bool WritePage(const std::string& file, const Loaded& l, const RunOutcome& run, std::ostream& err) {
+bool WritePage(const std::string& file, const Loaded& l, const RunOutcome& run, ReportCalls& calls,
+               std::ostream& err) {
   errno = 0;
   std::ofstream page(file, std::ios::binary | std::ios::trunc);
   if (page) {
-    WriteReport(page, ReportData(l.file, l.scenario, run, Judge(l.scenario, run).mismatches));
+    WriteReport(page, l.file, l.scenario, run, Judge(l.scenario, run).mismatches, calls);
     page.close();
   }
   if (page) return true;
@@ -549,11 +550,19 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                                       std::to_string(steps));
       };
     }
+    // The report takes what it shows of each call as the steps run.
+    std::unique_ptr<ReportCalls> calls;
+    if (isReport) {
+      calls = std::make_unique<ReportCalls>(l.scenario);
+      o.onCall = [&calls](std::size_t step, TraceCall&& call) {
+        calls->Add(step, std::move(call));
+      };
+    }
     const RunOutcome run = RunScenario(l.scenario, o);
     progress.Clear();
     audit = audit && run.AuditClean();
     if (isReport) {
-      if (!WritePage(page, l, run, err)) return kExitBadInput;
+      if (!WritePage(page, l, run, *calls, err)) return kExitBadInput;
       Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
                     " step(s)) written to " + page);
       if (!Flushed(out, err)) return kExitBadInput;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -239,307 +242,507 @@ std::vector<std::string> InputItems(const StepSpec& step) {
   return out;
 }
 
-std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<TraceCall>& calls) {
-  std::unordered_map<std::string, const ObjectSpec*> specs;
-  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
+namespace {
 
-  // The picked objects, and for each input item the identifiers whose
-  // resolution belongs to it.
-  std::vector<Ref> picked;
-  if (step.member == Member::SelectionList) picked = step.objects;
-  if (step.member == Member::SelectionObject) picked.push_back(step.object);
-  const bool selection =
-      step.member == Member::SelectionList || step.member == Member::SelectionObject;
-  std::vector<std::unordered_set<std::string>> leaves(selection ? picked.size()
-                                                                : step.paths.size());
-  if (!selection) {
-    for (std::size_t k = 0; k < step.paths.size(); ++k) {
-      const PathSpec& p = step.paths[k];
-      if (!p.null && !p.ids.empty())
-        leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
+// The windows' editors, by window id: a window's GetEditor starts the
+// preparation of its editor.
+std::unordered_map<std::string, std::string> WindowEditors(const Scenario& scenario) {
+  std::unordered_map<std::string, std::string> out;
+  for (const ObjectSpec& o : scenario.objects) {
+    if (o.kind == ObjectKind::Window && o.editor) out.emplace(o.id, *o.editor);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Splits a step's calls into groups as they come, one call at a time.
+class CallGrouper {
+ public:
+  CallGrouper(const Scenario& scenario, const StepSpec& step,
+              const std::unordered_map<std::string, std::string>& windows)
+      : m_scenario(scenario), m_windows(windows) {
+    if (step.member == Member::SelectionList) m_picked = step.objects;
+    if (step.member == Member::SelectionObject) m_picked.push_back(step.object);
+    const bool selection =
+        step.member == Member::SelectionList || step.member == Member::SelectionObject;
+    m_leaves.resize(selection ? m_picked.size() : step.paths.size());
+    if (!selection) {
+      for (std::size_t k = 0; k < step.paths.size(); ++k) {
+        const PathSpec& p = step.paths[k];
+        if (!p.null && !p.ids.empty())
+          m_leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
+      }
     }
+    if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
+      m_editor = step.editor;
+    }
+    m_converting = selection;
+    m_passes.resize(m_leaves.size());
   }
 
-  std::vector<CallGroup> out;
-  auto start = [&out](int item, std::string label) {
-    out.push_back(CallGroup{item, std::move(label), {}});
-  };
-  std::string editor;  // the editor being prepared or worked in
-  if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
-    editor = step.editor;
-  }
-  bool converting = selection;
-  int item = -1;           // the picked object being converted
-  std::size_t cursor = 0;  // where the next resolution is looked for first
-  std::vector<std::unordered_map<std::string, int>> passes(leaves.size());
-
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const TraceCall& c = calls[i];
+  // Takes the next call; true when it starts a group, whose item and label
+  // are then Item() and Label().
+  bool Add(const TraceCall& c) {
+    m_started = false;
     const std::string& op = c.op;
     if (op == "GetCurrentLayout" || op == "GetWindowList") {
-      converting = false;
-      if (out.empty() || out.back().item != -1 || out.back().label != "the layout's windows") {
-        start(-1, "the layout's windows");
+      m_converting = false;
+      if (!m_any || m_item != -1 || m_label != "the layout's windows") {
+        Start(-1, "the layout's windows");
       }
     } else if (op == "GetEditor" || op == "GetCurrentEditor") {
-      converting = false;
-      const ObjectSpec* window =
-          op == "GetEditor" ? specs.count(c.target) ? specs[c.target] : nullptr : nullptr;
-      if (window != nullptr && window->editor) {
-        editor = *window->editor;
-      } else if (op == "GetCurrentEditor" && scenario.currentEditor) {
-        editor = *scenario.currentEditor;
+      m_converting = false;
+      auto window = op == "GetEditor" ? m_windows.find(c.target) : m_windows.end();
+      if (window != m_windows.end()) {
+        m_editor = window->second;
+      } else if (op == "GetCurrentEditor" && m_scenario.currentEditor) {
+        m_editor = *m_scenario.currentEditor;
       } else {
-        editor.clear();
+        m_editor.clear();
       }
-      start(-1, op == "GetEditor"
-                    ? "window " + c.target + (editor.empty() ? "" : ": editor " + editor)
-                    : "the current editor" + (editor.empty() ? std::string() : ": " + editor));
+      Start(-1, op == "GetEditor"
+                    ? "window " + c.target + (m_editor.empty() ? "" : ": editor " + m_editor)
+                    : "the current editor" + (m_editor.empty() ? std::string() : ": " + m_editor));
     } else if (op == "GetProxySpaceByPLMID") {
-      converting = false;
+      m_converting = false;
       std::string leaf;
       int match = -1;
       if (Between(c.args, ", id=", ", category=", leaf) ||
           Between(c.args, "id=", ", category=", leaf)) {
         // In input order from where the last one was found, round again
         // for a second pass over the same items.
-        const std::size_t n = leaves.size();
+        const std::size_t n = m_leaves.size();
         for (std::size_t d = 0; d < n && match < 0; ++d) {
-          const std::size_t k = (cursor + d) % n;
-          if (leaves[k].count(leaf) != 0) match = static_cast<int>(k);
+          const std::size_t k = (m_cursor + d) % n;
+          if (m_leaves[k].count(leaf) != 0) match = static_cast<int>(k);
         }
       }
       if (match >= 0) {
-        cursor = static_cast<std::size_t>(match) + 1;
+        m_cursor = static_cast<std::size_t>(match) + 1;
         const std::string where =
-            editor.empty() ? std::string("resolution") : "in editor " + editor;
-        const int pass = ++passes[static_cast<std::size_t>(match)][where];
-        start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
+            m_editor.empty() ? std::string("resolution") : "in editor " + m_editor;
+        const int pass = ++m_passes[static_cast<std::size_t>(match)][where];
+        Start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
       } else {
-        start(-1, "resolution of an identifier of no input item" +
-                      (editor.empty() ? std::string() : " in editor " + editor));
+        Start(-1, "resolution of an identifier of no input item" +
+                      (m_editor.empty() ? std::string() : " in editor " + m_editor));
       }
-    } else if (converting) {
+    } else if (m_converting) {
       // The next picked object of that name starts its conversion.
-      for (std::size_t k = static_cast<std::size_t>(item + 1); k < picked.size(); ++k) {
-        if (!picked[k].empty() && picked[k] == c.target) {
-          item = static_cast<int>(k);
-          start(item, "conversion to identifier paths");
+      for (std::size_t k = static_cast<std::size_t>(m_picked_item + 1); k < m_picked.size(); ++k) {
+        if (!m_picked[k].empty() && m_picked[k] == c.target) {
+          m_picked_item = static_cast<int>(k);
+          Start(m_picked_item, "conversion to identifier paths");
           break;
         }
       }
       std::string component;
-      if (item >= 0 && op == "GetPLMID" &&
+      if (m_picked_item >= 0 && op == "GetPLMID" &&
           Between(c.args, "component=", ", withVersion=", component)) {
-        leaves[static_cast<std::size_t>(item)].insert(component);
+        m_leaves[static_cast<std::size_t>(m_picked_item)].insert(component);
       }
-    } else if (op == "DispatchChange" && !out.empty() && out.back().item >= 0) {
-      start(-1, editor.empty() ? "the set's notification" : "editor " + editor + ": notification");
+    } else if (op == "DispatchChange" && m_any && m_item >= 0) {
+      Start(-1,
+            m_editor.empty() ? "the set's notification" : "editor " + m_editor + ": notification");
     }
-    if (out.empty()) start(-1, "the call");
+    if (!m_any) Start(-1, "the call");
+    return m_started;
+  }
+
+  int Item() const { return m_item; }
+  const std::string& Label() const { return m_label; }
+
+ private:
+  void Start(int item, std::string label) {
+    m_any = m_started = true;
+    m_item = item;
+    m_label = std::move(label);
+  }
+
+  const Scenario& m_scenario;
+  const std::unordered_map<std::string, std::string>& m_windows;
+  // The picked objects, and for each input item the identifiers whose
+  // resolution belongs to it.
+  std::vector<Ref> m_picked;
+  std::vector<std::unordered_set<std::string>> m_leaves;
+  std::string m_editor;  // the editor being prepared or worked in
+  bool m_converting = false;
+  int m_picked_item = -1;    // the picked object being converted
+  std::size_t m_cursor = 0;  // where the next resolution is looked for first
+  std::vector<std::unordered_map<std::string, int>> m_passes;
+  // The current group.
+  bool m_any = false, m_started = false;
+  int m_item = -1;
+  std::string m_label;
+};
+
+std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
+                                  const std::vector<TraceCall>& calls) {
+  const std::unordered_map<std::string, std::string> windows = WindowEditors(scenario);
+  CallGrouper grouper(scenario, step, windows);
+  std::vector<CallGroup> out;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (grouper.Add(calls[i])) out.push_back(CallGroup{grouper.Item(), grouper.Label(), {}});
     out.back().calls.push_back(i);
   }
   return out;
 }
 
+// ---- what the page keeps of each step's calls
+
+struct ReportCalls::Group {
+  int item = -1;            // -1: the step's own
+  std::uint32_t label = 0;  // into Step::labels
+  std::uint32_t count = 0, failed = 0, faults = 0;
+  bool kept = true;
+  std::vector<Json> calls;  // while kept
+};
+
+struct ReportCalls::Item {
+  std::uint32_t calls = 0, failed = 0, faults = 0;
+  std::vector<std::uint32_t> groups;
+  std::size_t published = 0;
+  std::vector<std::string> firstPublished;  // the first three
+  bool held = true;                         // its calls are held so far
+};
+
+struct ReportCalls::Step {
+  std::unique_ptr<CallGrouper> grouper;
+  std::vector<std::string> labels;
+  std::unordered_map<std::string, std::uint32_t> labelIndex;
+  std::vector<Group> groups;
+  std::vector<Item> items;
+  std::size_t calls = 0;
+  std::size_t held = 0;  // calls held for the items
+  // Items holding calls, by input order: clean ones and troubled ones.
+  std::set<std::size_t> clean, troubled;
+  bool finished = false;
+};
+
+ReportCalls::ReportCalls(const Scenario& scenario, const ReportOptions& options)
+    : m_scenario(scenario), m_options(options), m_windows(WindowEditors(scenario)) {
+  m_steps.resize(scenario.steps.size());
+}
+
+ReportCalls::~ReportCalls() = default;
+
+void ReportCalls::Add(std::size_t step, TraceCall&& call) {
+  if (step >= m_steps.size()) return;
+  Step& s = m_steps[step];
+  if (!s.grouper) {
+    // A step's calls come after those of the steps before.
+    for (std::size_t i = 0; i < step; ++i) Finish(i);
+    const StepSpec& spec = m_scenario.steps[step];
+    s.grouper = std::make_unique<CallGrouper>(m_scenario, spec, m_windows);
+    s.items.resize(spec.member == Member::SelectionList     ? spec.objects.size()
+                   : spec.member == Member::SelectionObject ? 1
+                                                            : spec.paths.size());
+  }
+  ++s.calls;
+  if (s.grouper->Add(call) || s.groups.empty()) {
+    Group g;
+    g.item = s.grouper->Item();
+    if (g.item >= static_cast<int>(s.items.size())) g.item = -1;
+    auto label = s.labelIndex.emplace(s.grouper->Label(), s.labels.size());
+    if (label.second) s.labels.push_back(s.grouper->Label());
+    g.label = label.first->second;
+    if (g.item >= 0)
+      s.items[static_cast<std::size_t>(g.item)].groups.push_back(
+          static_cast<std::uint32_t>(s.groups.size()));
+    s.groups.push_back(std::move(g));
+  }
+  Group& g = s.groups.back();
+  const CallFacts facts = Facts(call);
+  ++g.count;
+  g.failed += facts.failed ? 1 : 0;
+  g.faults += facts.faulted ? 1 : 0;
+  if (g.item < 0) {
+    // The step's own calls are all shown.
+    g.calls.push_back(CallJson(call));
+    return;
+  }
+  const std::size_t k = static_cast<std::size_t>(g.item);
+  Item& item = s.items[k];
+  const bool wasTroubled = item.failed + item.faults != 0;
+  ++item.calls;
+  item.failed += facts.failed ? 1 : 0;
+  item.faults += facts.faulted ? 1 : 0;
+  std::string element;
+  if (IsPublishing(call.op) && Between(call.args, "element=[", "]", element)) {
+    if (item.firstPublished.size() < 3)
+      item.firstPublished.push_back(call.target + " \u2190 " + element);
+    ++item.published;
+  }
+  if (!item.held) return;
+  g.calls.push_back(CallJson(call));
+  ++s.held;
+  if (item.calls == 1) s.clean.insert(k);
+  if (!wasTroubled && item.failed + item.faults != 0) {
+    s.clean.erase(k);
+    s.troubled.insert(k);
+  }
+  // Twice the page's budget at most: the clean items last in input order
+  // go first, then the troubled ones.
+  while (s.held > 2 * m_options.callsPerStep && !(s.clean.empty() && s.troubled.empty())) {
+    std::set<std::size_t>& from = s.clean.empty() ? s.troubled : s.clean;
+    const std::size_t drop = *from.rbegin();
+    from.erase(std::prev(from.end()));
+    Item& dropped = s.items[drop];
+    dropped.held = false;
+    for (std::uint32_t gi : dropped.groups) {
+      s.held -= s.groups[gi].calls.size();
+      s.groups[gi].calls = std::vector<Json>();
+    }
+  }
+}
+
+void ReportCalls::Finish(std::size_t step) {
+  Step& s = m_steps[step];
+  if (s.finished) return;
+  s.finished = true;
+  if (s.items.empty() && step < m_scenario.steps.size()) {
+    const StepSpec& spec = m_scenario.steps[step];
+    s.items.resize(spec.member == Member::SelectionList     ? spec.objects.size()
+                   : spec.member == Member::SelectionObject ? 1
+                                                            : spec.paths.size());
+  }
+  s.grouper.reset();
+  s.labelIndex.clear();
+  s.clean.clear();
+  s.troubled.clear();
+  // Which items keep their calls on the page: those with a failed or
+  // faulted call first, then the others in input order.
+  std::size_t stepCalls = 0;
+  for (const Group& g : s.groups) stepCalls += g.item < 0 ? g.count : 0;
+  std::vector<bool> kept(s.items.size(), false);
+  std::size_t budget = m_options.callsPerStep > stepCalls ? m_options.callsPerStep - stepCalls : 0;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < s.items.size(); ++k) {
+      const Item& item = s.items[k];
+      const bool troubled = item.failed + item.faults != 0;
+      if (kept[k] || !item.held || (round == 0 && !troubled) || item.calls > budget) continue;
+      kept[k] = true;
+      budget -= item.calls;
+    }
+  }
+  for (Group& g : s.groups) {
+    if (g.item < 0 || kept[static_cast<std::size_t>(g.item)]) continue;
+    g.kept = false;
+    g.calls = std::vector<Json>();
+  }
+  s.held = 0;
+}
+
+void ReportCalls::FinishAll() {
+  for (std::size_t i = 0; i < m_steps.size(); ++i) Finish(i);
+}
+
+namespace {
+
+std::string ItemLabel(const StepSpec& step, std::size_t k) {
+  switch (step.member) {
+    case Member::SelectionList:
+      return "picked object " + std::to_string(k + 1) + ": " +
+             (step.objects[k].empty() ? std::string("null") : step.objects[k]);
+    case Member::SelectionObject:
+      return "picked object: " + (step.object.empty() ? std::string("null") : step.object);
+    case Member::InKSREditor:
+    case Member::InRFLPEditor:
+      break;
+  }
+  return "path " + std::to_string(k + 1) + ": " + PathText(step.paths[k]);
+}
+
+// The step's data up to its input items: the call, its result, the
+// expectations, the editors with their sets and trees, the loose sets, the
+// content-highlight and X manager calls.
+Json StepHead(const StepSpec& spec, const StepOutcome& s, std::size_t i,
+              const std::vector<Mismatch>& mismatches) {
+  Json j;
+  j["title"] = spec.title;
+  j["call"] = s.call;
+  j["member"] = MemberName(spec.member);
+  j["modeName"] = s.mode ? Json(ModeText(*s.mode)) : Json(nullptr);
+  if (s.exception) {
+    j["resultText"] = "exception: " + s.exceptionText;
+    j["ok"] = false;
+  } else {
+    j["resultText"] = ResultWithValue(s.result);
+    j["ok"] = s.result >= 0;
+  }
+  j["published"] = s.Published();
+  if (spec.expect) {
+    Json list = Json::array();
+    for (const Mismatch& m : mismatches) {
+      if (m.step == i) list.push_back(m.message);
+    }
+    j["expect"] = Json{{"mismatches", std::move(list)}};
+  } else {
+    j["expect"] = nullptr;
+  }
+
+  // Editors: those that own a set, in the sets' order, then those with a
+  // tree and no set.
+  std::vector<std::string> editors;
+  for (const SetOutcome& set : s.sets) {
+    if (!set.editor.empty() &&
+        std::find(editors.begin(), editors.end(), set.editor) == editors.end()) {
+      editors.push_back(set.editor);
+    }
+  }
+  for (const TreePicture& t : s.trees) {
+    if (std::find(editors.begin(), editors.end(), t.editor) == editors.end()) {
+      editors.push_back(t.editor);
+    }
+  }
+  Json editorList = Json::array();
+  for (const std::string& name : editors) {
+    Json e;
+    e["name"] = name;
+    Json sets = Json::array();
+    for (const SetOutcome& set : s.sets) {
+      if (set.editor == name) sets.push_back(SetJson(set));
+    }
+    e["sets"] = std::move(sets);
+    const TreePicture* tree = nullptr;
+    for (const TreePicture& t : s.trees) tree = t.editor == name ? &t : tree;
+    Json outside = Json::array();
+    if (tree != nullptr && !tree->roots.empty()) {
+      e["tree"] = TreeJson(tree->roots.front());
+      for (std::size_t r = 1; r < tree->roots.size(); ++r) OutsideMarks(tree->roots[r], outside);
+      e["note"] = "";
+    } else {
+      e["tree"] = nullptr;
+      e["note"] = "No tree: the editor's root is not a tree node.";
+      for (const SetOutcome& set : s.sets) {
+        if (set.editor != name) continue;
+        for (Json& m : ReceivedMarks(set)) outside.push_back(std::move(m));
+      }
+    }
+    e["outside"] = std::move(outside);
+    editorList.push_back(std::move(e));
+  }
+  j["editors"] = std::move(editorList);
+  Json loose = Json::array();
+  for (const SetOutcome& set : s.sets) {
+    if (!set.editor.empty()) continue;
+    Json l = SetJson(set);
+    l["paths"] = ReceivedMarks(set);
+    loose.push_back(std::move(l));
+  }
+  j["loose"] = std::move(loose);
+
+  Json content = Json::array();
+  for (const CallsOutcome& c : s.contentCalls) {
+    Json texts = Json::array();
+    for (const ContentExpect& call : c.content) {
+      texts.push_back("HighlightContent(" + JoinedNames(call.components) + ", scope " +
+                      std::to_string(call.scope) + ", select " + (call.select ? "true" : "false") +
+                      ")");
+    }
+    content.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
+  }
+  j["content"] = std::move(content);
+  Json xmanager = Json::array();
+  for (const CallsOutcome& c : s.xManagerCalls) {
+    Json texts = Json::array();
+    for (const auto& call : c.xPaths) {
+      std::vector<std::string> paths;
+      for (const auto& p : call) paths.push_back(JoinedNames(p));
+      texts.push_back("HighlightPLMIDPaths(" + JoinedNames(paths) + ")");
+    }
+    xmanager.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
+  }
+  j["xmanager"] = std::move(xmanager);
+  return j;
+}
+
+}  // namespace
+
+Json ReportCalls::GroupJson(std::size_t step, std::size_t group) const {
+  const Step& s = m_steps[step];
+  const Group& g = s.groups[group];
+  Json calls = nullptr;
+  if (g.kept) calls = Json(g.calls);
+  return Json{{"label", s.labels[g.label]},
+              {"count", static_cast<std::size_t>(g.count)},
+              {"failed", static_cast<std::size_t>(g.failed)},
+              {"faults", static_cast<std::size_t>(g.faults)},
+              {"calls", std::move(calls)}};
+}
+
+Json ReportCalls::ItemJson(std::size_t step, std::size_t k) const {
+  const Step& s = m_steps[step];
+  const Item& f = s.items[k];
+  std::string outcome;
+  if (f.published == 0) {
+    outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
+  } else {
+    outcome = "published " + std::to_string(f.published) + ": ";
+    for (std::size_t p = 0; p < f.firstPublished.size(); ++p) {
+      outcome += (p ? ", " : "") + f.firstPublished[p];
+    }
+    if (f.published > 3) outcome += ", ...";
+  }
+  Json g = Json::array();
+  for (std::uint32_t group : f.groups) g.push_back(GroupJson(step, group));
+  return Json{{"label", ItemLabel(m_scenario.steps[step], k)},
+              {"outcome", outcome},
+              {"published", f.published},
+              {"failed", static_cast<std::size_t>(f.failed)},
+              {"faults", static_cast<std::size_t>(f.faults)},
+              {"groups", std::move(g)}};
+}
+
+Json ReportCalls::StepCallsJson(std::size_t step) const {
+  const Step& s = m_steps[step];
+  Json out = Json::array();
+  for (std::size_t g = 0; g < s.groups.size(); ++g) {
+    if (s.groups[g].item < 0) out.push_back(GroupJson(step, g));
+  }
+  return out;
+}
+
+std::size_t ReportCalls::Items(std::size_t step) const { return m_steps[step].items.size(); }
+std::size_t ReportCalls::Calls(std::size_t step) const { return m_steps[step].calls; }
+
+std::size_t ReportCalls::Held() const {
+  std::size_t n = 0;
+  for (const Step& s : m_steps) {
+    for (const Group& g : s.groups) n += g.calls.size();
+  }
+  return n;
+}
+
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
-                const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
+                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+  calls.FinishAll();
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    const StepSpec& spec = scenario.steps[i];
-    const StepOutcome& s = run.steps[i];
-    Json j;
-    j["title"] = spec.title;
-    j["call"] = s.call;
-    j["member"] = MemberName(spec.member);
-    j["modeName"] = s.mode ? Json(ModeText(*s.mode)) : Json(nullptr);
-    if (s.exception) {
-      j["resultText"] = "exception: " + s.exceptionText;
-      j["ok"] = false;
-    } else {
-      j["resultText"] = ResultWithValue(s.result);
-      j["ok"] = s.result >= 0;
-    }
-    j["published"] = s.Published();
-    if (spec.expect) {
-      Json list = Json::array();
-      for (const Mismatch& m : mismatches) {
-        if (m.step == i) list.push_back(m.message);
-      }
-      j["expect"] = Json{{"mismatches", std::move(list)}};
-    } else {
-      j["expect"] = nullptr;
-    }
-
-    // Editors: those that own a set, in the sets' order, then those with a
-    // tree and no set.
-    std::vector<std::string> editors;
-    for (const SetOutcome& set : s.sets) {
-      if (!set.editor.empty() &&
-          std::find(editors.begin(), editors.end(), set.editor) == editors.end()) {
-        editors.push_back(set.editor);
-      }
-    }
-    for (const TreePicture& t : s.trees) {
-      if (std::find(editors.begin(), editors.end(), t.editor) == editors.end()) {
-        editors.push_back(t.editor);
-      }
-    }
-    Json editorList = Json::array();
-    for (const std::string& name : editors) {
-      Json e;
-      e["name"] = name;
-      Json sets = Json::array();
-      for (const SetOutcome& set : s.sets) {
-        if (set.editor == name) sets.push_back(SetJson(set));
-      }
-      e["sets"] = std::move(sets);
-      const TreePicture* tree = nullptr;
-      for (const TreePicture& t : s.trees) tree = t.editor == name ? &t : tree;
-      Json outside = Json::array();
-      if (tree != nullptr && !tree->roots.empty()) {
-        e["tree"] = TreeJson(tree->roots.front());
-        for (std::size_t r = 1; r < tree->roots.size(); ++r) OutsideMarks(tree->roots[r], outside);
-        e["note"] = "";
-      } else {
-        e["tree"] = nullptr;
-        e["note"] = "No tree: the editor's root is not a tree node.";
-        for (const SetOutcome& set : s.sets) {
-          if (set.editor != name) continue;
-          for (Json& m : ReceivedMarks(set)) outside.push_back(std::move(m));
-        }
-      }
-      e["outside"] = std::move(outside);
-      editorList.push_back(std::move(e));
-    }
-    j["editors"] = std::move(editorList);
-    Json loose = Json::array();
-    for (const SetOutcome& set : s.sets) {
-      if (!set.editor.empty()) continue;
-      Json l = SetJson(set);
-      l["paths"] = ReceivedMarks(set);
-      loose.push_back(std::move(l));
-    }
-    j["loose"] = std::move(loose);
-
-    Json content = Json::array();
-    for (const CallsOutcome& c : s.contentCalls) {
-      Json texts = Json::array();
-      for (const ContentExpect& call : c.content) {
-        texts.push_back("HighlightContent(" + JoinedNames(call.components) + ", scope " +
-                        std::to_string(call.scope) + ", select " +
-                        (call.select ? "true" : "false") + ")");
-      }
-      content.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
-    }
-    j["content"] = std::move(content);
-    Json xmanager = Json::array();
-    for (const CallsOutcome& c : s.xManagerCalls) {
-      Json texts = Json::array();
-      for (const auto& call : c.xPaths) {
-        std::vector<std::string> paths;
-        for (const auto& p : call) paths.push_back(JoinedNames(p));
-        texts.push_back("HighlightPLMIDPaths(" + JoinedNames(paths) + ")");
-      }
-      xmanager.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
-    }
-    j["xmanager"] = std::move(xmanager);
-
-    // Input items and their calls.
-    const std::vector<std::string> labels = InputItems(spec);
-    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace);
-    struct ItemFacts {
-      std::vector<const CallGroup*> groups;
-      std::size_t calls = 0, failed = 0, faults = 0;
-      std::vector<std::string> published;
-    };
-    std::vector<ItemFacts> items(labels.size());
-    std::vector<const CallGroup*> stepGroups;
-    std::size_t stepCalls = 0;
-    for (const CallGroup& g : groups) {
-      if (g.item < 0 || static_cast<std::size_t>(g.item) >= items.size()) {
-        stepGroups.push_back(&g);
-        stepCalls += g.calls.size();
-        continue;
-      }
-      ItemFacts& f = items[static_cast<std::size_t>(g.item)];
-      f.groups.push_back(&g);
-      f.calls += g.calls.size();
-      for (std::size_t k : g.calls) {
-        const TraceCall& c = s.trace[k];
-        const CallFacts facts = Facts(c);
-        f.failed += facts.failed ? 1 : 0;
-        f.faults += facts.faulted ? 1 : 0;
-        std::string element;
-        if (IsPublishing(c.op) && Between(c.args, "element=[", "]", element)) {
-          f.published.push_back(c.target + " \u2190 " + element);
-        }
-      }
-    }
-    // Which items keep their calls on the page: those with a failed or
-    // faulted call first, then the others in input order.
-    std::vector<bool> kept(items.size(), false);
-    std::size_t budget = options.callsPerStep > stepCalls ? options.callsPerStep - stepCalls : 0;
-    for (int round = 0; round < 2; ++round) {
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        const bool troubled = items[k].failed + items[k].faults != 0;
-        if (kept[k] || (round == 0 && !troubled) || items[k].calls > budget) continue;
-        kept[k] = true;
-        budget -= items[k].calls;
-      }
-    }
-    auto groupJson = [&s](const CallGroup& g, bool keep) {
-      Json calls = nullptr;
-      std::size_t failed = 0, faults = 0;
-      if (keep) calls = Json::array();
-      for (std::size_t k : g.calls) {
-        const CallFacts facts = Facts(s.trace[k]);
-        failed += facts.failed ? 1 : 0;
-        faults += facts.faulted ? 1 : 0;
-        if (keep) calls.push_back(CallJson(s.trace[k]));
-      }
-      return Json{{"label", g.label},
-                  {"count", g.calls.size()},
-                  {"failed", failed},
-                  {"faults", faults},
-                  {"calls", std::move(calls)}};
-    };
+    Json j = StepHead(scenario.steps[i], run.steps[i], i, mismatches);
     Json itemList = Json::array();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      const ItemFacts& f = items[k];
-      std::string outcome;
-      if (f.published.empty()) {
-        outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
-      } else {
-        outcome = "published " + std::to_string(f.published.size()) + ": ";
-        for (std::size_t p = 0; p < f.published.size() && p < 3; ++p) {
-          outcome += (p ? ", " : "") + f.published[p];
-        }
-        if (f.published.size() > 3) outcome += ", ...";
-      }
-      Json g = Json::array();
-      for (const CallGroup* group : f.groups) g.push_back(groupJson(*group, kept[k]));
-      itemList.push_back(Json{{"label", labels[k]},
-                              {"outcome", outcome},
-                              {"published", f.published.size()},
-                              {"failed", f.failed},
-                              {"faults", f.faults},
-                              {"groups", std::move(g)}});
-    }
+    for (std::size_t k = 0; k < calls.Items(i); ++k) itemList.push_back(calls.ItemJson(i, k));
     j["items"] = std::move(itemList);
-    Json stepList = Json::array();
-    for (const CallGroup* g : stepGroups) stepList.push_back(groupJson(*g, true));
-    j["stepCalls"] = std::move(stepList);
-    j["calls"] = s.trace.size();
-    j["audit"] = s.audit;
+    j["stepCalls"] = calls.StepCallsJson(i);
+    j["calls"] = calls.Calls(i);
+    j["audit"] = run.steps[i].audit;
     steps.push_back(std::move(j));
   }
   return Json{{"file", file},
               {"description", scenario.description},
               {"auditClean", run.AuditClean()},
-              {"callsPerStep", options.callsPerStep},
+              {"callsPerStep", calls.Options().callsPerStep},
               {"steps", std::move(steps)}};
+}
+
+Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
+                const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
+  ReportCalls calls(scenario, options);
+  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
+    for (const TraceCall& c : run.steps[i].trace) calls.Add(i, TraceCall(c));
+  }
+  return ReportData(file, scenario, run, mismatches, calls);
 }
 
 std::string EmbeddedJson(const Json& data) {
@@ -590,7 +793,9 @@ std::string HexToBase64(const std::string& hex) {
 
 }  // namespace
 
-void WriteReport(std::ostream& out, const Json& data) {
+namespace {
+
+void PageHead(std::ostream& out) {
   // Only this page's own style and script may act: no other script, no
   // request of any kind (the report opens from disk and stays there).
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -604,9 +809,46 @@ void WriteReport(std::ostream& out, const Json& data) {
       << "<noscript><p>This report draws itself with the script it carries: open it with "
          "scripts allowed.</p></noscript>\n"
       << "<main id=\"report\"></main>\n"
-      << "<script type=\"application/json\" id=\"report-data\">" << EmbeddedJson(data)
-      << "</script>\n"
+      << "<script type=\"application/json\" id=\"report-data\">";
+}
+
+void PageTail(std::ostream& out) {
+  out << "</script>\n"
       << "<script>" << kReportScript << "</script>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+void WriteReport(std::ostream& out, const Json& data) {
+  PageHead(out);
+  out << EmbeddedJson(data);
+  PageTail(out);
+}
+
+void WriteReport(std::ostream& out, const std::string& file, const Scenario& scenario,
+                 const RunOutcome& run, const std::vector<Mismatch>& mismatches,
+                 ReportCalls& calls) {
+  calls.FinishAll();
+  PageHead(out);
+  // A compact dump of an object is its members' dumps between braces, with
+  // "," and ":" and nothing else: written in pieces, the same bytes.
+  out << "{\"file\":" << EmbeddedJson(file)
+      << ",\"description\":" << EmbeddedJson(scenario.description)
+      << ",\"auditClean\":" << EmbeddedJson(run.AuditClean())
+      << ",\"callsPerStep\":" << EmbeddedJson(calls.Options().callsPerStep) << ",\"steps\":[";
+  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
+    std::string head = EmbeddedJson(StepHead(scenario.steps[i], run.steps[i], i, mismatches));
+    head.pop_back();  // its closing brace
+    out << (i ? "," : "") << head << ",\"items\":[";
+    for (std::size_t k = 0; k < calls.Items(i); ++k) {
+      out << (k ? "," : "") << EmbeddedJson(calls.ItemJson(i, k));
+    }
+    out << "],\"stepCalls\":" << EmbeddedJson(calls.StepCallsJson(i))
+        << ",\"calls\":" << EmbeddedJson(calls.Calls(i))
+        << ",\"audit\":" << EmbeddedJson(run.steps[i].audit) << "}";
+  }
+  out << "]}";
+  PageTail(out);
 }
 
 }  // namespace sim

@@ -100,7 +100,10 @@ class WorldRun {
     }
   }
 
-  StepOutcome Run(const StepSpec& step, bool trace) {
+  // With `onCall`, each call of the step goes there as soon as it is over
+  // and the outcome's trace stays empty.
+  StepOutcome Run(const StepSpec& step, bool trace,
+                  const std::function<void(TraceCall&&)>& onCall = nullptr) {
     for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
     for (qorsim::Object* o : m_observed) {
       o->contentCalls.clear();
@@ -120,6 +123,9 @@ class WorldRun {
     }
     m_world.ClearJournal();
     m_world.SetJournaling(trace);
+    if (trace && onCall) {
+      m_world.SetJournalSink([&](qorsim::Call&& c) { onCall(ToTrace(step, c)); });
+    }
 
     StepOutcome out;
     out.mode = step.mode;
@@ -134,6 +140,8 @@ class WorldRun {
       out.exceptionText = e.what();
     }
     m_world.SetJournaling(false);
+    m_world.FlushJournal();
+    m_world.SetJournalSink(nullptr);
     m_world.DropFaults(lasting);
     if (trace) Trace(step, out.trace);
     m_rules.resize(lasting);
@@ -269,7 +277,11 @@ class WorldRun {
   void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
     const std::vector<qorsim::Call>& journal = m_world.Journal();
     out.reserve(journal.size());
-    for (const qorsim::Call& c : journal) {
+    for (const qorsim::Call& c : journal) out.push_back(ToTrace(step, c));
+  }
+
+  TraceCall ToTrace(const StepSpec& step, const qorsim::Call& c) const {
+    {
       TraceCall t;
       t.text = c.Text();
       t.op = c.op;
@@ -289,7 +301,7 @@ class WorldRun {
         f.result = c.fault->hr;
         t.fault = std::move(f);
       }
-      out.push_back(std::move(t));
+      return t;
     }
   }
 
@@ -620,7 +632,9 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   if (options.afterBuild) options.afterBuild(run.World());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     if (options.progress) options.progress(i + 1, scenario.steps.size());
-    out.steps.push_back(run.Run(scenario.steps[i], options.trace));
+    std::function<void(TraceCall &&)> onCall;
+    if (options.onCall) onCall = [&](TraceCall&& c) { options.onCall(i, std::move(c)); };
+    out.steps.push_back(run.Run(scenario.steps[i], options.trace, onCall));
   }
   return out;
 }

@@ -112,6 +112,10 @@ struct RunOptions {
   // Called once the world is built, before the first step (tests use it to
   // plant a problem the audit must find).
   std::function<void(qorsim::World&)> afterBuild;
+  // With trace: each platform call of a step goes here, in order, as soon
+  // as the call is over, and the steps' traces stay empty. A report keeps
+  // what it shows of a step this way, never the whole trace of every step.
+  std::function<void(std::size_t step, TraceCall&& call)> onCall;
   // Progress: called before the world is built (0 of n) and before each
   // step (1-based step of n).
   std::function<void(std::size_t step, std::size_t steps)> progress;
