@@ -139,6 +139,8 @@ bool Load(const std::string& file, const Console& console, Loaded& out, std::ost
     Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
     return false;
   }
+  // Kept for the places of later messages: no more than its bytes.
+  out.text.shrink_to_fit();
   ReadError error;
   if (!ReadScenario(out.text, out.scenario, error)) {
     Line(err, FormatError(kProgram, out.file, error));

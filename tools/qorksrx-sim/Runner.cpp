@@ -1,8 +1,10 @@
 #include "Runner.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -152,6 +154,7 @@ class WorldRun {
       so.id = s.set->Name();
       so.editor = s.editor;
       so.highlight = s.set->GetKind() == qorsim::Kind::HighlightSet;
+      so.received.reserve(s.set->record.received.size());
       for (const qorsim::Received& r : s.set->record.received) {
         so.received.push_back(ReceivedExpect{r.Path(), r.flag});
       }
@@ -395,30 +398,48 @@ class WorldRun {
 
   // ---- tree pictures
 
-  // A node of the picture while it grows; children found by name.
-  struct Trie {
-    std::string name;
+  // The picture while it grows: nodes by number (0 holds the tops), and one
+  // index of every node's children by name. Names are the world's own
+  // strings or those of the sets' records, which outlive the picture; a
+  // large tree costs a node and an index entry a node.
+  struct Node {
+    std::string_view name;
     int nodeType = -1;
     std::vector<std::string> marks;
-    std::vector<std::unique_ptr<Trie>> kids;
-    std::unordered_map<std::string, Trie*> index;
+    std::vector<std::uint32_t> kids;
+  };
+  struct ChildKey {
+    std::uint32_t parent;
+    std::string_view name;
+    bool operator==(const ChildKey& o) const { return parent == o.parent && name == o.name; }
+  };
+  struct ChildHash {
+    std::size_t operator()(const ChildKey& k) const {
+      return std::hash<std::string_view>()(k.name) * 31 + k.parent;
+    }
   };
 
-  static Trie& Child(Trie& t, const std::string& name) {
-    auto it = t.index.find(name);
-    if (it != t.index.end()) return *it->second;
-    t.kids.push_back(std::make_unique<Trie>());
-    t.kids.back()->name = name;
-    t.index.emplace(name, t.kids.back().get());
-    return *t.kids.back();
+  std::uint32_t Child(std::uint32_t parent, std::string_view name) {
+    const auto at = static_cast<std::uint32_t>(m_nodes.size());
+    auto it = m_childIndex.emplace(ChildKey{parent, name}, at);
+    if (!it.second) return it.first->second;
+    m_nodes.push_back(Node{name, -1, {}, {}});
+    m_nodes[parent].kids.push_back(at);
+    return at;
+  }
+
+  // A name that this picture makes itself.
+  std::string_view Made(std::string text) {
+    m_madeNames.push_back(std::move(text));
+    return m_madeNames.back();
   }
 
   // The declared tree under a tree node; a node already on the way down
   // (a cycle) is not entered again.
-  void Grow(qorsim::Object& o, Trie& t, std::unordered_set<const qorsim::Object*>& onPath,
+  void Grow(qorsim::Object& o, std::uint32_t t, std::unordered_set<const qorsim::Object*>& onPath,
             int depth) {
     if (!o.Offers(qorsim::Iface::TreeNode)) return;
-    t.nodeType = o.nodeType;
+    m_nodes[t].nodeType = o.nodeType;
     if (!o.hasChildrenList || !onPath.insert(&o).second) return;
     if (depth + 1 >= kPictureDepth) {
       bool more = false;
@@ -437,7 +458,7 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  static void Mark(Trie& n, const std::string& mark) {
+  static void Mark(Node& n, const std::string& mark) {
     for (std::string& m : n.marks) {
       if (m == mark || m.rfind(mark + " x", 0) == 0) {
         const std::size_t x = m == mark ? 1 : std::stoul(m.substr(mark.size() + 2));
@@ -448,11 +469,13 @@ class WorldRun {
     n.marks.push_back(mark);
   }
 
-  static PictureNode ToPicture(Trie& t) {
-    PictureNode n{std::move(t.name), t.nodeType, std::move(t.marks), {}};
-    n.children.reserve(t.kids.size());
-    for (auto& k : t.kids) n.children.push_back(ToPicture(*k));
-    return n;
+  PictureNode ToPicture(std::uint32_t t) {
+    Node& n = m_nodes[t];
+    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
+    const std::vector<std::uint32_t> kids = std::move(n.kids);
+    out.children.reserve(kids.size());
+    for (std::uint32_t k : kids) out.children.push_back(ToPicture(k));
+    return out;
   }
 
   void Pictures(StepOutcome& out) {
@@ -463,34 +486,38 @@ class WorldRun {
         continue;
       }
       // Tops: the editor's root, then the first object of any other path.
-      Trie tops;
+      m_nodes.assign(1, Node());
       qorsim::Object& rootObject = *editor.rootChain.front();
       std::unordered_set<const qorsim::Object*> onPath;
       m_budget = 2 * m_objects.size() + 64;
-      Grow(rootObject, Child(tops, rootObject.Name()), onPath, 0);
+      Grow(rootObject, Child(0, rootObject.Name()), onPath, 0);
       for (qorsim::Object* set : {editor.selectionSet, editor.highlightSet}) {
         if (set == nullptr) continue;
         for (const qorsim::Received& r : set->record.received) {
           if (r.chain.empty()) continue;
-          Trie* t = &Child(tops, r.chain.front());
+          std::uint32_t t = Child(0, r.chain.front());
           const std::size_t n = r.chain.size();
           const std::size_t depth = static_cast<std::size_t>(kPictureDepth);
           // A path too long to draw whole: its first levels, what is left
           // out, its end.
           const std::size_t head = n > depth ? depth - 2 : n;
-          for (std::size_t k = 1; k < head; ++k) t = &Child(*t, r.chain[k]);
+          for (std::size_t k = 1; k < head; ++k) t = Child(t, r.chain[k]);
           if (n > depth) {
-            t = &Child(*t, "... " + std::to_string(n - head - 1) + " levels ...");
-            t = &Child(*t, r.chain.back());
+            t = Child(t, Made("... " + std::to_string(n - head - 1) + " levels ..."));
+            t = Child(t, r.chain.back());
           }
-          Mark(*t, r.flag < 0 ? std::string("highlighted")
-                              : "selected (flag " + std::to_string(r.flag) + ")");
+          Mark(m_nodes[t], r.flag < 0 ? std::string("highlighted")
+                                      : "selected (flag " + std::to_string(r.flag) + ")");
         }
       }
+      m_childIndex = decltype(m_childIndex)();
       TreePicture picture;
       picture.editor = editor.Name();
-      for (auto& k : tops.kids) picture.roots.push_back(ToPicture(*k));
+      const std::vector<std::uint32_t> tops = std::move(m_nodes[0].kids);
+      for (std::uint32_t k : tops) picture.roots.push_back(ToPicture(k));
       out.trees.push_back(std::move(picture));
+      m_nodes = std::vector<Node>();
+      m_madeNames.clear();
     }
   }
 
@@ -509,6 +536,9 @@ class WorldRun {
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
+  std::vector<Node> m_nodes;
+  std::unordered_map<ChildKey, std::uint32_t, ChildHash> m_childIndex;
+  std::deque<std::string> m_madeNames;
   // The scenario's faults scripted on the world, in the world's order.
   std::vector<const FaultSpec*> m_rules;
 };
