@@ -105,6 +105,25 @@ std::string WholeTracePage(const Scenario& s, const qorksrx::sim::ReportOptions&
       qorksrx::sim::ReportData("f.json", s, run, qorksrx::sim::Judge(s, run).mismatches, options));
 }
 
+// The command lets the objects' fields go once the world is built: the
+// steps still do and record all they did.
+TEST(Scale, TheObjectsCanGoOnceTheWorldIsBuilt) {
+  std::ifstream in(std::string(QORKSRX_EXAMPLES_DIR) + "/bike.json", std::ios::binary);
+  Scenario s =
+      ReadText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  const std::size_t objects = s.objects.size();
+  qorksrx::sim::RunOptions o;
+  o.dropObjects = &s.objects;
+  std::size_t built = 0;
+  o.afterBuild = [&](qorsim::World&) { built = s.objects.size(); };
+  const RunOutcome run = qorksrx::sim::RunScenario(s, o);
+  EXPECT_GT(objects, 10u);
+  EXPECT_EQ(built, 0u);
+  EXPECT_TRUE(run.AuditClean());
+  EXPECT_EQ(run.steps.size(), s.steps.size());
+  EXPECT_THAT(qorksrx::sim::Compare(s, run), ::testing::IsEmpty());
+}
+
 TEST(Scale, AReportHoldsTwiceItsBudgetOfCallsAtMostWhileAStepRuns) {
   const Scenario s = ReadText(Wide(300));
   qorksrx::sim::ReportOptions options;

@@ -542,7 +542,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   bool audit = true;
   bool failed = false;
   Json results = Json::array();
-  for (const Loaded& l : loaded) {
+  for (Loaded& l : loaded) {
     RunOptions o = options;
     if (console.progress) {
       o.progress = [&](std::size_t step, std::size_t steps) {
@@ -560,6 +560,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         calls->Add(step, std::move(call));
       };
     }
+    // Nothing reads the objects' fields once the world is made of them.
+    o.dropObjects = &l.scenario.objects;
     const RunOutcome run = RunScenario(l.scenario, o);
     progress.Clear();
     audit = audit && run.AuditClean();

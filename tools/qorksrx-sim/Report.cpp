@@ -271,7 +271,7 @@ class CallGrouper {
       for (std::size_t k = 0; k < step.paths.size(); ++k) {
         const PathSpec& p = step.paths[k];
         if (!p.null && !p.ids.empty())
-          m_leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
+          m_leaves[k].push_back(p.ids.back().empty() ? "<null>" : p.ids.back());
       }
     }
     if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
@@ -315,14 +315,15 @@ class CallGrouper {
         const std::size_t n = m_leaves.size();
         for (std::size_t d = 0; d < n && match < 0; ++d) {
           const std::size_t k = (m_cursor + d) % n;
-          if (m_leaves[k].count(leaf) != 0) match = static_cast<int>(k);
+          const std::vector<std::string>& l = m_leaves[k];
+          if (std::find(l.begin(), l.end(), leaf) != l.end()) match = static_cast<int>(k);
         }
       }
       if (match >= 0) {
         m_cursor = static_cast<std::size_t>(match) + 1;
         const std::string where =
             m_editor.empty() ? std::string("resolution") : "in editor " + m_editor;
-        const int pass = ++m_passes[static_cast<std::size_t>(match)][where];
+        const int pass = Pass(static_cast<std::size_t>(match), where);
         Start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
       } else {
         Start(-1, "resolution of an identifier of no input item" +
@@ -340,7 +341,8 @@ class CallGrouper {
       std::string component;
       if (m_picked_item >= 0 && op == "GetPLMID" &&
           Between(c.args, "component=", ", withVersion=", component)) {
-        m_leaves[static_cast<std::size_t>(m_picked_item)].insert(component);
+        std::vector<std::string>& l = m_leaves[static_cast<std::size_t>(m_picked_item)];
+        if (std::find(l.begin(), l.end(), component) == l.end()) l.push_back(component);
       }
     } else if (op == "DispatchChange" && m_any && m_item >= 0) {
       Start(-1,
@@ -354,6 +356,16 @@ class CallGrouper {
   const std::string& Label() const { return m_label; }
 
  private:
+  // The number of this resolution of the item in that place, 1 the first.
+  int Pass(std::size_t item, const std::string& where) {
+    auto place = m_places.emplace(where, static_cast<std::uint32_t>(m_places.size())).first;
+    for (auto& p : m_passes[item]) {
+      if (p.first == place->second) return ++p.second;
+    }
+    m_passes[item].emplace_back(place->second, 1);
+    return 1;
+  }
+
   void Start(int item, std::string label) {
     m_any = m_started = true;
     m_item = item;
@@ -363,14 +375,17 @@ class CallGrouper {
   const Scenario& m_scenario;
   const std::unordered_map<std::string, std::string>& m_windows;
   // The picked objects, and for each input item the identifiers whose
-  // resolution belongs to it.
+  // resolution belongs to it (one or a few: a list, not a set, for each of
+  // 10^6 items).
   std::vector<Ref> m_picked;
-  std::vector<std::unordered_set<std::string>> m_leaves;
+  std::vector<std::vector<std::string>> m_leaves;
   std::string m_editor;  // the editor being prepared or worked in
   bool m_converting = false;
   int m_picked_item = -1;    // the picked object being converted
   std::size_t m_cursor = 0;  // where the next resolution is looked for first
-  std::vector<std::unordered_map<std::string, int>> m_passes;
+  // Each item's resolutions so far, by place (numbered in m_places).
+  std::vector<std::vector<std::pair<std::uint32_t, int>>> m_passes;
+  std::unordered_map<std::string, std::uint32_t> m_places;
   // The current group.
   bool m_any = false, m_started = false;
   int m_item = -1;

@@ -100,6 +100,8 @@ class WorldRun {
         if (seen.insert(set).second) m_sets.push_back(SetRef{set, ""});
       }
     }
+    // The steps look at the world alone from here on.
+    m_specIndex = decltype(m_specIndex)();
   }
 
   // With `onCall`, each call of the step goes there as soon as it is over
@@ -658,6 +660,7 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   if (options.progress) options.progress(0, scenario.steps.size());
   WorldRun run(scenario);
   run.Build();
+  if (options.dropObjects) std::vector<ObjectSpec>().swap(*options.dropObjects);
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {

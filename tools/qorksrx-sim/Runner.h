@@ -109,6 +109,10 @@ struct RunOptions {
   // The host's per-item check: a reference taken for one item (a path, a
   // window, a picked object) and still held when the next begins.
   bool itemCheck = false;
+  // The scenario's objects, emptied once the world is built: a caller that
+  // needs them no more spares their memory while the steps run (10^6
+  // objects' fields are a few hundred MB). Null: left as they are.
+  std::vector<ObjectSpec>* dropObjects = nullptr;
   // Called once the world is built, before the first step (tests use it to
   // plant a problem the audit must find).
   std::function<void(qorsim::World&)> afterBuild;
