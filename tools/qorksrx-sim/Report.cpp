@@ -220,25 +220,41 @@ std::string JoinedNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::vector<std::string> InputItems(const StepSpec& step) {
-  std::vector<std::string> out;
+namespace {
+
+// The number of a step's input items, and the label of one.
+std::size_t InputCount(const StepSpec& step) {
   switch (step.member) {
     case Member::SelectionList:
-      for (std::size_t k = 0; k < step.objects.size(); ++k) {
-        out.push_back("picked object " + std::to_string(k + 1) + ": " +
-                      (step.objects[k].empty() ? std::string("null") : step.objects[k]));
-      }
-      break;
+      return step.objects.size();
     case Member::SelectionObject:
-      out.push_back("picked object: " + (step.object.empty() ? std::string("null") : step.object));
-      break;
+      return 1;
     case Member::InKSREditor:
     case Member::InRFLPEditor:
-      for (std::size_t k = 0; k < step.paths.size(); ++k) {
-        out.push_back("path " + std::to_string(k + 1) + ": " + PathText(step.paths[k]));
-      }
       break;
   }
+  return step.paths.size();
+}
+
+std::string ItemLabel(const StepSpec& step, std::size_t k) {
+  switch (step.member) {
+    case Member::SelectionList:
+      return "picked object " + std::to_string(k + 1) + ": " +
+             (step.objects[k].empty() ? std::string("null") : step.objects[k]);
+    case Member::SelectionObject:
+      return "picked object: " + (step.object.empty() ? std::string("null") : step.object);
+    case Member::InKSREditor:
+    case Member::InRFLPEditor:
+      break;
+  }
+  return "path " + std::to_string(k + 1) + ": " + PathText(step.paths[k]);
+}
+
+}  // namespace
+
+std::vector<std::string> InputItems(const StepSpec& step) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < InputCount(step); ++k) out.push_back(ItemLabel(step, k));
   return out;
 }
 
@@ -450,9 +466,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
     for (std::size_t i = 0; i < step; ++i) Finish(i);
     const StepSpec& spec = m_scenario.steps[step];
     s.grouper = std::make_unique<CallGrouper>(m_scenario, spec, m_windows);
-    s.items.resize(spec.member == Member::SelectionList     ? spec.objects.size()
-                   : spec.member == Member::SelectionObject ? 1
-                                                            : spec.paths.size());
+    s.items.resize(InputCount(spec));
   }
   ++s.calls;
   if (s.grouper->Add(call) || s.groups.empty()) {
@@ -516,12 +530,7 @@ void ReportCalls::Finish(std::size_t step) {
   Step& s = m_steps[step];
   if (s.finished) return;
   s.finished = true;
-  if (s.items.empty() && step < m_scenario.steps.size()) {
-    const StepSpec& spec = m_scenario.steps[step];
-    s.items.resize(spec.member == Member::SelectionList     ? spec.objects.size()
-                   : spec.member == Member::SelectionObject ? 1
-                                                            : spec.paths.size());
-  }
+  if (s.items.empty()) s.items.resize(InputCount(m_scenario.steps[step]));
   s.grouper.reset();
   s.labelIndex.clear();
   s.clean.clear();
@@ -554,20 +563,6 @@ void ReportCalls::FinishAll() {
 }
 
 namespace {
-
-std::string ItemLabel(const StepSpec& step, std::size_t k) {
-  switch (step.member) {
-    case Member::SelectionList:
-      return "picked object " + std::to_string(k + 1) + ": " +
-             (step.objects[k].empty() ? std::string("null") : step.objects[k]);
-    case Member::SelectionObject:
-      return "picked object: " + (step.object.empty() ? std::string("null") : step.object);
-    case Member::InKSREditor:
-    case Member::InRFLPEditor:
-      break;
-  }
-  return "path " + std::to_string(k + 1) + ": " + PathText(step.paths[k]);
-}
 
 // The step's data up to its input items: the call, its result, the
 // expectations, the editors with their sets and trees, the loose sets, the
