@@ -163,7 +163,8 @@ unsigned long Internals::AddRef(FacetBase& f) {
                      " after its last reference was given back");
   }
   Touch(f);
-  return static_cast<unsigned long>(++f.external);
+  AddExternal(f, 1);
+  return static_cast<unsigned long>(f.external);
 }
 
 unsigned long Internals::Release(FacetBase& f) {
@@ -174,7 +175,7 @@ unsigned long Internals::Release(FacetBase& f) {
                      " once more than it was referenced through it");
   }
   Touch(f);
-  --f.external;
+  AddExternal(f, -1);
   return f.external > 0 ? static_cast<unsigned long>(f.external) : 0;
 }
 
@@ -223,7 +224,10 @@ std::vector<std::string> World::TakeAuditReport() {
 std::vector<std::string> Internals::StandingProblems(World& w) {
   World::State& s = *w.m_state;
   std::vector<std::string> report;
-  for (const auto& o : w.m_objects) {
+  s.auditScanned = 0;
+  for (std::size_t i = 0; s.heldFacets > 0 && i < w.m_objects.size(); ++i) {
+    const auto& o = w.m_objects[i];
+    s.auditScanned += 1 + o->m_ifaces.size();
     auto check = [&](const FacetBase* f) {
       if (f && f->external > 0) {
         report.push_back("'" + o->Name() + "' kept " + std::to_string(f->external) +
@@ -233,7 +237,8 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
     check(o->m_identity.get());
     for (const auto& f : o->m_ifaces) check(f.get());
   }
-  for (const PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) {
+  for (const PathImpl* p = s.heldPaths > 0 ? s.heapFirst : nullptr; p != nullptr; p = p->heapNext) {
+    ++s.auditScanned;
     if (!p->zombie && p->external > 0) {
       const std::string chain = ChainNames(p->chain);
       report.push_back("path element [" + chain + "] kept " + std::to_string(p->external) +
@@ -265,6 +270,8 @@ std::vector<std::string> Internals::StandingProblems(World& w) {
   }
   return report;
 }
+
+std::size_t World::AuditScanned() const { return m_state->auditScanned; }
 
 long World::ExternalRefs(const Object& object) const {
   long n = object.m_identity->external;

@@ -17,9 +17,7 @@ Outcome Internals::Decide(World& w, const Object* target, const char* op, const 
   // The call's journal entry shows the fault, also one that raises.
   auto hit = [&](int rule, FaultKind kind, HRESULT hr) {
     ++(rule < 0 ? s.failActed : s.rules[static_cast<std::size_t>(rule)].acted);
-    if (entry >= 0 && entry < static_cast<long>(w.m_journal.size())) {
-      w.m_journal[static_cast<std::size_t>(entry)].fault = Call::Fault{rule, kind, hr};
-    }
+    if (Call* c = Entry(w, entry)) c->fault = Call::Fault{rule, kind, hr};
     if (kind == FaultKind::Throw) throw InjectedFault();
     return Outcome{true, kind, hr};
   };

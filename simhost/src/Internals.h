@@ -172,6 +172,14 @@ struct World::State {
   // The standing problems (kept references, live objects) that the last
   // report showed: the world's end reports only what is new.
   std::vector<std::string> seenStanding;
+  // How many facets, and heap path elements not yet given back for the last
+  // time, client code holds a reference to: a report looks through every
+  // object or every heap element only when one is held, so that a clean
+  // report costs the same however large the world has grown.
+  long heldFacets = 0;
+  long heldPaths = 0;
+  // Facets and path elements that the last report looked at.
+  std::size_t auditScanned = 0;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
   bool journalReferences = false;
@@ -220,7 +228,19 @@ struct World::State {
 // Static helpers with access to the private parts of World and Object.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
-  static std::vector<Call>& JournalOf(World& w) { return w.m_journal; }
+  // Appends an entry and returns its number; with a sink, the entries before
+  // it (their calls are over) go to the sink first.
+  static long Journal(World& w, Call&& call) {
+    if (w.m_journalSink && !w.m_journal.empty()) w.FlushJournal();
+    w.m_journal.push_back(std::move(call));
+    return w.m_journalBase + static_cast<long>(w.m_journal.size()) - 1;
+  }
+  // The entry of that number, or null when it is no longer kept.
+  static Call* Entry(World& w, long entry) {
+    const long i = entry - w.m_journalBase;
+    if (entry < 0 || i < 0 || i >= static_cast<long>(w.m_journal.size())) return nullptr;
+    return &w.m_journal[static_cast<std::size_t>(i)];
+  }
   static World* Current();
   static World::State* CurrentState();
 
@@ -272,8 +292,8 @@ struct Internals {
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
     if (w->m_journaling) {
-      entry = static_cast<long>(w->m_journal.size());
-      w->m_journal.push_back(
+      entry = Journal(
+          *w,
           Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}, {}, {}});
     }
     Outcome o = Decide(*w, self ? self->owner : subject, op, iface, true, entry);
@@ -290,8 +310,7 @@ struct Internals {
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     Outcome o;
     if (journal && w->m_journaling) {
-      o.entry = static_cast<long>(w->m_journal.size());
-      w->m_journal.push_back(Call{target, op, args(), target, element, {}, {}, {}});
+      o.entry = Journal(*w, Call{target, op, args(), target, element, {}, {}, {}});
     }
     if (faultable) {
       const long entry = o.entry;
@@ -409,6 +428,13 @@ struct Internals {
   static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
+
+  // Every change of the references that client code holds through a facet.
+  static void AddExternal(FacetBase& f, int delta) {
+    const bool held = f.external > 0;
+    f.external += delta;
+    if (held != (f.external > 0)) f.owner->m_world->m_state->heldFacets += held ? -1 : 1;
+  }
 
   // Journals a client's AddRef or Release when the world asks for it.
   static void JournalReference(FacetBase& f, const char* op);

@@ -9,28 +9,34 @@ namespace qorsim {
 void Internals::JournalReference(FacetBase& f, const char* op) {
   World& w = f.owner->GetWorld();
   if (InHostCall::Active() || !w.m_journaling || !w.m_state->journalReferences) return;
-  w.m_journal.push_back(Call{f.owner->Name(), op, "", f.IfaceName(), 0, {}, {}, {}});
+  Journal(w, Call{f.owner->Name(), op, "", f.IfaceName(), 0, {}, {}, {}});
 }
 
 void NoteResult(long entry, HRESULT hr) {
   World* w = Internals::Current();
   if (w == nullptr) return;
-  std::vector<Call>& journal = Internals::JournalOf(*w);
-  if (entry < static_cast<long>(journal.size()))
-    journal[static_cast<std::size_t>(entry)].result = hr;
+  if (Call* c = Internals::Entry(*w, entry)) c->result = hr;
 }
 
 void Internals::AddDetail(const Outcome& o, const std::string& text) {
   World* w = Current();
-  if (w == nullptr || o.entry < 0 || o.entry >= static_cast<long>(w->m_journal.size())) return;
-  Call& c = w->m_journal[static_cast<std::size_t>(o.entry)];
-  if (!text.empty()) c.detail += (c.detail.empty() ? "" : ", ") + text;
+  Call* c = w ? Entry(*w, o.entry) : nullptr;
+  if (c != nullptr && !text.empty()) c->detail += (c->detail.empty() ? "" : ", ") + text;
 }
 
 void Internals::NoteElement(const Outcome& o, long element) {
   World* w = Current();
-  if (w == nullptr || o.entry < 0 || o.entry >= static_cast<long>(w->m_journal.size())) return;
-  if (element != 0) w->m_journal[static_cast<std::size_t>(o.entry)].element = element;
+  Call* c = w ? Entry(*w, o.entry) : nullptr;
+  if (c != nullptr && element != 0) c->element = element;
+}
+
+void World::FlushJournal() {
+  if (!m_journalSink) return;
+  // The sink may journal nothing itself: entries are numbered on.
+  std::vector<Call> done;
+  done.swap(m_journal);
+  m_journalBase += static_cast<long>(done.size());
+  for (Call& c : done) m_journalSink(std::move(c));
 }
 
 std::vector<std::string> World::JournalText() const {

@@ -278,6 +278,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   if (d->world) {
     d->id = d->world->nextPathId++;
     if (d->heap) {
+      ++d->world->heldPaths;
       LinkHeap(*d->world, d);
     } else {
       d->world->localPaths.insert(d);
@@ -306,6 +307,7 @@ QORPathElement::~QORPathElement() {
       // deleted by its users.
       Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
                                           " deleted directly instead of released");
+      if (!d->zombie && d->external > 0) --d->world->heldPaths;
       UnlinkHeap(*d->world, d);
       Internals::ForgetPath(*d->world, d);
     } else if (d->external != 0) {
@@ -343,6 +345,7 @@ unsigned long QORPathElement::AddRef() {
         *d->world, "AddRef on path element " + qorsim::PathText(this) + " after its last release");
   }
   Internals::TouchPath(*d);
+  if (d->heap && !d->zombie && d->external == 0 && d->world) ++d->world->heldPaths;
   return static_cast<unsigned long>(++d->external + d->internal);
 }
 
@@ -358,6 +361,7 @@ unsigned long QORPathElement::Release() {
   }
   Internals::TouchPath(*d);
   --d->external;
+  if (d->heap && d->external == 0 && d->world) --d->world->heldPaths;
   const long left = d->external + d->internal;
   if (d->heap && left <= 0) {
     Internals::Retire(this);
@@ -467,7 +471,7 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
     if (qorsim::IfaceOf(iid, iface)) {
       if (FacetBase* f = Internals::FacetOf(*owner, iface)) {
         Internals::Touch(*f);
-        ++f->external;
+        Internals::AddExternal(*f, 1);
         return f->Base();
       }
     }

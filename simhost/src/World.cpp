@@ -52,7 +52,7 @@ void* Internals::HandOut(Object* o, Iface iface) {
   FacetBase* f = FacetOf(*o, iface);
   if (f == nullptr) return nullptr;
   Touch(*f);
-  ++f->external;
+  AddExternal(*f, 1);
   return f->Interface();
 }
 
@@ -60,7 +60,7 @@ QORBaseUnknown* Internals::HandOutIdentity(Object* o) {
   if (o == nullptr) return nullptr;
   FacetBase* f = Identity(*o);
   Touch(*f);
-  ++f->external;
+  AddExternal(*f, 1);
   return f->Base();
 }
 

@@ -836,7 +836,9 @@ TEST(Command, AFaultThatNeverActedFailsTheTestByItsPlace) {
     for (const std::string& pointer : c.unmet) {
       EXPECT_THAT(run.err, HasSubstr(": " + pointer + ": warning: ")) << i << ": " << run.err;
     }
-    if (c.unmet.empty()) EXPECT_THAT(run.err, IsEmpty()) << i;
+    if (c.unmet.empty()) {
+      EXPECT_THAT(run.err, IsEmpty()) << i;
+    }
   }
   // In JSON: the entry's kind, and a step of none for the scenario's own.
   const std::string file = ::testing::TempDir() + "idle-5.json";

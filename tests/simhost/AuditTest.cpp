@@ -378,6 +378,38 @@ TEST(AuditTest, ASetGivesItsReferencesBackWhenEmptied) {
               ElementsAre(HasSubstr("call to GetSize on path element [top] after its last")));
 }
 
+// A report looks through the world's objects and its path elements only
+// while client code holds a reference: a runner that takes one after every
+// step pays nothing for the world's size, nor for the elements of earlier
+// steps, which the world keeps to catch a late call.
+TEST(AuditTest, ACleanReportLooksThroughNothingHoweverLargeTheWorld) {
+  World world;
+  std::vector<Object*> components;
+  for (int i = 0; i < 2000; ++i) components.push_back(&world.AddComponent("c" + std::to_string(i)));
+  for (Object* c : components) {
+    Query<QORIPLMComponent>(*c, Iface::PLMComponent)->Release();
+    (new QORPathElement(c->Identity()))->Release();
+  }
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+  EXPECT_EQ(world.AuditScanned(), 0u);
+
+  // Held, a reference and a path element are still found, each once…
+  auto* kept = Query<QORIPLMComponent>(*components[1234], Iface::PLMComponent);
+  auto* path = new QORPathElement(components[7]->Identity());
+  path->AddRef();
+  path->Release();
+  EXPECT_THAT(world.TakeAuditReport(),
+              ElementsAre("'c1234' kept 1 reference(s) through QORIPLMComponent",
+                          "path element [c7] kept 1 reference(s)"));
+  EXPECT_GT(world.AuditScanned(), 0u);
+
+  // …and given back, nothing is looked through again.
+  kept->Release();
+  path->Release();
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
+  EXPECT_EQ(world.AuditScanned(), 0u);
+}
+
 // A world that goes with a problem nobody took aborts the run, loudly. The
 // patterns stay within the simple regular expressions of every platform.
 using AuditDeathTest = ::testing::Test;

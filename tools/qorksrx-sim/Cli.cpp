@@ -521,19 +521,19 @@ bool OverwritesInput(const std::string& input, const std::string& page, const Co
 #endif
 }
 
-// The page, to `file` or with "-" to `out`.
+// The page, to `file` or with "-" to `out`, written as it is made.
 bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, const RunOutcome& run,
-               std::ostream& err) {
+               ReportCalls& calls, std::ostream& err) {
   const std::vector<Mismatch> mismatches = Judge(l.scenario, run).mismatches;
   if (file == "-") {
     errno = 0;
-    WriteReport(out, ReportData(l.file, l.scenario, run, mismatches));
+    WriteReport(out, l.file, l.scenario, run, mismatches, calls);
     return true;  // checked when flushed
   }
   errno = 0;
   std::ofstream page(file, std::ios::binary | std::ios::trunc);
   if (page) {
-    WriteReport(page, ReportData(l.file, l.scenario, run, mismatches));
+    WriteReport(page, l.file, l.scenario, run, mismatches, calls);
     page.close();
   }
   if (page) return true;
@@ -726,7 +726,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   bool audit = true;
   bool failed = false;
   Json results = Json::array();
-  for (const Loaded& l : loaded) {
+  for (Loaded& l : loaded) {
     doing = "running " + Shown(l.file);
     RunOptions o = options;
     if (console.progress) {
@@ -737,13 +737,23 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                       std::to_string(steps));
       };
     }
+    // The report takes what it shows of each call as the steps run.
+    std::unique_ptr<ReportCalls> calls;
+    if (isReport) {
+      calls = std::make_unique<ReportCalls>(l.scenario);
+      o.onCall = [&calls](std::size_t step, TraceCall&& call) {
+        calls->Add(step, std::move(call));
+      };
+    }
+    // Nothing reads the objects' fields once the world is made of them.
+    o.dropObjects = &l.scenario.objects;
     const RunOutcome run = RunScenario(l.scenario, o);
     progress.Clear();
     audit = audit && run.AuditClean();
     if (isReport) {
       doing = "writing the report of " + Shown(l.file);
       WarnIdleFaults(l, run, err);
-      if (!WritePage(page, out, l, run, err)) return kExitBadInput;
+      if (!WritePage(page, out, l, run, *calls, err)) return kExitBadInput;
       if (page != "-") {
         errno = 0;
         Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +

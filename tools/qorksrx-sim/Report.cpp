@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -218,142 +221,206 @@ std::string JoinedNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::vector<std::string> InputItems(const StepSpec& step) {
-  std::vector<std::string> out;
+namespace {
+
+// The number of a step's input items, and the label of one.
+std::size_t InputCount(const StepSpec& step) {
   switch (step.member) {
     case Member::SelectionList:
-      for (std::size_t k = 0; k < step.objects.size(); ++k) {
-        out.push_back("picked object " + std::to_string(k + 1) + ": " +
-                      (step.objects[k].empty() ? std::string("null") : step.objects[k]));
-      }
-      break;
+      return step.objects.size();
     case Member::SelectionObject:
-      out.push_back("picked object: " + (step.object.empty() ? std::string("null") : step.object));
-      break;
+      return 1;
     case Member::InKSREditor:
     case Member::InRFLPEditor:
-      for (std::size_t k = 0; k < step.paths.size(); ++k) {
-        out.push_back("path " + std::to_string(k + 1) + ": " + ShortPath(PathText(step.paths[k])));
-      }
       break;
   }
+  return step.paths.size();
+}
+
+std::string ItemLabel(const StepSpec& step, std::size_t k) {
+  switch (step.member) {
+    case Member::SelectionList:
+      return "picked object " + std::to_string(k + 1) + ": " +
+             (step.objects[k].empty() ? std::string("null") : step.objects[k]);
+    case Member::SelectionObject:
+      return "picked object: " + (step.object.empty() ? std::string("null") : step.object);
+    case Member::InKSREditor:
+    case Member::InRFLPEditor:
+      break;
+  }
+  return "path " + std::to_string(k + 1) + ": " + ShortPath(PathText(step.paths[k]));
+}
+
+}  // namespace
+
+std::vector<std::string> InputItems(const StepSpec& step) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < InputCount(step); ++k) out.push_back(ItemLabel(step, k));
   return out;
 }
 
 namespace {
 
-// The groups, and for each input item the identifiers whose resolution
-// belongs to it (a path's leaf; what a picked object's conversion asked for).
-std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<TraceCall>& calls,
-                                  std::vector<std::unordered_set<std::string>>& leaves) {
-  std::unordered_map<std::string, const ObjectSpec*> specs;
-  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
-
-  // The picked objects, and for each input item the identifiers whose
-  // resolution belongs to it.
-  std::vector<Ref> picked;
-  if (step.member == Member::SelectionList) picked = step.objects;
-  if (step.member == Member::SelectionObject) picked.push_back(step.object);
-  const bool selection =
-      step.member == Member::SelectionList || step.member == Member::SelectionObject;
-  leaves.assign(selection ? picked.size() : step.paths.size(), {});
-  if (!selection) {
-    for (std::size_t k = 0; k < step.paths.size(); ++k) {
-      const PathSpec& p = step.paths[k];
-      if (!p.null && !p.ids.empty())
-        leaves[k].insert(p.ids.back().empty() ? "<null>" : p.ids.back());
-    }
-  }
-
-  std::vector<CallGroup> out;
-  auto start = [&out](int item, std::string label) {
-    out.push_back(CallGroup{item, std::move(label), {}});
-  };
-  std::string editor;  // the editor being prepared or worked in
-  if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
-    editor = step.editor;
-  }
-  bool converting = selection;
-  int item = -1;           // the picked object being converted
-  std::size_t cursor = 0;  // where the next resolution is looked for first
-  std::vector<std::unordered_map<std::string, int>> passes(leaves.size());
-
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const TraceCall& c = calls[i];
-    const std::string& op = c.op;
-    if (op == "GetCurrentLayout" || op == "GetWindowList") {
-      converting = false;
-      if (out.empty() || out.back().item != -1 || out.back().label != "the layout's windows") {
-        start(-1, "the layout's windows");
-      }
-    } else if (op == "GetEditor" || op == "GetCurrentEditor") {
-      converting = false;
-      const ObjectSpec* window =
-          op == "GetEditor" ? specs.count(c.target) ? specs[c.target] : nullptr : nullptr;
-      if (window != nullptr && window->editor) {
-        editor = *window->editor;
-      } else if (op == "GetCurrentEditor" && scenario.currentEditor) {
-        editor = *scenario.currentEditor;
-      } else {
-        editor.clear();
-      }
-      start(-1, op == "GetEditor"
-                    ? "window " + c.target + (editor.empty() ? "" : ": editor " + editor)
-                    : "the current editor" + (editor.empty() ? std::string() : ": " + editor));
-    } else if (op == "GetProxySpaceByPLMID") {
-      converting = false;
-      std::string leaf;
-      int match = -1;
-      if (Between(c.args, ", id=", ", category=", leaf) ||
-          Between(c.args, "id=", ", category=", leaf)) {
-        // In input order from where the last one was found, round again
-        // for a second pass over the same items.
-        const std::size_t n = leaves.size();
-        for (std::size_t d = 0; d < n && match < 0; ++d) {
-          const std::size_t k = (cursor + d) % n;
-          if (leaves[k].count(leaf) != 0) match = static_cast<int>(k);
-        }
-      }
-      if (match >= 0) {
-        cursor = static_cast<std::size_t>(match) + 1;
-        const std::string where =
-            editor.empty() ? std::string("resolution") : "in editor " + editor;
-        const int pass = ++passes[static_cast<std::size_t>(match)][where];
-        start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
-      } else {
-        start(-1, "resolution of an identifier of no input item" +
-                      (editor.empty() ? std::string() : " in editor " + editor));
-      }
-    } else if (converting) {
-      // The next picked object of that name starts its conversion.
-      for (std::size_t k = static_cast<std::size_t>(item + 1); k < picked.size(); ++k) {
-        if (!picked[k].empty() && picked[k] == c.target) {
-          item = static_cast<int>(k);
-          start(item, "conversion to identifier paths");
-          break;
-        }
-      }
-      std::string component;
-      if (item >= 0 && op == "GetPLMID" &&
-          Between(c.args, "component=", ", withVersion=", component)) {
-        leaves[static_cast<std::size_t>(item)].insert(component);
-      }
-    } else if (op == "DispatchChange" && !out.empty() && out.back().item >= 0) {
-      start(-1, editor.empty() ? "the set's notification" : "editor " + editor + ": notification");
-    }
-    if (out.empty()) start(-1, "the call");
-    out.back().calls.push_back(i);
+// The windows' editors, by window id: a window's GetEditor starts the
+// preparation of its editor.
+std::unordered_map<std::string, std::string> WindowEditors(const Scenario& scenario) {
+  std::unordered_map<std::string, std::string> out;
+  for (const ObjectSpec& o : scenario.objects) {
+    if (o.kind == ObjectKind::Window && o.editor) out.emplace(o.id, *o.editor);
   }
   return out;
 }
 
 }  // namespace
 
+// Splits a step's calls into groups as they come, one call at a time.
+class CallGrouper {
+ public:
+  CallGrouper(const Scenario& scenario, const StepSpec& step,
+              const std::unordered_map<std::string, std::string>& windows)
+      : m_scenario(scenario), m_windows(windows) {
+    if (step.member == Member::SelectionList) m_picked = step.objects;
+    if (step.member == Member::SelectionObject) m_picked.push_back(step.object);
+    const bool selection =
+        step.member == Member::SelectionList || step.member == Member::SelectionObject;
+    m_leaves.resize(selection ? m_picked.size() : step.paths.size());
+    if (!selection) {
+      for (std::size_t k = 0; k < step.paths.size(); ++k) {
+        const PathSpec& p = step.paths[k];
+        if (!p.null && !p.ids.empty())
+          m_leaves[k].push_back(p.ids.back().empty() ? "<null>" : p.ids.back());
+      }
+    }
+    if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
+      m_editor = step.editor;
+    }
+    m_converting = selection;
+    m_passes.resize(m_leaves.size());
+  }
+
+  // Takes the next call; true when it starts a group, whose item and label
+  // are then Item() and Label().
+  bool Add(const TraceCall& c) {
+    m_started = false;
+    const std::string& op = c.op;
+    if (op == "GetCurrentLayout" || op == "GetWindowList") {
+      m_converting = false;
+      if (!m_any || m_item != -1 || m_label != "the layout's windows") {
+        Start(-1, "the layout's windows");
+      }
+    } else if (op == "GetEditor" || op == "GetCurrentEditor") {
+      m_converting = false;
+      auto window = op == "GetEditor" ? m_windows.find(c.target) : m_windows.end();
+      if (window != m_windows.end()) {
+        m_editor = window->second;
+      } else if (op == "GetCurrentEditor" && m_scenario.currentEditor) {
+        m_editor = *m_scenario.currentEditor;
+      } else {
+        m_editor.clear();
+      }
+      Start(-1, op == "GetEditor"
+                    ? "window " + c.target + (m_editor.empty() ? "" : ": editor " + m_editor)
+                    : "the current editor" + (m_editor.empty() ? std::string() : ": " + m_editor));
+    } else if (op == "GetProxySpaceByPLMID") {
+      m_converting = false;
+      std::string leaf;
+      int match = -1;
+      if (Between(c.args, ", id=", ", category=", leaf) ||
+          Between(c.args, "id=", ", category=", leaf)) {
+        // In input order from where the last one was found, round again
+        // for a second pass over the same items.
+        const std::size_t n = m_leaves.size();
+        for (std::size_t d = 0; d < n && match < 0; ++d) {
+          const std::size_t k = (m_cursor + d) % n;
+          const std::vector<std::string>& l = m_leaves[k];
+          if (std::find(l.begin(), l.end(), leaf) != l.end()) match = static_cast<int>(k);
+        }
+      }
+      if (match >= 0) {
+        m_cursor = static_cast<std::size_t>(match) + 1;
+        const std::string where =
+            m_editor.empty() ? std::string("resolution") : "in editor " + m_editor;
+        const int pass = Pass(static_cast<std::size_t>(match), where);
+        Start(match, pass == 1 ? where : where + " (pass " + std::to_string(pass) + ")");
+      } else {
+        Start(-1, "resolution of an identifier of no input item" +
+                      (m_editor.empty() ? std::string() : " in editor " + m_editor));
+      }
+    } else if (m_converting) {
+      // The next picked object of that name starts its conversion.
+      for (std::size_t k = static_cast<std::size_t>(m_picked_item + 1); k < m_picked.size(); ++k) {
+        if (!m_picked[k].empty() && m_picked[k] == c.target) {
+          m_picked_item = static_cast<int>(k);
+          Start(m_picked_item, "conversion to identifier paths");
+          break;
+        }
+      }
+      std::string component;
+      if (m_picked_item >= 0 && op == "GetPLMID" &&
+          Between(c.args, "component=", ", withVersion=", component)) {
+        std::vector<std::string>& l = m_leaves[static_cast<std::size_t>(m_picked_item)];
+        if (std::find(l.begin(), l.end(), component) == l.end()) l.push_back(component);
+      }
+    } else if (op == "DispatchChange" && m_any && m_item >= 0) {
+      Start(-1,
+            m_editor.empty() ? "the set's notification" : "editor " + m_editor + ": notification");
+    }
+    if (!m_any) Start(-1, "the call");
+    return m_started;
+  }
+
+  int Item() const { return m_item; }
+  const std::string& Label() const { return m_label; }
+  // For each input item, the identifiers whose resolution belonged to it.
+  std::vector<std::vector<std::string>> TakeLeaves() { return std::move(m_leaves); }
+
+ private:
+  // The number of this resolution of the item in that place, 1 the first.
+  int Pass(std::size_t item, const std::string& where) {
+    auto place = m_places.emplace(where, static_cast<std::uint32_t>(m_places.size())).first;
+    for (auto& p : m_passes[item]) {
+      if (p.first == place->second) return ++p.second;
+    }
+    m_passes[item].emplace_back(place->second, 1);
+    return 1;
+  }
+
+  void Start(int item, std::string label) {
+    m_any = m_started = true;
+    m_item = item;
+    m_label = std::move(label);
+  }
+
+  const Scenario& m_scenario;
+  const std::unordered_map<std::string, std::string>& m_windows;
+  // The picked objects, and for each input item the identifiers whose
+  // resolution belongs to it (one or a few: a list, not a set, for each of
+  // 10^6 items).
+  std::vector<Ref> m_picked;
+  std::vector<std::vector<std::string>> m_leaves;
+  std::string m_editor;  // the editor being prepared or worked in
+  bool m_converting = false;
+  int m_picked_item = -1;    // the picked object being converted
+  std::size_t m_cursor = 0;  // where the next resolution is looked for first
+  // Each item's resolutions so far, by place (numbered in m_places).
+  std::vector<std::vector<std::pair<std::uint32_t, int>>> m_passes;
+  std::unordered_map<std::string, std::uint32_t> m_places;
+  // The current group.
+  bool m_any = false, m_started = false;
+  int m_item = -1;
+  std::string m_label;
+};
+
 std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
                                   const std::vector<TraceCall>& calls) {
-  std::vector<std::unordered_set<std::string>> leaves;
-  return GroupCalls(scenario, step, calls, leaves);
+  const std::unordered_map<std::string, std::string> windows = WindowEditors(scenario);
+  CallGrouper grouper(scenario, step, windows);
+  std::vector<CallGroup> out;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (grouper.Add(calls[i])) out.push_back(CallGroup{grouper.Item(), grouper.Label(), {}});
+    out.back().calls.push_back(i);
+  }
+  return out;
 }
 
 namespace {
@@ -377,64 +444,39 @@ bool TakesTheInstanceWay(const ObjectSpec& o) {
          !has(o.offers, "PLMNavRepReference") && !has(o.offers, "PLMNavRepInstance");
 }
 
-// Whether the step's E_FAIL is the result's initial value, left as it was
-// because only the way of instances and references ran, which never writes
-// it. Said only when sure: every input item leads to an instance or a
-// reference (null and empty paths are skipped), no fault changed a call, no
-// content highlighter or X manager answered for an editor, and the driver
-// went on to the paths in the last editor it prepared (a missing target set
-// also gives E_FAIL, before any path).
-using Specs = std::unordered_map<std::string, const ObjectSpec*>;
-
-bool ResultUnwritten(const Specs& specs, const StepSpec& step, const StepOutcome& s,
-                     const std::vector<CallGroup>& groups) {
-  if (s.exception || s.result != kFail) return false;
-  for (const CallsOutcome& c : s.contentCalls) {
-    if (!c.content.empty()) return false;
+// For each step, whether it has an input item that leads somewhere and all
+// such items lead to objects taking the instance way (null and empty paths
+// are skipped).
+std::vector<bool> InstanceWaySteps(const Scenario& scenario) {
+  std::vector<bool> out(scenario.steps.size(), false);
+  std::unordered_map<std::string, const ObjectSpec*> specs;
+  for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+    const StepSpec& step = scenario.steps[i];
+    std::vector<Ref> leaves;
+    switch (step.member) {
+      case Member::SelectionList:
+        leaves = step.objects;
+        break;
+      case Member::SelectionObject:
+        leaves.push_back(step.object);
+        break;
+      case Member::InKSREditor:
+      case Member::InRFLPEditor:
+        for (const PathSpec& p : step.paths) {
+          if (!p.null && !p.ids.empty()) leaves.push_back(p.ids.back());
+        }
+        break;
+    }
+    if (leaves.empty()) continue;
+    if (specs.empty()) {
+      for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
+    }
+    out[i] = std::all_of(leaves.begin(), leaves.end(), [&specs](const Ref& id) {
+      const auto it = specs.find(id);
+      return it != specs.end() && TakesTheInstanceWay(*it->second);
+    });
   }
-  for (const CallsOutcome& c : s.xManagerCalls) {
-    if (!c.xPaths.empty()) return false;
-  }
-  std::vector<Ref> leaves;
-  switch (step.member) {
-    case Member::SelectionList:
-      leaves = step.objects;
-      break;
-    case Member::SelectionObject:
-      leaves.push_back(step.object);
-      break;
-    case Member::InKSREditor:
-    case Member::InRFLPEditor:
-      for (const PathSpec& p : step.paths) {
-        if (!p.null && !p.ids.empty()) leaves.push_back(p.ids.back());
-      }
-      break;
-  }
-  if (leaves.empty()) return false;
-  for (const Ref& id : leaves) {
-    const auto it = specs.find(id);
-    if (it == specs.end() || !TakesTheInstanceWay(*it->second)) return false;
-  }
-  std::size_t lastEditor = 0, lastResolution = 0;
-  for (std::size_t i = 0; i < s.trace.size(); ++i) {
-    const TraceCall& c = s.trace[i];
-    if (c.fault) return false;
-    if (c.op == "GetEditor" || c.op == "GetCurrentEditor") lastEditor = i + 1;
-    if (c.op == "GetProxySpaceByPLMID") lastResolution = i + 1;
-  }
-  if (lastResolution <= lastEditor) return false;
-  if (step.member != Member::InRFLPEditor) return true;
-  // The RFLP entry looks every path up before it hands the loaded ones to
-  // the driver: the driver ran when an item was resolved twice.
-  std::vector<int> resolutions;
-  for (const CallGroup& g : groups) {
-    if (g.item < 0 || g.calls.empty() || s.trace[g.calls.front()].op != "GetProxySpaceByPLMID")
-      continue;
-    const std::size_t k = static_cast<std::size_t>(g.item);
-    if (resolutions.size() <= k) resolutions.resize(k + 1, 0);
-    if (++resolutions[k] >= 2) return true;
-  }
-  return false;
+  return out;
 }
 
 // Every text of the page's data as the terminal output shows scenario text:
@@ -449,6 +491,286 @@ void ShowTexts(Json& value) {
   } else if (value.is_structured()) {
     for (Json& child : value) ShowTexts(child);
   }
+}
+
+Json Showing(Json value) {
+  ShowTexts(value);
+  return value;
+}
+
+}  // namespace
+
+// ---- what the page keeps of each step's calls
+
+struct ReportCalls::Group {
+  int item = -1;            // -1: the step's own
+  std::uint32_t label = 0;  // into Step::labels
+  std::uint32_t count = 0, failed = 0, faults = 0;
+  bool kept = true;
+  std::vector<Json> calls;  // while kept
+};
+
+struct ReportCalls::Item {
+  std::uint32_t calls = 0, failed = 0, faults = 0;
+  std::uint32_t resolutions = 0;  // groups that begin with a resolution of its leaf
+  std::vector<std::uint32_t> groups;
+  std::size_t published = 0;
+  std::vector<std::string> firstPublished;  // the first three
+  bool held = true;                         // its calls are held so far
+};
+
+struct ReportCalls::Step {
+  std::unique_ptr<CallGrouper> grouper;
+  std::vector<std::string> labels;
+  std::unordered_map<std::string, std::uint32_t> labelIndex;
+  std::vector<Group> groups;
+  std::vector<Item> items;
+  std::size_t calls = 0;
+  std::size_t held = 0;  // calls held for the items
+  // Items holding calls, by input order: clean ones and troubled ones.
+  std::set<std::size_t> clean, troubled;
+  bool finished = false;
+  // What tells whether the result was ever written: a faulted call, the
+  // last editor prepared and the last resolution (calls counted from 1),
+  // an item resolved twice.
+  bool faulted = false, resolvedTwice = false;
+  std::size_t lastEditor = 0, lastResolution = 0;
+  // A selection step's leaves (the identifiers its conversions asked for),
+  // kept for crediting what was handed over; a path's leaf is in the step.
+  std::vector<std::vector<std::string>> leaves;
+};
+
+ReportCalls::ReportCalls(const Scenario& scenario, const ReportOptions& options)
+    : m_scenario(scenario),
+      m_options(options),
+      m_windows(WindowEditors(scenario)),
+      m_instanceWay(InstanceWaySteps(scenario)) {
+  m_steps.resize(scenario.steps.size());
+}
+
+ReportCalls::~ReportCalls() = default;
+
+void ReportCalls::Add(std::size_t step, TraceCall&& call) {
+  if (step >= m_steps.size()) return;
+  Step& s = m_steps[step];
+  if (!s.grouper) {
+    // A step's calls come after those of the steps before.
+    for (std::size_t i = 0; i < step; ++i) Finish(i);
+    const StepSpec& spec = m_scenario.steps[step];
+    s.grouper = std::make_unique<CallGrouper>(m_scenario, spec, m_windows);
+    s.items.resize(InputCount(spec));
+  }
+  ++s.calls;
+  if (call.fault) s.faulted = true;
+  if (call.op == "GetEditor" || call.op == "GetCurrentEditor") s.lastEditor = s.calls;
+  if (call.op == "GetProxySpaceByPLMID") s.lastResolution = s.calls;
+  if (s.grouper->Add(call) || s.groups.empty()) {
+    Group g;
+    g.item = s.grouper->Item();
+    if (g.item >= static_cast<int>(s.items.size())) g.item = -1;
+    auto label = s.labelIndex.emplace(s.grouper->Label(), s.labels.size());
+    if (label.second) s.labels.push_back(s.grouper->Label());
+    g.label = label.first->second;
+    if (g.item >= 0) {
+      Item& item = s.items[static_cast<std::size_t>(g.item)];
+      item.groups.push_back(static_cast<std::uint32_t>(s.groups.size()));
+      if (call.op == "GetProxySpaceByPLMID" && ++item.resolutions >= 2) s.resolvedTwice = true;
+    }
+    s.groups.push_back(std::move(g));
+  }
+  Group& g = s.groups.back();
+  const CallFacts facts = Facts(call);
+  ++g.count;
+  g.failed += facts.failed ? 1 : 0;
+  g.faults += facts.faulted ? 1 : 0;
+  if (g.item < 0) {
+    // The step's own calls are all shown.
+    g.calls.push_back(CallJson(call));
+    return;
+  }
+  const std::size_t k = static_cast<std::size_t>(g.item);
+  Item& item = s.items[k];
+  const bool wasTroubled = item.failed + item.faults != 0;
+  ++item.calls;
+  item.failed += facts.failed ? 1 : 0;
+  item.faults += facts.faulted ? 1 : 0;
+  std::string element;
+  if (IsPublishing(call.op) && Between(call.args, "element=[", "]", element)) {
+    if (item.firstPublished.size() < 3)
+      item.firstPublished.push_back(call.target + " \u2190 " + ShortPath(element));
+    ++item.published;
+  }
+  if (!item.held) return;
+  g.calls.push_back(CallJson(call));
+  ++s.held;
+  if (item.calls == 1) s.clean.insert(k);
+  if (!wasTroubled && item.failed + item.faults != 0) {
+    s.clean.erase(k);
+    s.troubled.insert(k);
+  }
+  // Twice the page's budget at most: the clean items last in input order
+  // go first, then the troubled ones.
+  while (s.held > 2 * m_options.callsPerStep && !(s.clean.empty() && s.troubled.empty())) {
+    std::set<std::size_t>& from = s.clean.empty() ? s.troubled : s.clean;
+    const std::size_t drop = *from.rbegin();
+    from.erase(std::prev(from.end()));
+    Item& dropped = s.items[drop];
+    dropped.held = false;
+    for (std::uint32_t gi : dropped.groups) {
+      s.held -= s.groups[gi].calls.size();
+      s.groups[gi].calls = std::vector<Json>();
+    }
+  }
+}
+
+void ReportCalls::Finish(std::size_t step) {
+  Step& s = m_steps[step];
+  if (s.finished) return;
+  s.finished = true;
+  const StepSpec& spec = m_scenario.steps[step];
+  if (s.items.empty()) s.items.resize(InputCount(spec));
+  if (s.grouper &&
+      (spec.member == Member::SelectionList || spec.member == Member::SelectionObject)) {
+    s.leaves = s.grouper->TakeLeaves();
+  }
+  s.grouper.reset();
+  s.labelIndex.clear();
+  s.clean.clear();
+  s.troubled.clear();
+  // Which items keep their calls on the page: those with a failed or
+  // faulted call first, then the others in input order.
+  std::size_t stepCalls = 0;
+  for (const Group& g : s.groups) stepCalls += g.item < 0 ? g.count : 0;
+  std::vector<bool> kept(s.items.size(), false);
+  std::size_t budget = m_options.callsPerStep > stepCalls ? m_options.callsPerStep - stepCalls : 0;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < s.items.size(); ++k) {
+      const Item& item = s.items[k];
+      const bool troubled = item.failed + item.faults != 0;
+      if (kept[k] || !item.held || (round == 0 && !troubled) || item.calls > budget) continue;
+      kept[k] = true;
+      budget -= item.calls;
+    }
+  }
+  for (Group& g : s.groups) {
+    if (g.item < 0 || kept[static_cast<std::size_t>(g.item)]) continue;
+    g.kept = false;
+    g.calls = std::vector<Json>();
+  }
+  s.held = 0;
+}
+
+void ReportCalls::FinishAll() {
+  for (std::size_t i = 0; i < m_steps.size(); ++i) Finish(i);
+}
+
+namespace {
+
+// The step's data up to its input items: the call, its result, the
+// expectations, the editors with their sets and trees, the loose sets, the
+// content-highlight and X manager calls.
+Json StepHead(const StepSpec& spec, const StepOutcome& s, std::size_t i,
+              const std::vector<Mismatch>& mismatches, Json idleFaults, bool resultUnwritten) {
+  Json j;
+  j["title"] = spec.title;
+  j["call"] = s.call;
+  j["member"] = MemberName(spec.member);
+  j["modeName"] = s.mode ? Json(ModeText(*s.mode)) : Json(nullptr);
+  if (s.exception) {
+    j["resultText"] = "exception: " + s.exceptionText;
+    j["ok"] = false;
+  } else {
+    j["resultText"] = ResultWithValue(s.result);
+    j["ok"] = s.result >= 0;
+  }
+  j["published"] = s.Published();
+  if (spec.expect) {
+    Json list = Json::array();
+    for (const Mismatch& m : mismatches) {
+      if (m.step == i && m.kind == Mismatch::Expectation) list.push_back(m.message);
+    }
+    j["expect"] = Json{{"mismatches", std::move(list)}};
+  } else {
+    j["expect"] = nullptr;
+  }
+  j["idleFaults"] = std::move(idleFaults);
+
+  // Editors: those that own a set, in the sets' order, then those with a
+  // tree and no set.
+  std::vector<std::string> editors;
+  for (const SetOutcome& set : s.sets) {
+    if (!set.editor.empty() &&
+        std::find(editors.begin(), editors.end(), set.editor) == editors.end()) {
+      editors.push_back(set.editor);
+    }
+  }
+  for (const TreePicture& t : s.trees) {
+    if (std::find(editors.begin(), editors.end(), t.editor) == editors.end()) {
+      editors.push_back(t.editor);
+    }
+  }
+  Json editorList = Json::array();
+  for (const std::string& name : editors) {
+    Json e;
+    e["name"] = name;
+    Json sets = Json::array();
+    for (const SetOutcome& set : s.sets) {
+      if (set.editor == name) sets.push_back(SetJson(set));
+    }
+    e["sets"] = std::move(sets);
+    const TreePicture* tree = nullptr;
+    for (const TreePicture& t : s.trees) tree = t.editor == name ? &t : tree;
+    Json outside = Json::array();
+    if (tree != nullptr && !tree->roots.empty()) {
+      e["tree"] = TreeJson(tree->roots.front());
+      for (std::size_t r = 1; r < tree->roots.size(); ++r) OutsideMarks(tree->roots[r], outside);
+      e["note"] = "";
+    } else {
+      e["tree"] = nullptr;
+      e["note"] = "No tree: the editor's root is not a tree node.";
+      for (const SetOutcome& set : s.sets) {
+        if (set.editor != name) continue;
+        for (Json& m : ReceivedMarks(set)) outside.push_back(std::move(m));
+      }
+    }
+    e["outside"] = std::move(outside);
+    editorList.push_back(std::move(e));
+  }
+  j["editors"] = std::move(editorList);
+  Json loose = Json::array();
+  for (const SetOutcome& set : s.sets) {
+    if (!set.editor.empty()) continue;
+    Json l = SetJson(set);
+    l["paths"] = ReceivedMarks(set);
+    loose.push_back(std::move(l));
+  }
+  j["loose"] = std::move(loose);
+
+  Json content = Json::array();
+  for (const CallsOutcome& c : s.contentCalls) {
+    Json texts = Json::array();
+    for (const ContentExpect& call : c.content) {
+      texts.push_back("HighlightContent(" + JoinedNames(call.components) + ", scope " +
+                      std::to_string(call.scope) + ", select " + (call.select ? "true" : "false") +
+                      ")");
+    }
+    content.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
+  }
+  j["content"] = std::move(content);
+  Json xmanager = Json::array();
+  for (const CallsOutcome& c : s.xManagerCalls) {
+    Json texts = Json::array();
+    for (const auto& call : c.xPaths) {
+      std::vector<std::string> paths;
+      for (const auto& p : call) paths.push_back(JoinedNames(p));
+      texts.push_back("HighlightPLMIDPaths(" + JoinedNames(paths) + ")");
+    }
+    xmanager.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
+  }
+  j["xmanager"] = std::move(xmanager);
+  j["resultUnwritten"] = resultUnwritten;
+  ShowTexts(j);
+  return j;
 }
 
 // A fault that changed no call, as the page lists it: its place in the
@@ -476,272 +798,217 @@ Json IdleFaultJson(const Scenario& scenario, const RunOutcome& run, const FaultU
   return j;
 }
 
-}  // namespace
+// The faults that changed no call: a step's go under it, whether or not it
+// expects anything; the scenario's own to the top of the page.
+struct IdleFaultLists {
+  Json scenario = Json::array();
+  std::vector<Json> steps;
+};
 
-Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
-                const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
-  Specs specs;
-  for (const ObjectSpec& o : scenario.objects) specs.emplace(o.id, &o);
-  // The faults that changed no call: a step's go under it, whether or not
-  // it expects anything; the scenario's own to the top of the page.
-  std::vector<Json> stepIdle(scenario.steps.size(), Json::array());
-  Json scenarioIdle = Json::array();
+IdleFaultLists IdleFaultsOf(const Scenario& scenario, const RunOutcome& run) {
+  IdleFaultLists out;
+  out.steps.assign(scenario.steps.size(), Json::array());
   for (const FaultUse& use : run.faults) {
     if (use.acted != 0) continue;
     Json f = IdleFaultJson(scenario, run, use);
     if (!use.step) {
-      scenarioIdle.push_back(std::move(f));
-    } else if (*use.step < stepIdle.size()) {
-      stepIdle[*use.step].push_back(std::move(f));
+      out.scenario.push_back(std::move(f));
+    } else if (*use.step < out.steps.size()) {
+      out.steps[*use.step].push_back(std::move(f));
     }
   }
-  ShowTexts(scenarioIdle);
+  ShowTexts(out.scenario);
+  return out;
+}
+
+// The step's data up to its input items, from the calls taken.
+Json StepHead(const Scenario& scenario, const RunOutcome& run, std::size_t i,
+              const std::vector<Mismatch>& mismatches, IdleFaultLists& idle,
+              const ReportCalls& calls) {
+  return StepHead(scenario.steps[i], run.steps[i], i, mismatches, std::move(idle.steps[i]),
+                  calls.ResultUnwritten(i, run.steps[i]));
+}
+
+}  // namespace
+
+Json ReportCalls::GroupJson(std::size_t step, std::size_t group) const {
+  const Step& s = m_steps[step];
+  const Group& g = s.groups[group];
+  Json calls = nullptr;
+  if (g.kept) calls = Json(g.calls);
+  return Json{{"label", s.labels[g.label]},
+              {"count", static_cast<std::size_t>(g.count)},
+              {"failed", static_cast<std::size_t>(g.failed)},
+              {"faults", static_cast<std::size_t>(g.faults)},
+              {"calls", std::move(calls)}};
+}
+
+std::vector<ReportCalls::HandedOver> ReportCalls::HandedOverTo(std::size_t step,
+                                                               const StepOutcome& outcome) const {
+  std::vector<HandedOver> out;
+  const Step& s = m_steps[step];
+  const StepSpec& spec = m_scenario.steps[step];
+  const bool selection =
+      spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
+  // An X manager or a content highlighter takes the paths of every item at
+  // once: each path goes to the items whose identifier is its leaf.
+  std::unordered_map<std::string, std::vector<std::size_t>> byLeaf;  // filled when needed
+  const auto handOver = [&](const std::string& leaf, const std::string& text) {
+    if (out.empty()) {
+      out.resize(s.items.size());
+      if (selection) {
+        for (std::size_t k = 0; k < s.items.size() && k < s.leaves.size(); ++k) {
+          for (const std::string& l : s.leaves[k]) byLeaf[l].push_back(k);
+        }
+      } else {
+        for (std::size_t k = 0; k < s.items.size() && k < spec.paths.size(); ++k) {
+          const PathSpec& p = spec.paths[k];
+          if (p.null || p.ids.empty()) continue;
+          byLeaf[p.ids.back().empty() ? "<null>" : p.ids.back()].push_back(k);
+        }
+      }
+    }
+    const auto it = byLeaf.find(leaf);
+    if (it == byLeaf.end()) return;
+    for (std::size_t k : it->second) {
+      HandedOver& h = out[k];
+      if (h.first.size() < 3) h.first.push_back(text);
+      ++h.count;
+    }
+  };
+  for (const CallsOutcome& c : outcome.xManagerCalls) {
+    for (const auto& call : c.xPaths) {
+      for (const std::vector<std::string>& p : call) {
+        if (p.empty()) continue;
+        std::string path;
+        for (std::size_t n = 0; n < p.size(); ++n) path += (n ? "/" : "") + p[n];
+        handOver(p.back(), "X manager " + c.id + " \u2190 " + ShortPath(path));
+      }
+    }
+  }
+  for (const CallsOutcome& c : outcome.contentCalls) {
+    for (const ContentExpect& call : c.content) {
+      for (const std::string& component : call.components) {
+        handOver(component, "content highlighting of " + c.id + " \u2190 " + component);
+      }
+    }
+  }
+  return out;
+}
+
+Json ReportCalls::ItemJson(std::size_t step, std::size_t k, const HandedOver* handed) const {
+  const Step& s = m_steps[step];
+  const Item& f = s.items[k];
+  const StepSpec& spec = m_scenario.steps[step];
+  std::string outcome;
+  const auto list = [&outcome](const char* what, std::size_t count,
+                               const std::vector<std::string>& first) {
+    if (count == 0) return;
+    outcome +=
+        (outcome.empty() ? "" : "; ") + std::string(what) + " " + std::to_string(count) + ": ";
+    for (std::size_t p = 0; p < first.size(); ++p) outcome += (p ? ", " : "") + first[p];
+    if (count > 3) outcome += ", ...";
+  };
+  list("published", f.published, f.firstPublished);
+  if (handed != nullptr) list("handed over", handed->count, handed->first);
+  if (outcome.empty()) {
+    outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
+  }
+  Json g = Json::array();
+  for (std::uint32_t group : f.groups) g.push_back(GroupJson(step, group));
+  Json item{{"label", ItemLabel(spec, k)}, {"outcome", outcome}};
+  // A long path shortened in the label is kept whole beside it.
+  const bool selection =
+      spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
+  if (!selection && k < spec.paths.size()) {
+    std::string whole = PathText(spec.paths[k]);
+    if (ShortPath(whole) != whole) item["path"] = std::move(whole);
+  }
+  item["published"] = f.published;
+  item["handedOver"] = handed != nullptr ? handed->count : 0;
+  item["failed"] = static_cast<std::size_t>(f.failed);
+  item["faults"] = static_cast<std::size_t>(f.faults);
+  item["groups"] = std::move(g);
+  ShowTexts(item);
+  return item;
+}
+
+bool ReportCalls::ResultUnwritten(std::size_t step, const StepOutcome& outcome) const {
+  // Said only when sure: every input item leads to an instance or a
+  // reference, no fault changed a call, no content highlighter or X manager
+  // answered for an editor, and the driver went on to the paths in the last
+  // editor it prepared (a missing target set also gives E_FAIL, before any
+  // path).
+  if (outcome.exception || outcome.result != kFail) return false;
+  for (const CallsOutcome& c : outcome.contentCalls) {
+    if (!c.content.empty()) return false;
+  }
+  for (const CallsOutcome& c : outcome.xManagerCalls) {
+    if (!c.xPaths.empty()) return false;
+  }
+  if (step >= m_instanceWay.size() || !m_instanceWay[step]) return false;
+  const Step& s = m_steps[step];
+  if (s.faulted || s.lastResolution <= s.lastEditor) return false;
+  if (m_scenario.steps[step].member != Member::InRFLPEditor) return true;
+  // The RFLP entry looks every path up before it hands the loaded ones to
+  // the driver: the driver ran when an item was resolved twice.
+  return s.resolvedTwice;
+}
+
+Json ReportCalls::StepCallsJson(std::size_t step) const {
+  const Step& s = m_steps[step];
+  Json out = Json::array();
+  for (std::size_t g = 0; g < s.groups.size(); ++g) {
+    if (s.groups[g].item < 0) out.push_back(GroupJson(step, g));
+  }
+  ShowTexts(out);
+  return out;
+}
+
+std::size_t ReportCalls::Items(std::size_t step) const { return m_steps[step].items.size(); }
+std::size_t ReportCalls::Calls(std::size_t step) const { return m_steps[step].calls; }
+
+std::size_t ReportCalls::Held() const {
+  std::size_t n = 0;
+  for (const Step& s : m_steps) {
+    for (const Group& g : s.groups) n += g.calls.size();
+  }
+  return n;
+}
+
+Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
+                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+  calls.FinishAll();
+  IdleFaultLists idle = IdleFaultsOf(scenario, run);
   Json steps = Json::array();
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    const StepSpec& spec = scenario.steps[i];
-    const StepOutcome& s = run.steps[i];
-    Json j;
-    j["title"] = spec.title;
-    j["call"] = s.call;
-    j["member"] = MemberName(spec.member);
-    j["modeName"] = s.mode ? Json(ModeText(*s.mode)) : Json(nullptr);
-    if (s.exception) {
-      j["resultText"] = "exception: " + s.exceptionText;
-      j["ok"] = false;
-    } else {
-      j["resultText"] = ResultWithValue(s.result);
-      j["ok"] = s.result >= 0;
-    }
-    j["published"] = s.Published();
-    if (spec.expect) {
-      Json list = Json::array();
-      for (const Mismatch& m : mismatches) {
-        if (m.step == i && m.kind == Mismatch::Expectation) list.push_back(m.message);
-      }
-      j["expect"] = Json{{"mismatches", std::move(list)}};
-    } else {
-      j["expect"] = nullptr;
-    }
-    j["idleFaults"] = std::move(stepIdle[i]);
-
-    // Editors: those that own a set, in the sets' order, then those with a
-    // tree and no set.
-    std::vector<std::string> editors;
-    for (const SetOutcome& set : s.sets) {
-      if (!set.editor.empty() &&
-          std::find(editors.begin(), editors.end(), set.editor) == editors.end()) {
-        editors.push_back(set.editor);
-      }
-    }
-    for (const TreePicture& t : s.trees) {
-      if (std::find(editors.begin(), editors.end(), t.editor) == editors.end()) {
-        editors.push_back(t.editor);
-      }
-    }
-    Json editorList = Json::array();
-    for (const std::string& name : editors) {
-      Json e;
-      e["name"] = name;
-      Json sets = Json::array();
-      for (const SetOutcome& set : s.sets) {
-        if (set.editor == name) sets.push_back(SetJson(set));
-      }
-      e["sets"] = std::move(sets);
-      const TreePicture* tree = nullptr;
-      for (const TreePicture& t : s.trees) tree = t.editor == name ? &t : tree;
-      Json outside = Json::array();
-      if (tree != nullptr && !tree->roots.empty()) {
-        e["tree"] = TreeJson(tree->roots.front());
-        for (std::size_t r = 1; r < tree->roots.size(); ++r) OutsideMarks(tree->roots[r], outside);
-        e["note"] = "";
-      } else {
-        e["tree"] = nullptr;
-        e["note"] = "No tree: the editor's root is not a tree node.";
-        for (const SetOutcome& set : s.sets) {
-          if (set.editor != name) continue;
-          for (Json& m : ReceivedMarks(set)) outside.push_back(std::move(m));
-        }
-      }
-      e["outside"] = std::move(outside);
-      editorList.push_back(std::move(e));
-    }
-    j["editors"] = std::move(editorList);
-    Json loose = Json::array();
-    for (const SetOutcome& set : s.sets) {
-      if (!set.editor.empty()) continue;
-      Json l = SetJson(set);
-      l["paths"] = ReceivedMarks(set);
-      loose.push_back(std::move(l));
-    }
-    j["loose"] = std::move(loose);
-
-    Json content = Json::array();
-    for (const CallsOutcome& c : s.contentCalls) {
-      Json texts = Json::array();
-      for (const ContentExpect& call : c.content) {
-        texts.push_back("HighlightContent(" + JoinedNames(call.components) + ", scope " +
-                        std::to_string(call.scope) + ", select " +
-                        (call.select ? "true" : "false") + ")");
-      }
-      content.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
-    }
-    j["content"] = std::move(content);
-    Json xmanager = Json::array();
-    for (const CallsOutcome& c : s.xManagerCalls) {
-      Json texts = Json::array();
-      for (const auto& call : c.xPaths) {
-        std::vector<std::string> paths;
-        for (const auto& p : call) paths.push_back(JoinedNames(p));
-        texts.push_back("HighlightPLMIDPaths(" + JoinedNames(paths) + ")");
-      }
-      xmanager.push_back(Json{{"id", c.id}, {"calls", std::move(texts)}});
-    }
-    j["xmanager"] = std::move(xmanager);
-
-    // Input items and their calls.
-    const std::vector<std::string> labels = InputItems(spec);
-    const bool selection =
-        spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
-    std::vector<std::unordered_set<std::string>> leaves;
-    const std::vector<CallGroup> groups = GroupCalls(scenario, spec, s.trace, leaves);
-    j["resultUnwritten"] = ResultUnwritten(specs, spec, s, groups);
-    struct ItemFacts {
-      std::vector<const CallGroup*> groups;
-      std::size_t calls = 0, failed = 0, faults = 0;
-      std::vector<std::string> published;
-      std::vector<std::string> handedOver;  // to X managers and content highlighters
-    };
-    std::vector<ItemFacts> items(labels.size());
-    std::vector<const CallGroup*> stepGroups;
-    std::size_t stepCalls = 0;
-    for (const CallGroup& g : groups) {
-      if (g.item < 0 || static_cast<std::size_t>(g.item) >= items.size()) {
-        stepGroups.push_back(&g);
-        stepCalls += g.calls.size();
-        continue;
-      }
-      ItemFacts& f = items[static_cast<std::size_t>(g.item)];
-      f.groups.push_back(&g);
-      f.calls += g.calls.size();
-      for (std::size_t k : g.calls) {
-        const TraceCall& c = s.trace[k];
-        const CallFacts facts = Facts(c);
-        f.failed += facts.failed ? 1 : 0;
-        f.faults += facts.faulted ? 1 : 0;
-        std::string element;
-        if (IsPublishing(c.op) && Between(c.args, "element=[", "]", element)) {
-          f.published.push_back(c.target + " \u2190 " + ShortPath(element));
-        }
-      }
-    }
-    // An X manager or a content highlighter takes the paths of every item
-    // at once: each path goes to the items whose identifier is its leaf.
-    std::unordered_map<std::string, std::vector<std::size_t>> byLeaf;  // filled when needed
-    bool indexed = false;
-    const auto handOver = [&](const std::string& leaf, const std::string& text) {
-      if (!indexed) {
-        indexed = true;
-        for (std::size_t k = 0; k < items.size() && k < leaves.size(); ++k) {
-          for (const std::string& l : leaves[k]) byLeaf[l].push_back(k);
-        }
-      }
-      const auto it = byLeaf.find(leaf);
-      if (it == byLeaf.end()) return;
-      for (std::size_t k : it->second) items[k].handedOver.push_back(text);
-    };
-    for (const CallsOutcome& c : s.xManagerCalls) {
-      for (const auto& call : c.xPaths) {
-        for (const std::vector<std::string>& p : call) {
-          if (p.empty()) continue;
-          std::string path;
-          for (std::size_t n = 0; n < p.size(); ++n) path += (n ? "/" : "") + p[n];
-          handOver(p.back(), "X manager " + c.id + " \u2190 " + ShortPath(path));
-        }
-      }
-    }
-    for (const CallsOutcome& c : s.contentCalls) {
-      for (const ContentExpect& call : c.content) {
-        for (const std::string& component : call.components) {
-          handOver(component, "content highlighting of " + c.id + " \u2190 " + component);
-        }
-      }
-    }
-    // Which items keep their calls on the page: those with a failed or
-    // faulted call first, then the others in input order.
-    std::vector<bool> kept(items.size(), false);
-    std::size_t budget = options.callsPerStep > stepCalls ? options.callsPerStep - stepCalls : 0;
-    for (int round = 0; round < 2; ++round) {
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        const bool troubled = items[k].failed + items[k].faults != 0;
-        if (kept[k] || (round == 0 && !troubled) || items[k].calls > budget) continue;
-        kept[k] = true;
-        budget -= items[k].calls;
-      }
-    }
-    auto groupJson = [&s](const CallGroup& g, bool keep) {
-      Json calls = nullptr;
-      std::size_t failed = 0, faults = 0;
-      if (keep) calls = Json::array();
-      for (std::size_t k : g.calls) {
-        const CallFacts facts = Facts(s.trace[k]);
-        failed += facts.failed ? 1 : 0;
-        faults += facts.faulted ? 1 : 0;
-        if (keep) calls.push_back(CallJson(s.trace[k]));
-      }
-      return Json{{"label", g.label},
-                  {"count", g.calls.size()},
-                  {"failed", failed},
-                  {"faults", faults},
-                  {"calls", std::move(calls)}};
-    };
+    Json j = StepHead(scenario, run, i, mismatches, idle, calls);
+    const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
     Json itemList = Json::array();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      const ItemFacts& f = items[k];
-      std::string outcome;
-      const auto list = [&outcome](const char* what, const std::vector<std::string>& texts) {
-        if (texts.empty()) return;
-        outcome += (outcome.empty() ? "" : "; ") + std::string(what) + " " +
-                   std::to_string(texts.size()) + ": ";
-        for (std::size_t p = 0; p < texts.size() && p < 3; ++p) {
-          outcome += (p ? ", " : "") + texts[p];
-        }
-        if (texts.size() > 3) outcome += ", ...";
-      };
-      list("published", f.published);
-      list("handed over", f.handedOver);
-      if (outcome.empty()) {
-        outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
-      }
-      Json g = Json::array();
-      for (const CallGroup* group : f.groups) g.push_back(groupJson(*group, kept[k]));
-      Json item{{"label", labels[k]}, {"outcome", outcome}};
-      // A long path shortened in the label is kept whole beside it.
-      if (!selection && k < spec.paths.size()) {
-        std::string whole = PathText(spec.paths[k]);
-        if (ShortPath(whole) != whole) item["path"] = std::move(whole);
-      }
-      item["published"] = f.published.size();
-      item["handedOver"] = f.handedOver.size();
-      item["failed"] = f.failed;
-      item["faults"] = f.faults;
-      item["groups"] = std::move(g);
-      itemList.push_back(std::move(item));
+    for (std::size_t k = 0; k < calls.Items(i); ++k) {
+      itemList.push_back(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
     }
     j["items"] = std::move(itemList);
-    Json stepList = Json::array();
-    for (const CallGroup* g : stepGroups) stepList.push_back(groupJson(*g, true));
-    j["stepCalls"] = std::move(stepList);
-    j["calls"] = s.trace.size();
-    j["audit"] = s.audit;
-    ShowTexts(j);
+    j["stepCalls"] = calls.StepCallsJson(i);
+    j["calls"] = calls.Calls(i);
+    j["audit"] = Showing(run.steps[i].audit);
     steps.push_back(std::move(j));
   }
   return Json{{"file", Shown(file)},
               {"description", Shown(scenario.description)},
               {"auditClean", run.AuditClean()},
-              {"idleFaults", std::move(scenarioIdle)},
-              {"callsPerStep", options.callsPerStep},
+              {"idleFaults", std::move(idle.scenario)},
+              {"callsPerStep", calls.Options().callsPerStep},
               {"steps", std::move(steps)}};
+}
+
+Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
+                const std::vector<Mismatch>& mismatches, const ReportOptions& options) {
+  ReportCalls calls(scenario, options);
+  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
+    for (const TraceCall& c : run.steps[i].trace) calls.Add(i, TraceCall(c));
+  }
+  return ReportData(file, scenario, run, mismatches, calls);
 }
 
 std::string EmbeddedJson(const Json& data) {
@@ -792,7 +1059,9 @@ std::string HexToBase64(const std::string& hex) {
 
 }  // namespace
 
-void WriteReport(std::ostream& out, const Json& data) {
+namespace {
+
+void PageHead(std::ostream& out) {
   // Only this page's own style and script may act: no other script, no
   // request of any kind (the report opens from disk and stays there).
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -806,9 +1075,50 @@ void WriteReport(std::ostream& out, const Json& data) {
       << "<noscript><p>This report draws itself with the script it carries: open it with "
          "scripts allowed.</p></noscript>\n"
       << "<main id=\"report\"></main>\n"
-      << "<script type=\"application/json\" id=\"report-data\">" << EmbeddedJson(data)
-      << "</script>\n"
+      << "<script type=\"application/json\" id=\"report-data\">";
+}
+
+void PageTail(std::ostream& out) {
+  out << "</script>\n"
       << "<script>" << kReportScript << "</script>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+void WriteReport(std::ostream& out, const Json& data) {
+  PageHead(out);
+  out << EmbeddedJson(data);
+  PageTail(out);
+}
+
+void WriteReport(std::ostream& out, const std::string& file, const Scenario& scenario,
+                 const RunOutcome& run, const std::vector<Mismatch>& mismatches,
+                 ReportCalls& calls) {
+  calls.FinishAll();
+  PageHead(out);
+  // A compact dump of an object is its members' dumps between braces, with
+  // "," and ":" and nothing else: written in pieces, the same bytes.
+  IdleFaultLists idle = IdleFaultsOf(scenario, run);
+  out << "{\"file\":" << EmbeddedJson(Shown(file))
+      << ",\"description\":" << EmbeddedJson(Shown(scenario.description))
+      << ",\"auditClean\":" << EmbeddedJson(run.AuditClean())
+      << ",\"idleFaults\":" << EmbeddedJson(idle.scenario)
+      << ",\"callsPerStep\":" << EmbeddedJson(calls.Options().callsPerStep) << ",\"steps\":[";
+  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
+    std::string head = EmbeddedJson(StepHead(scenario, run, i, mismatches, idle, calls));
+    head.pop_back();  // its closing brace
+    out << (i ? "," : "") << head << ",\"items\":[";
+    const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
+    for (std::size_t k = 0; k < calls.Items(i); ++k) {
+      out << (k ? "," : "")
+          << EmbeddedJson(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
+    }
+    out << "],\"stepCalls\":" << EmbeddedJson(calls.StepCallsJson(i))
+        << ",\"calls\":" << EmbeddedJson(calls.Calls(i))
+        << ",\"audit\":" << EmbeddedJson(Showing(run.steps[i].audit)) << "}";
+  }
+  out << "]}";
+  PageTail(out);
 }
 
 }  // namespace sim

@@ -1,8 +1,11 @@
 #include "Runner.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -90,6 +93,17 @@ class WorldRun {
         }
       }
     }
+    for (std::size_t i = 0; i < n; ++i) {
+      const ObjectSpec& s = m_scenario.objects[i];
+      if (IsEditorKind(s.kind)) m_editors.push_back(m_objects[i]);
+      // Only an object that offered one of these interfaces can be called
+      // through it: a step looks at those alone, not at the whole world.
+      if (Names(s, qorsim::Iface::ContentHighlight) || Names(s, qorsim::Iface::KeloXManager) ||
+          m_objects[i]->Offers(qorsim::Iface::ContentHighlight) ||
+          m_objects[i]->Offers(qorsim::Iface::KeloXManager)) {
+        m_observed.push_back(m_objects[i]);
+      }
+    }
     for (const ObjectSpec& o : m_scenario.objects) {
       if (o.kind != ObjectKind::SelectionSet && o.kind != ObjectKind::HighlightSet) continue;
       qorsim::Object* set = Find(o.id);
@@ -103,11 +117,16 @@ class WorldRun {
         if (seen.insert(set).second) m_sets.push_back(SetRef{set, ""});
       }
     }
+    // The steps look at the world alone from here on.
+    m_specIndex = decltype(m_specIndex)();
   }
 
-  StepOutcome Run(const StepSpec& step, bool trace) {
+  // With `onCall`, each call of the step goes there as soon as it is over
+  // and the outcome's trace stays empty.
+  StepOutcome Run(const StepSpec& step, bool trace,
+                  const std::function<void(TraceCall&&)>& onCall = nullptr) {
     for (const SetRef& s : m_sets) s.set->record = qorsim::SetRecord();
-    for (qorsim::Object* o : m_objects) {
+    for (qorsim::Object* o : m_observed) {
       o->contentCalls.clear();
       o->xManagerCalls.clear();
     }
@@ -127,6 +146,9 @@ class WorldRun {
     }
     m_world.ClearJournal();
     m_world.SetJournaling(trace);
+    if (trace && onCall) {
+      m_world.SetJournalSink([&](qorsim::Call&& c) { onCall(ToTrace(step, c)); });
+    }
 
     StepOutcome out;
     out.mode = step.mode;
@@ -156,6 +178,8 @@ class WorldRun {
       m_uses.push_back(
           FaultUse{step.failCall->pointer, index, std::nullopt, m_world.FailCallActed()});
     }
+    m_world.FlushJournal();
+    m_world.SetJournalSink(nullptr);
     m_world.DropFaults(lasting);
     if (trace) Trace(step, out.trace);
     m_rules.resize(lasting);
@@ -166,6 +190,7 @@ class WorldRun {
       so.id = s.set->Name();
       so.editor = s.editor;
       so.highlight = s.set->GetKind() == qorsim::Kind::HighlightSet;
+      so.received.reserve(s.set->record.received.size());
       for (const qorsim::Received& r : s.set->record.received) {
         so.received.push_back(ReceivedExpect{r.Path(), r.flag});
       }
@@ -173,7 +198,7 @@ class WorldRun {
       so.dispatched = s.set->record.dispatched;
       out.sets.push_back(std::move(so));
     }
-    for (qorsim::Object* o : m_objects) {
+    for (qorsim::Object* o : m_observed) {
       if (!o->contentCalls.empty()) {
         CallsOutcome c;
         c.id = o->Name();
@@ -193,6 +218,8 @@ class WorldRun {
     for (std::string& line : m_world.TakeAuditReport()) {
       if (m_reported.insert(line).second) out.audit.push_back(std::move(line));
     }
+    out.scanned =
+        2 * m_sets.size() + 2 * m_observed.size() + m_editors.size() + m_world.AuditScanned();
     return out;
   }
 
@@ -307,7 +334,11 @@ class WorldRun {
   void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
     const std::vector<qorsim::Call>& journal = m_world.Journal();
     out.reserve(journal.size());
-    for (const qorsim::Call& c : journal) {
+    for (const qorsim::Call& c : journal) out.push_back(ToTrace(step, c));
+  }
+
+  TraceCall ToTrace(const StepSpec& step, const qorsim::Call& c) const {
+    {
       TraceCall t;
       t.text = c.Text();
       t.op = c.op;
@@ -327,7 +358,7 @@ class WorldRun {
         f.result = c.fault->hr;
         t.fault = std::move(f);
       }
-      out.push_back(std::move(t));
+      return t;
     }
   }
 
@@ -421,30 +452,48 @@ class WorldRun {
 
   // ---- tree pictures
 
-  // A node of the picture while it grows; children found by name.
-  struct Trie {
-    std::string name;
+  // The picture while it grows: nodes by number (0 holds the tops), and one
+  // index of every node's children by name. Names are the world's own
+  // strings or those of the sets' records, which outlive the picture; a
+  // large tree costs a node and an index entry a node.
+  struct Node {
+    std::string_view name;
     int nodeType = -1;
     std::vector<std::string> marks;
-    std::vector<std::unique_ptr<Trie>> kids;
-    std::unordered_map<std::string, Trie*> index;
+    std::vector<std::uint32_t> kids;
+  };
+  struct ChildKey {
+    std::uint32_t parent;
+    std::string_view name;
+    bool operator==(const ChildKey& o) const { return parent == o.parent && name == o.name; }
+  };
+  struct ChildHash {
+    std::size_t operator()(const ChildKey& k) const {
+      return std::hash<std::string_view>()(k.name) * 31 + k.parent;
+    }
   };
 
-  static Trie& Child(Trie& t, const std::string& name) {
-    auto it = t.index.find(name);
-    if (it != t.index.end()) return *it->second;
-    t.kids.push_back(std::make_unique<Trie>());
-    t.kids.back()->name = name;
-    t.index.emplace(name, t.kids.back().get());
-    return *t.kids.back();
+  std::uint32_t Child(std::uint32_t parent, std::string_view name) {
+    const auto at = static_cast<std::uint32_t>(m_nodes.size());
+    auto it = m_childIndex.emplace(ChildKey{parent, name}, at);
+    if (!it.second) return it.first->second;
+    m_nodes.push_back(Node{name, -1, {}, {}});
+    m_nodes[parent].kids.push_back(at);
+    return at;
+  }
+
+  // A name that this picture makes itself.
+  std::string_view Made(std::string text) {
+    m_madeNames.push_back(std::move(text));
+    return m_madeNames.back();
   }
 
   // The declared tree under a tree node; a node already on the way down
   // (a cycle) is not entered again.
-  void Grow(qorsim::Object& o, Trie& t, std::unordered_set<const qorsim::Object*>& onPath,
+  void Grow(qorsim::Object& o, std::uint32_t t, std::unordered_set<const qorsim::Object*>& onPath,
             int depth) {
     if (!o.Offers(qorsim::Iface::TreeNode)) return;
-    t.nodeType = o.nodeType;
+    m_nodes[t].nodeType = o.nodeType;
     if (!o.hasChildrenList || !onPath.insert(&o).second) return;
     if (depth + 1 >= kPictureDepth) {
       bool more = false;
@@ -463,7 +512,7 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  static void Mark(Trie& n, const std::string& mark) {
+  static void Mark(Node& n, const std::string& mark) {
     for (std::string& m : n.marks) {
       if (m == mark || m.rfind(mark + " x", 0) == 0) {
         const std::size_t x = m == mark ? 1 : std::stoul(m.substr(mark.size() + 2));
@@ -474,60 +523,76 @@ class WorldRun {
     n.marks.push_back(mark);
   }
 
-  static PictureNode ToPicture(Trie& t) {
-    PictureNode n{std::move(t.name), t.nodeType, std::move(t.marks), {}};
-    n.children.reserve(t.kids.size());
-    for (auto& k : t.kids) n.children.push_back(ToPicture(*k));
-    return n;
+  PictureNode ToPicture(std::uint32_t t) {
+    Node& n = m_nodes[t];
+    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
+    const std::vector<std::uint32_t> kids = std::move(n.kids);
+    out.children.reserve(kids.size());
+    for (std::uint32_t k : kids) out.children.push_back(ToPicture(k));
+    return out;
   }
 
   void Pictures(StepOutcome& out) {
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
-      if (!IsEditorKind(m_scenario.objects[i].kind)) continue;
-      qorsim::Object& editor = *m_objects[i];
+    for (qorsim::Object* e : m_editors) {
+      qorsim::Object& editor = *e;
       if (editor.rootChain.empty() || editor.rootChain.front() == nullptr ||
           !editor.rootChain.front()->Offers(qorsim::Iface::TreeNode)) {
         continue;
       }
       // Tops: the editor's root, then the first object of any other path.
-      Trie tops;
+      m_nodes.assign(1, Node());
       qorsim::Object& rootObject = *editor.rootChain.front();
       std::unordered_set<const qorsim::Object*> onPath;
       m_budget = 2 * m_objects.size() + 64;
-      Grow(rootObject, Child(tops, rootObject.Name()), onPath, 0);
+      Grow(rootObject, Child(0, rootObject.Name()), onPath, 0);
       for (qorsim::Object* set : {editor.selectionSet, editor.highlightSet}) {
         if (set == nullptr) continue;
         for (const qorsim::Received& r : set->record.received) {
           if (r.chain.empty()) continue;
-          Trie* t = &Child(tops, r.chain.front());
+          std::uint32_t t = Child(0, r.chain.front());
           const std::size_t n = r.chain.size();
           const std::size_t depth = static_cast<std::size_t>(kPictureDepth);
           // A path too long to draw whole: its first levels, what is left
           // out, its end.
           const std::size_t head = n > depth ? depth - 2 : n;
-          for (std::size_t k = 1; k < head; ++k) t = &Child(*t, r.chain[k]);
+          for (std::size_t k = 1; k < head; ++k) t = Child(t, r.chain[k]);
           if (n > depth) {
-            t = &Child(*t, "... " + std::to_string(n - head - 1) + " levels ...");
-            t = &Child(*t, r.chain.back());
+            t = Child(t, Made("... " + std::to_string(n - head - 1) + " levels ..."));
+            t = Child(t, r.chain.back());
           }
-          Mark(*t, r.flag < 0 ? std::string("highlighted")
-                              : "selected (flag " + std::to_string(r.flag) + ")");
+          Mark(m_nodes[t], r.flag < 0 ? std::string("highlighted")
+                                      : "selected (flag " + std::to_string(r.flag) + ")");
         }
       }
+      m_childIndex = decltype(m_childIndex)();
       TreePicture picture;
       picture.editor = editor.Name();
-      for (auto& k : tops.kids) picture.roots.push_back(ToPicture(*k));
+      const std::vector<std::uint32_t> tops = std::move(m_nodes[0].kids);
+      for (std::uint32_t k : tops) picture.roots.push_back(ToPicture(k));
       out.trees.push_back(std::move(picture));
+      m_nodes = std::vector<Node>();
+      m_madeNames.clear();
     }
+  }
+
+  static bool Names(const ObjectSpec& s, qorsim::Iface iface) {
+    const int i = static_cast<int>(iface);
+    return std::find(s.offers.begin(), s.offers.end(), i) != s.offers.end() ||
+           std::find(s.withdraws.begin(), s.withdraws.end(), i) != s.withdraws.end();
   }
 
   const Scenario& m_scenario;
   qorsim::World m_world;
   std::vector<qorsim::Object*> m_objects;
+  std::vector<qorsim::Object*> m_editors;   // in file order
+  std::vector<qorsim::Object*> m_observed;  // what may receive content or X manager calls
   std::vector<SetRef> m_sets;
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
+  std::vector<Node> m_nodes;
+  std::unordered_map<ChildKey, std::uint32_t, ChildHash> m_childIndex;
+  std::deque<std::string> m_madeNames;
   std::size_t m_steps = 0;  // steps run
   // The scenario's faults scripted on the world, in the world's order, each
   // with its entry in m_uses.
@@ -654,12 +719,15 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   if (options.progress) options.progress(0, scenario.steps.size());
   WorldRun run(scenario);
   run.Build();
+  if (options.dropObjects) std::vector<ObjectSpec>().swap(*options.dropObjects);
   if (options.itemCheck) run.World().SetItemCheck(true);
   if (options.afterBuild) options.afterBuild(run.World());
   run.CountReceivers(out);
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     if (options.progress) options.progress(i + 1, scenario.steps.size());
-    out.steps.push_back(run.Run(scenario.steps[i], options.trace));
+    std::function<void(TraceCall &&)> onCall;
+    if (options.onCall) onCall = [&](TraceCall&& c) { options.onCall(i, std::move(c)); };
+    out.steps.push_back(run.Run(scenario.steps[i], options.trace, onCall));
   }
   out.faults = run.TakeFaultUses();
   return out;

@@ -83,6 +83,10 @@ struct StepOutcome {
   std::vector<TraceCall> trace;    // with RunOptions::trace
   std::vector<std::string> audit;  // problems first seen after this step
   long calls = 0;                  // platform calls the step made (those failCall counts)
+  // Sets, objects and host records that the runner looked through to
+  // record the step, besides what the step's sets received and its trees:
+  // the same for every step of a world, however many came before.
+  std::size_t scanned = 0;
   // Path elements the step put into sets (AddElement and AddToHighlight).
   std::size_t Published() const {
     std::size_t n = 0;
@@ -124,9 +128,17 @@ struct RunOptions {
   // The host's per-item check: a reference taken for one item (a path, a
   // window, a picked object) and still held when the next begins.
   bool itemCheck = false;
+  // The scenario's objects, emptied once the world is built: a caller that
+  // needs them no more spares their memory while the steps run (10^6
+  // objects' fields are a few hundred MB). Null: left as they are.
+  std::vector<ObjectSpec>* dropObjects = nullptr;
   // Called once the world is built, before the first step (tests use it to
   // plant a problem the audit must find).
   std::function<void(qorsim::World&)> afterBuild;
+  // With trace: each platform call of a step goes here, in order, as soon
+  // as the call is over, and the steps' traces stay empty. A report keeps
+  // what it shows of a step this way, never the whole trace of every step.
+  std::function<void(std::size_t step, TraceCall&& call)> onCall;
   // Progress: called before the world is built (0 of n) and before each
   // step (1-based step of n).
   std::function<void(std::size_t step, std::size_t steps)> progress;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,28 +55,83 @@ const std::vector<std::string>& InterfaceNames();
 // A reference to another object by id; the empty string stands for null.
 using Ref = std::string;
 
+// An optional value kept on the heap. An object has two or three of its
+// fields as a rule: an absent one costs a pointer here, where a
+// std::optional would cost the whole string or list in every object of a
+// large world. Reads and writes as the std::optional it stands for.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(std::nullopt_t) {}                                        // NOLINT: as std::optional
+  Boxed(T value) : m_p(std::make_unique<T>(std::move(value))) {}  // NOLINT: as std::optional
+  Boxed(const Boxed& other) : m_p(other.m_p ? std::make_unique<T>(*other.m_p) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) m_p = other.m_p ? std::make_unique<T>(*other.m_p) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  Boxed& operator=(T value) {
+    m_p = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+  Boxed& operator=(std::nullopt_t) {
+    m_p.reset();
+    return *this;
+  }
+  ~Boxed() = default;
+
+  bool has_value() const { return m_p != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  T& operator*() { return *m_p; }
+  const T& operator*() const { return *m_p; }
+  T* operator->() { return m_p.get(); }
+  const T* operator->() const { return m_p.get(); }
+  template <class U>
+  T value_or(U&& fallback) const {
+    return m_p ? *m_p : static_cast<T>(std::forward<U>(fallback));
+  }
+  T& emplace() {
+    m_p = std::make_unique<T>();
+    return *m_p;
+  }
+  void reset() { m_p.reset(); }
+
+  friend bool operator==(const Boxed& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  }
+  friend bool operator==(const std::optional<T>& a, const Boxed& b) { return b == a; }
+
+ private:
+  std::unique_ptr<T> m_p;
+};
+
+// One object of the file. A scenario exported from a product structure has
+// 10^5 or 10^6 of them, nearly all with few fields: the fields that most
+// objects leave out cost a pointer each (Boxed, Sparse).
 struct ObjectSpec {
   std::string id;
-  ObjectKind kind = ObjectKind::Plain;
   std::string pointer;  // JSON pointer of the object in the file
-
-  std::vector<int> offers;     // indices into InterfaceNames()
-  std::vector<int> withdraws;  // indices into InterfaceNames()
+  ObjectKind kind = ObjectKind::Plain;
 
   std::optional<bool> hasPlmId, loaded, searchWritesId, hasChildrenList;
   std::optional<std::int32_t> searchResult, proxySpaceResult;
+  std::optional<int> nodeType, rootState;
 
-  std::optional<Ref> reference, productReference, aggregating, linkable, owner, adpType, type,
-      instanceType, editedObject, rootEditor, editor, selectionSet, highlightSet;
+  qorsim::Sparse<std::vector<int>> offers;     // indices into InterfaceNames()
+  qorsim::Sparse<std::vector<int>> withdraws;  // indices into InterfaceNames()
 
-  std::optional<std::vector<Ref>> instances, repInstances, components, children, buildChain,
-      pathChain, nextPaths, rootChain, windows;
+  Boxed<Ref> reference, productReference, aggregating, linkable, owner, adpType, type, instanceType,
+      editedObject, rootEditor, editor, selectionSet, highlightSet;
+
+  Boxed<std::vector<Ref>> instances, repInstances, components, children, buildChain, pathChain,
+      nextPaths, rootChain, windows;
 
   // ListOccurrences by root object; the root "*" answers every root.
-  std::optional<std::vector<std::pair<Ref, std::vector<Ref>>>> occurrences;
+  Boxed<std::vector<std::pair<Ref, std::vector<Ref>>>> occurrences;
 
-  std::optional<std::string> package;
-  std::optional<int> nodeType, rootState;
+  Boxed<std::string> package;
 };
 
 // How an object field's value is written in the file.
@@ -98,11 +154,11 @@ struct ObjectField {
   const char* name;
   FieldType type;
   FieldRule rule = FieldRule::None;
-  std::vector<int> ObjectSpec::*interfaces = nullptr;
+  qorsim::Sparse<std::vector<int>> ObjectSpec::*interfaces = nullptr;
   std::optional<bool> ObjectSpec::*flag = nullptr;
   std::optional<std::int32_t> ObjectSpec::*number = nullptr;  // Result, Int
-  std::optional<std::string> ObjectSpec::*text = nullptr;     // String, Ref
-  std::optional<std::vector<Ref>> ObjectSpec::*list = nullptr;
+  Boxed<std::string> ObjectSpec::*text = nullptr;             // String, Ref
+  Boxed<std::vector<Ref>> ObjectSpec::*list = nullptr;
   bool qorsim::Object::*worldFlag = nullptr;
   HRESULT qorsim::Object::*worldResult = nullptr;
   int qorsim::Object::*worldInt = nullptr;
@@ -111,7 +167,8 @@ struct ObjectField {
 };
 
 namespace field {
-constexpr ObjectField Interfaces(const char* name, std::vector<int> ObjectSpec::*spec) {
+constexpr ObjectField Interfaces(const char* name,
+                                 qorsim::Sparse<std::vector<int>> ObjectSpec::*spec) {
   ObjectField f{name, FieldType::Interfaces};
   f.interfaces = spec;
   return f;
@@ -137,12 +194,12 @@ constexpr ObjectField Int(const char* name, std::optional<int> ObjectSpec::*spec
   f.worldInt = world;
   return f;
 }
-constexpr ObjectField String(const char* name, std::optional<std::string> ObjectSpec::*spec) {
+constexpr ObjectField String(const char* name, Boxed<std::string> ObjectSpec::*spec) {
   ObjectField f{name, FieldType::String};
   f.text = spec;
   return f;
 }
-constexpr ObjectField Reference(const char* name, std::optional<Ref> ObjectSpec::*spec,
+constexpr ObjectField Reference(const char* name, Boxed<Ref> ObjectSpec::*spec,
                                 qorsim::Object* qorsim::Object::*world,
                                 FieldRule rule = FieldRule::None) {
   ObjectField f{name, FieldType::Ref, rule};
@@ -150,7 +207,7 @@ constexpr ObjectField Reference(const char* name, std::optional<Ref> ObjectSpec:
   f.worldRef = world;
   return f;
 }
-constexpr ObjectField List(const char* name, std::optional<std::vector<Ref>> ObjectSpec::*spec,
+constexpr ObjectField List(const char* name, Boxed<std::vector<Ref>> ObjectSpec::*spec,
                            qorsim::ObjectList qorsim::Object::*world,
                            FieldRule rule = FieldRule::None) {
   ObjectField f{name, FieldType::RefList, rule};

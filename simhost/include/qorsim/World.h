@@ -462,7 +462,17 @@ class QORSIM_API World {
   long PathId(const QORPathElement& element) const;
   int CountCalls(const std::string& op) const;
   int CountCalls(const std::string& target, const std::string& op) const;
-  void ClearJournal() { m_journal.clear(); }
+  void ClearJournal() {
+    m_journalBase += static_cast<long>(m_journal.size());
+    m_journal.clear();
+  }
+  // With a sink, each entry goes to it once its call is over (when the next
+  // entry begins, or at FlushJournal) instead of staying in Journal(): the
+  // journal of a step of 10^6 paths then holds one entry at a time. Null
+  // (the default): entries stay.
+  void SetJournalSink(std::function<void(Call&&)> sink) { m_journalSink = std::move(sink); }
+  // Hands the entries kept so far to the sink, if there is one.
+  void FlushJournal();
   // Number of platform calls served so far (journaled or not).
   long CallCount() const { return m_callCount; }
 
@@ -520,6 +530,9 @@ class QORSIM_API World {
   // report clears the one-off problems; standing ones (references kept,
   // objects alive) show until they are fixed.
   std::vector<std::string> TakeAuditReport();
+  // The facets and heap path elements that the last report looked through:
+  // none while client code holds no reference, however large the world.
+  std::size_t AuditScanned() const;
   // The per-item check (off by default). At the start of each item (a
   // GetProxySpaceByPLMID, a window's GetEditor, the first query of the next
   // object marked selectionItem) it reports every reference taken since the
@@ -573,6 +586,11 @@ class QORSIM_API World {
   bool m_journaling = true;
   bool m_recordingSets = true;
   std::vector<Call> m_journal;
+  // The number of the journal's first entry since the world began; entries
+  // are numbered from there, so that an entry keeps its number while those
+  // before it go.
+  long m_journalBase = 0;
+  std::function<void(Call&&)> m_journalSink;
   long m_callCount = 0;
   World* m_previous = nullptr;
 };
