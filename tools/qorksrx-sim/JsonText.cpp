@@ -79,6 +79,12 @@ class Tracker {
     m_prevEnd = begin == 0 ? nullptr : m_text.data() + begin - 1;
     m_cursor = cursor;
   }
+  // The arrays that `leave` picks are not kept either: where their
+  // elements lie goes to `left`, by pointer.
+  void Leave(const SpanChooser* leave, SpanMap* left) {
+    m_leave = leave != nullptr && *leave && left != nullptr ? leave : nullptr;
+    m_left = left;
+  }
   Position Found() const { return m_found; }
   const JsonError& Error() const { return m_error; }
 
@@ -265,6 +271,9 @@ class Tracker {
           m_spanDepth = 2;
         }
       }
+    } else if (array && m_leave != nullptr && m_spanList == nullptr && (*m_leave)(m_frames)) {
+      m_spanList = &(*m_left)[m_base + PointerHere(m_frames.size())];
+      m_spanDepth = m_frames.size() + 1;
     }
     PathStep f;
     f.array = array;
@@ -325,6 +334,8 @@ class Tracker {
   JsonError m_error;
   const std::vector<std::string>* m_spanned = nullptr;
   std::vector<std::vector<Span>>* m_spans = nullptr;
+  const SpanChooser* m_leave = nullptr;
+  SpanMap* m_left = nullptr;
   std::vector<Span>* m_spanList = nullptr;  // the spans of the array being read, if any
   std::size_t m_spanDepth = 0;
   std::size_t m_spanBegin = 0;
@@ -408,9 +419,9 @@ SpanParser::SpanParser(std::string_view text)
 SpanParser::~SpanParser() = default;
 
 Json SpanParser::Parse(Span span, const std::string& base, const Places::Chooser& choose,
-                       Places* places) {
+                       Places* places, const SpanChooser& leave, SpanMap* left) {
   Json out;
-  if (!choose || places == nullptr) {
+  if ((!choose || places == nullptr) && (!leave || left == nullptr)) {
     // Checked already: nothing to track.
     out = Json::parse(m_text.data() + span.begin, m_text.data() + span.end);
     return out;
@@ -418,6 +429,7 @@ Json SpanParser::Parse(Span span, const std::string& base, const Places::Chooser
   Tracker tracker(m_text, &out);
   tracker.From(span.begin, m_cursor.get());
   tracker.Record(&choose, places, base);
+  tracker.Leave(&leave, left);
   if (!Run(m_text, tracker, span)) out = Json();
   return out;
 }

@@ -73,6 +73,12 @@ bool ParseOutline(std::string_view text, const std::vector<std::string>& spanned
                   std::vector<std::vector<Span>>& spans, JsonError& error, std::size_t maxDepth,
                   const Places::Chooser& choose = nullptr, Places* places = nullptr);
 
+// Arrays whose elements a parse leaves unbuilt, by pointer: where each
+// element lies.
+using SpanMap = std::unordered_map<std::string, std::vector<Span>>;
+// Chooses the arrays to leave unbuilt, by the way there.
+using SpanChooser = std::function<bool(const std::vector<PathStep>&)>;
+
 struct LineCursor;
 
 // Builds the values at spans of a text that ParseOutline has accepted, one
@@ -85,9 +91,11 @@ class SpanParser {
   SpanParser& operator=(const SpanParser&) = delete;
 
   // The value at `span`; places under it that `choose` picks are added to
-  // `places`, their pointers after `base`.
+  // `places`, their pointers after `base`. The arrays that `leave` picks
+  // are left empty, where each of their elements lies going to `left`.
   Json Parse(Span span, const std::string& base = std::string(),
-             const Places::Chooser& choose = nullptr, Places* places = nullptr);
+             const Places::Chooser& choose = nullptr, Places* places = nullptr,
+             const SpanChooser& leave = nullptr, SpanMap* left = nullptr);
 
  private:
   std::string_view m_text;

@@ -143,6 +143,19 @@ Places::Record StepPlaces(const std::vector<PathStep>& way) {
   return way.size() == 4 && way[3].array ? Places::Entry : Places::No;
 }
 
+// The arrays of a step that can hold as many entries as the world has
+// objects, whose elements are built one at a time: the paths and objects it
+// passes, a set's received entries and each list of expected calls.
+bool LargeInStep(const std::vector<PathStep>& way) {
+  for (const PathStep& step : way) {
+    if (step.array) return false;
+  }
+  if (way.size() == 1) return way[0].key == "paths" || way[0].key == "objects";
+  if (way[0].key != "expect" || way.size() < 3) return false;
+  if (way.size() == 4) return way[1].key == "sets" && way[3].key == "received";
+  return way.size() == 3 && (way[1].key == "contentCalls" || way[1].key == "xManagerCalls");
+}
+
 // The number of values in `v`, itself included.
 std::size_t ValueCount(const Json& v) {
   std::size_t n = 1;
@@ -190,17 +203,38 @@ class Reader {
     m_out.steps.reserve(stepSpans.size());
     for (std::size_t i = 0; i < stepSpans.size(); ++i) {
       const std::string pointer = PointerAppend("/steps", i);
-      m_out.steps.push_back(Step(Part(stepSpans[i], pointer, StepPlaces), pointer));
+      m_left.clear();
+      m_out.steps.push_back(Step(Part(stepSpans[i], pointer, StepPlaces, LargeInStep), pointer));
     }
   }
 
  private:
   // One object or step of the document, built; its places recorded.
   Json Part(Span span, const std::string& pointer = std::string(),
-            const Places::Chooser& choose = nullptr) {
-    Json part = m_parser.Parse(span, pointer, choose, m_extras.places);
+            const Places::Chooser& choose = nullptr, const SpanChooser& leave = nullptr) {
+    Json part = m_parser.Parse(span, pointer, choose, m_extras.places, leave, &m_left);
     if (m_extras.partBuilt) m_extras.partBuilt(ValueCount(part));
     return part;
+  }
+
+  // Calls `each(element, index)` for each element of the array `v` at
+  // `pointer`, building them one at a time where the step's reading left
+  // them unbuilt.
+  template <class Each>
+  void Elements(const Json& v, const std::string& pointer, Each each) {
+    auto left = m_left.find(pointer);
+    if (left == m_left.end()) {
+      for (std::size_t i = 0; i < v.size(); ++i) each(v[i], i);
+      return;
+    }
+    // Parts of the text that have been checked: no more is left unbuilt.
+    const std::vector<Span>& spans = left->second;
+    for (std::size_t i = 0; i < spans.size(); ++i) each(Part(spans[i]), i);
+  }
+
+  std::size_t Count(const Json& v, const std::string& pointer) const {
+    auto left = m_left.find(pointer);
+    return left == m_left.end() ? v.size() : left->second.size();
   }
 
   // ---- fields
@@ -426,13 +460,13 @@ class Reader {
     return id;
   }
 
-  std::vector<Ref> RefList(const Json& v, const std::string& pointer, bool nullEntries) const {
+  std::vector<Ref> RefList(const Json& v, const std::string& pointer, bool nullEntries) {
     if (!v.is_array()) WrongType(v, pointer, "an array of object ids");
     std::vector<Ref> out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      out.push_back(RefTo(v[i], PointerAppend(pointer, i), nullEntries));
-    }
+    out.reserve(Count(v, pointer));
+    Elements(v, pointer, [&](const Json& e, std::size_t i) {
+      out.push_back(RefTo(e, PointerAppend(pointer, i), nullEntries));
+    });
     return out;
   }
 
@@ -619,15 +653,15 @@ class Reader {
   std::vector<PathSpec> Paths(const Json& v, const std::string& pointer) {
     if (!v.is_array()) WrongType(v, pointer, "an array of paths");
     std::vector<PathSpec> out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    out.reserve(Count(v, pointer));
+    Elements(v, pointer, [&](const Json& e, std::size_t i) {
       const std::string p = PointerAppend(pointer, i);
       PathSpec path;
-      if (v[i].is_null()) {
+      if (e.is_null()) {
         path.null = true;
       } else {
-        if (!v[i].is_array()) WrongType(v[i], p, "a path (an array of object ids) or null");
-        path.ids = RefList(v[i], p, true);
+        if (!e.is_array()) WrongType(e, p, "a path (an array of object ids) or null");
+        path.ids = RefList(e, p, true);
         for (std::size_t j = 0; j < path.ids.size(); ++j) {
           const Ref& id = path.ids[j];
           if (!id.empty() && !HasPlmIdentifier(m_ids.at(id).kind)) {
@@ -636,7 +670,7 @@ class Reader {
         }
       }
       out.push_back(std::move(path));
-    }
+    });
     return out;
   }
 
@@ -740,16 +774,18 @@ class Reader {
         set.id = it.key();
         set.pointer = sp;
         if (v.contains("received")) {
-          const Json& r = Array(v["received"], sp + "/received");
-          for (std::size_t i = 0; i < r.size(); ++i) {
-            const std::string rp = PointerAppend(sp + "/received", i);
-            if (!r[i].is_object()) WrongType(r[i], rp, "an object");
-            CheckFields(r[i], rp, {"path", "flag"});
+          const std::string rsp = sp + "/received";
+          const Json& r = Array(v["received"], rsp);
+          set.received.reserve(Count(r, rsp));
+          Elements(r, rsp, [&](const Json& entry, std::size_t i) {
+            const std::string rp = PointerAppend(rsp, i);
+            if (!entry.is_object()) WrongType(entry, rp, "an object");
+            CheckFields(entry, rp, {"path", "flag"});
             ReceivedExpect re;
-            re.path = PathText(Required(r[i], rp, "path"), rp + "/path");
-            if (r[i].contains("flag")) re.flag = Int(r[i]["flag"], rp + "/flag");
+            re.path = PathText(Required(entry, rp, "path"), rp + "/path");
+            if (entry.contains("flag")) re.flag = Int(entry["flag"], rp + "/flag");
             set.received.push_back(std::move(re));
-          }
+          });
         }
         if (v.contains("emptied")) set.emptied = Int(v["emptied"], sp + "/emptied");
         if (v.contains("dispatched")) set.dispatched = Int(v["dispatched"], sp + "/dispatched");
@@ -785,9 +821,8 @@ class Reader {
       c.id = it.key();
       c.pointer = op;
       const Json& calls = Array(it.value(), op);
-      for (std::size_t i = 0; i < calls.size(); ++i) {
+      Elements(calls, op, [&](const Json& call, std::size_t i) {
         const std::string cp = PointerAppend(op, i);
-        const Json& call = calls[i];
         if (!call.is_object()) WrongType(call, cp, "an object");
         if (content) {
           CheckFields(call, cp, {"components", "scope", "select"});
@@ -816,7 +851,7 @@ class Reader {
           }
           c.xPaths.push_back(std::move(names));
         }
-      }
+      });
       out.push_back(std::move(c));
     }
     return out;
@@ -856,6 +891,8 @@ class Reader {
   SpanParser m_parser;
   const std::vector<std::vector<Span>>& m_spans;  // of the members kSpanned
   const ReadExtras& m_extras;
+  // The current step's arrays left unbuilt (LargeInStep), by pointer.
+  SpanMap m_left;
   std::unordered_map<std::string, IdInfo> m_ids;
   // The skeleton of each id that is not ASCII, with that id and its place.
   std::unordered_map<std::u32string, Declared> m_lookAlikes;
