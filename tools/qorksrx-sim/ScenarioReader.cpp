@@ -96,13 +96,12 @@ std::string TypeName(const Json& v) {
   Fail(pointer, std::string("expected ") + expected + ", got " + TypeName(v));
 }
 
-// The object ids known to the file, with their kinds and where each was
-// declared.
+// The object ids known to the file, with their kinds and the object that
+// declared each: a few bytes each, as there is one for every object.
 struct IdInfo {
   ObjectKind kind;
-  std::string pointer;
-  std::string note;                  // for an object made along with another one
-  const ObjectSpec* spec = nullptr;  // null for an object made along with another one
+  std::uint32_t object;  // the declaring object's index
+  bool made;             // made by the world along with that object
 };
 
 // The members of the document whose elements are built one at a time.
@@ -347,13 +346,29 @@ class Reader {
     return true;
   }
 
-  void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
-               std::string note = std::string(), const ObjectSpec* spec = nullptr) {
-    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note), spec});
+  void Declare(const std::string& id, ObjectKind kind, std::size_t object, bool made = false) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, static_cast<std::uint32_t>(object), made});
     if (!fresh) {
-      Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
-                        it->second.note);
+      Fail(IdPointer(object), "duplicate object id \"" + id + "\", first declared at " +
+                                  IdPointer(it->second.object) + MadeNote(it->second));
     }
+  }
+
+  static std::string IdPointer(std::size_t object) {
+    return PointerAppend("/objects", object) + "/id";
+  }
+
+  // What made an object that the world makes along with another one.
+  std::string MadeNote(const IdInfo& info) const {
+    if (!info.made) return std::string();
+    const ObjectSpec& with = m_out.objects[info.object];
+    return IsEditorKind(with.kind) ? " (made with editor \"" + with.id + "\")"
+                                   : " (made with adapter type \"" + with.id + "\")";
+  }
+
+  // The declaring object's fields; null for one that the world makes.
+  const ObjectSpec* SpecOf(const IdInfo& info) const {
+    return info.made ? nullptr : &m_out.objects[info.object];
   }
 
   // Two ids that look the same would read as one in every path and
@@ -368,7 +383,9 @@ class Reader {
     if (std::all_of(skeleton.begin(), skeleton.end(), [](char32_t c) { return c < 0x80; })) {
       const std::string plain(skeleton.begin(), skeleton.end());
       auto known = m_ids.find(plain);
-      if (known != m_ids.end()) LooksLike(id, pointer, Declared{plain, known->second.pointer});
+      if (known != m_ids.end()) {
+        LooksLike(id, pointer, Declared{plain, IdPointer(known->second.object)});
+      }
     }
     m_lookAlikes.emplace(std::move(skeleton), Declared{id, pointer});
   }
@@ -410,15 +427,13 @@ class Reader {
       }
       if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
       Distinct(spec.id, pointer + "/id");
-      Declare(spec.id, spec.kind, pointer + "/id", std::string(), &spec);
+      Declare(spec.id, spec.kind, i);
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
-        const std::string of = " (made with editor \"" + spec.id + "\")";
-        Declare(spec.id + ".cso", ObjectKind::SelectionSet, pointer + "/id", of);
-        Declare(spec.id + ".hso", ObjectKind::HighlightSet, pointer + "/id", of);
+        Declare(spec.id + ".cso", ObjectKind::SelectionSet, i, true);
+        Declare(spec.id + ".hso", ObjectKind::HighlightSet, i, true);
       } else if (spec.kind == ObjectKind::AdpType) {
-        Declare(spec.id + ".type", ObjectKind::Plain, pointer + "/id",
-                " (made with adapter type \"" + spec.id + "\")");
+        Declare(spec.id + ".type", ObjectKind::Plain, i, true);
       }
     }
   }
@@ -859,18 +874,19 @@ class Reader {
 
   // Whether the object ends up offering `iface`: no kind offers the editor
   // interfaces of its own, so its "offers" and "withdraws" decide.
-  static bool Offers(const IdInfo& info, qorsim::Iface iface) {
-    if (info.spec == nullptr) return false;
+  bool Offers(const IdInfo& info, qorsim::Iface iface) const {
+    const ObjectSpec* spec = SpecOf(info);
+    if (spec == nullptr) return false;
     const int n = static_cast<int>(iface);
     const auto has = [n](const std::vector<int>& list) {
       return std::find(list.begin(), list.end(), n) != list.end();
     };
-    return has(info.spec->offers) && !has(info.spec->withdraws);
+    return has(spec->offers) && !has(spec->withdraws);
   }
 
   // The module hands a request whole to the editor it serves when that
   // editor offers content highlighting.
-  static bool ReceivesContentCalls(const IdInfo& info) {
+  bool ReceivesContentCalls(const IdInfo& info) const {
     return IsEditorKind(info.kind) && Offers(info, qorsim::Iface::ContentHighlight);
   }
 
