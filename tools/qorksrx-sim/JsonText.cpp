@@ -1,8 +1,10 @@
 #include "JsonText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qorksrx {
@@ -73,6 +75,7 @@ class Tracker {
     m_choose = choose != nullptr && *choose && places != nullptr ? choose : nullptr;
     m_places = places;
     m_base = std::move(base);
+    if (m_choose != nullptr) m_places->Part(m_base);
   }
   // Parsing a part of the text from `begin`, counting lines on `cursor`.
   void From(std::size_t begin, LineCursor* cursor) {
@@ -116,7 +119,7 @@ class Tracker {
       return false;
     }
     if (m_choose != nullptr && (*m_choose)(m_frames) != Places::No) {
-      m_places->Add(m_base + PointerHere(m_frames.size()), at);
+      m_places->Add(PointerHere(m_frames.size()), at);
     }
     return true;
   }
@@ -234,9 +237,9 @@ class Tracker {
     if (m_choose != nullptr && (element || m_frames.empty())) {
       const Places::Record r = (*m_choose)(m_frames);
       if (r == Places::Place || (r == Places::Entry && !element)) {
-        m_places->Add(m_base + PointerHere(m_frames.size()), at);
+        m_places->Add(PointerHere(m_frames.size()), at);
       } else if (r == Places::Entry) {
-        m_places->AddEntry(m_base + PointerHere(m_frames.size() - 1), m_frames.back().index, at);
+        m_places->AddEntry(PointerHere(m_frames.size() - 1), m_frames.back().index, at);
       }
     }
     return true;
@@ -245,13 +248,14 @@ class Tracker {
   bool Value(Json v) {
     Position at;
     if (!Start(at)) return false;
+    bool keep = true;
     if (InSpannedArray()) {
       // A number is known to have ended at the character after it.
       const std::size_t last = static_cast<std::size_t>(m_last - m_text.data());
       m_spanList->push_back(Span{m_spanBegin, v.is_number() ? last : last + 1});
-    } else if (m_build != nullptr) {
-      Insert(std::move(v));
+      keep = KeepElements();
     }
+    if (keep && m_build != nullptr) Insert(std::move(v));
     Advance();
     return true;
   }
@@ -269,11 +273,15 @@ class Tracker {
         if ((*m_spanned)[i] == m_frames[0].key) {
           m_spanList = &(*m_spans)[i];
           m_spanDepth = 2;
+          m_keep = 0;
+          m_leftKey.reset();
         }
       }
     } else if (array && m_leave != nullptr && m_spanList == nullptr && (*m_leave)(m_frames)) {
-      m_spanList = &(*m_left)[m_base + PointerHere(m_frames.size())];
+      m_leftKey = m_base + PointerHere(m_frames.size());
+      m_spanList = &(*m_left)[*m_leftKey];
       m_spanDepth = m_frames.size() + 1;
+      m_keep = kKeptElements;
     }
     PathStep f;
     f.array = array;
@@ -288,15 +296,24 @@ class Tracker {
     m_keyAt.pop_back();
     if (m_build != nullptr) m_stack.pop_back();
     if (InSpannedArray()) {
-      // The element is checked: where it lies is all that is kept of it.
       m_spanList->push_back(
           Span{m_spanBegin, static_cast<std::size_t>(m_last - m_text.data()) + 1});
-      if (m_build != nullptr) m_stack.back()->clear();
+      KeepElements();
     } else if (m_spanList != nullptr && m_frames.size() + 1 == m_spanDepth) {
+      // An array short enough to have been kept whole is left as it is.
+      if (m_leftKey && m_spanList->size() <= m_keep) m_left->erase(*m_leftKey);
       m_spanList = nullptr;
     }
     Advance();
     return true;
+  }
+
+  // Whether the elements of the array being spanned are still kept: while
+  // there are few. Past that, where each lies is all that is kept of them.
+  bool KeepElements() {
+    if (m_spanList->size() <= m_keep) return true;
+    if (m_build != nullptr) m_stack.back()->clear();
+    return false;
   }
 
   void Advance() {
@@ -338,6 +355,11 @@ class Tracker {
   SpanMap* m_left = nullptr;
   std::vector<Span>* m_spanList = nullptr;  // the spans of the array being read, if any
   std::size_t m_spanDepth = 0;
+  // Arrays left unbuilt keep their first few elements built: short ones,
+  // most of them, are then not built twice.
+  static constexpr std::size_t kKeptElements = 64;
+  std::size_t m_keep = 0;
+  std::optional<std::string> m_leftKey;  // the pointer of an array left unbuilt
   std::size_t m_spanBegin = 0;
   const Places::Chooser* m_choose = nullptr;
   Places* m_places = nullptr;
@@ -434,29 +456,107 @@ Json SpanParser::Parse(Span span, const std::string& base, const Places::Chooser
   return out;
 }
 
+namespace {
+
+// The array index that a pointer's token [begin, end) is, if it is one
+// that a part's places can be under.
+bool IndexToken(const std::string& pointer, std::size_t begin, std::size_t end,
+                std::uint32_t& index) {
+  if (begin == end || end - begin > 9 || (pointer[begin] == '0' && end - begin > 1)) return false;
+  std::uint32_t n = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (pointer[i] < '0' || pointer[i] > '9') return false;
+    n = n * 10 + static_cast<std::uint32_t>(pointer[i] - '0');
+  }
+  index = n;
+  return true;
+}
+
+}  // namespace
+
+bool Places::Key::operator<(const Key& o) const {
+  if (prefix != o.prefix) return prefix < o.prefix;
+  if (index != o.index) return index < o.index;
+  if (name != o.name) return name < o.name;
+  return entry < o.entry;
+}
+
+std::uint32_t Places::Intern(const std::string& name) {
+  return m_names.emplace(name, static_cast<std::uint32_t>(m_names.size())).first->second;
+}
+
+bool Places::Known(const std::string& name, std::uint32_t& id) const {
+  auto it = m_names.find(name);
+  if (it == m_names.end()) return false;
+  id = it->second;
+  return true;
+}
+
+void Places::Part(const std::string& pointer) {
+  const std::size_t slash = pointer.rfind('/');
+  std::uint32_t index = kNone;
+  if (slash != std::string::npos && IndexToken(pointer, slash + 1, pointer.size(), index)) {
+    m_prefix = Intern(pointer.substr(0, slash));
+    m_index = index;
+  } else {
+    m_prefix = Intern(pointer);
+    m_index = kNone;
+  }
+}
+
+void Places::Add(const std::string& pointer, Position at) {
+  m_recorded.push_back(Recorded{Key{m_prefix, m_index, Intern(pointer), kNone}, at});
+}
+
 void Places::AddEntry(const std::string& array, std::size_t index, Position at) {
-  std::vector<Position>& list = m_entries[array];
-  if (list.size() <= index) list.resize(index + 1);
-  list[index] = at;
+  m_recorded.push_back(
+      Recorded{Key{m_prefix, m_index, Intern(array), static_cast<std::uint32_t>(index)}, at});
+}
+
+void Places::Finish() {
+  std::sort(m_recorded.begin(), m_recorded.end(),
+            [](const Recorded& a, const Recorded& b) { return a.key < b.key; });
+  m_recorded.shrink_to_fit();
+}
+
+bool Places::Find(const Key& key, Position& at) const {
+  auto it = std::lower_bound(m_recorded.begin(), m_recorded.end(), key,
+                             [](const Recorded& r, const Key& k) { return r.key < k; });
+  if (it == m_recorded.end() || key < it->key) return false;
+  at = it->at;
+  return true;
 }
 
 Position Places::Of(const std::string& pointer) const {
-  auto it = m_at.find(pointer);
-  if (it != m_at.end()) return it->second;
-  const std::size_t slash = pointer.rfind('/');
-  if (slash == std::string::npos || slash + 1 == pointer.size()) return Position();
-  std::size_t index = 0;
-  for (std::size_t i = slash + 1; i < pointer.size(); ++i) {
-    const char c = pointer[i];
-    // An array index in a pointer: decimal digits, no leading zero.
-    if (c < '0' || c > '9' || (c == '0' && i == slash + 1 && i + 1 < pointer.size())) {
-      return Position();
+  // The part it was recorded under is the whole document, or ends at one
+  // of its index tokens: each is tried.
+  std::size_t split = 0;
+  for (;;) {
+    Key key{kNone, kNone, kNone, kNone};
+    bool part = false;
+    if (split == 0) {
+      part = Known(std::string(), key.prefix);
+    } else {
+      const std::size_t slash = pointer.rfind('/', split - 1);
+      part = IndexToken(pointer, slash + 1, split, key.index) &&
+             Known(pointer.substr(0, slash), key.prefix);
     }
-    index = index * 10 + static_cast<std::size_t>(c - '0');
+    if (part) {
+      const std::string within = pointer.substr(split);
+      Position at;
+      if (Known(within, key.name) && Find(key, at)) return at;
+      const std::size_t last = within.rfind('/');
+      std::uint32_t entry = kNone;
+      if (last != std::string::npos && IndexToken(within, last + 1, within.size(), entry) &&
+          Known(within.substr(0, last), key.name)) {
+        key.entry = entry;
+        if (Find(key, at)) return at;
+      }
+    }
+    if (split == pointer.size()) return Position();
+    split = pointer.find('/', split + 1);
+    if (split == std::string::npos) split = pointer.size();
   }
-  auto list = m_entries.find(pointer.substr(0, slash));
-  if (list == m_entries.end() || index >= list->second.size()) return Position();
-  return list->second[index];
 }
 
 Position Locate(std::string_view text, const std::string& pointer) {

@@ -3,6 +3,7 @@
 // pointer starts, for messages about a document that has been read.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -46,22 +47,48 @@ struct PathStep {
 };
 
 // Places in a document, found again once its text is gone: each recorded as
-// Locate would find it. The elements of an array are kept as a list of
-// positions under the array's pointer, a few bytes each.
+// Locate would find it, in a few bytes. A place is recorded under the part
+// of the document being parsed ("" for the whole, or an element such as
+// "/steps/12") and its pointer within that part; the pointers within parts
+// repeat from one part to the next and are kept once.
 class Places {
  public:
   // What to record of a value, chosen by the way there.
   enum Record { No, Place, Entry };
   using Chooser = std::function<Record(const std::vector<PathStep>&)>;
 
-  void Add(const std::string& pointer, Position at) { m_at.emplace(pointer, at); }
+  // The part of the document whose places follow.
+  void Part(const std::string& pointer);
+  // A value or member at `pointer` within the part; an element of the array
+  // at `array` within the part.
+  void Add(const std::string& pointer, Position at);
   void AddEntry(const std::string& array, std::size_t index, Position at);
+  // Once every place is recorded: makes them ready for Of.
+  void Finish();
   // {0, 0} for a place not recorded.
   Position Of(const std::string& pointer) const;
 
  private:
-  std::unordered_map<std::string, Position> m_at;
-  std::unordered_map<std::string, std::vector<Position>> m_entries;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Key {
+    std::uint32_t prefix;  // the part's pointer, without a final index
+    std::uint32_t index;   // the part's final index, if any
+    std::uint32_t name;    // the pointer within the part
+    std::uint32_t entry;   // the element of the array at `name`, if any
+    bool operator<(const Key& o) const;
+  };
+  struct Recorded {
+    Key key;
+    Position at;
+  };
+  std::uint32_t Intern(const std::string& name);
+  bool Known(const std::string& name, std::uint32_t& id) const;
+  bool Find(const Key& key, Position& at) const;
+
+  std::unordered_map<std::string, std::uint32_t> m_names;
+  std::vector<Recorded> m_recorded;
+  std::uint32_t m_prefix = kNone;
+  std::uint32_t m_index = kNone;
 };
 
 // Parses `text` as ParseJson does, without keeping the elements of the

@@ -1034,6 +1034,7 @@ bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
   if (extras.partBuilt) extras.partBuilt(ValueCount(root));
   try {
     Reader(out, text, spans, extras).Read(root);
+    if (extras.places != nullptr) extras.places->Finish();
   } catch (const Failure& f) {
     error.pointer = f.pointer;
     error.message = f.message;
