@@ -1,6 +1,8 @@
 // JSON text with positions: parsing that reports where a syntax error or a
-// repeated member name is, and finding again where the value at a JSON
-// pointer starts, for messages about a document that has been read.
+// repeated member name is, a part of the document at a time if need be, and
+// finding again where the value at a JSON pointer starts, for messages about
+// a document that has been read (from its text, or from the places recorded
+// while it was read).
 #pragma once
 
 #include <cstdint>
@@ -94,7 +96,7 @@ class Places {
 // Parses `text` as ParseJson does, without keeping the elements of the
 // arrays that are the root object's members named in `spanned`: those
 // arrays are left empty in `out`, and `spans` (one list per name) says where
-// each element lies, for ParseSpan to build it when it is wanted. Places
+// each element lies, for a SpanParser to build it when it is wanted. Places
 // that `choose` picks are added to `places`.
 bool ParseOutline(std::string_view text, const std::vector<std::string>& spanned, Json& out,
                   std::vector<std::vector<Span>>& spans, JsonError& error, std::size_t maxDepth,
@@ -119,7 +121,8 @@ class SpanParser {
 
   // The value at `span`; places under it that `choose` picks are added to
   // `places`, their pointers after `base`. The arrays that `leave` picks
-  // are left empty, where each of their elements lies going to `left`.
+  // and that hold more than a few elements are left empty, where each of
+  // their elements lies going to `left`; shorter ones are built whole.
   Json Parse(Span span, const std::string& base = std::string(),
              const Places::Chooser& choose = nullptr, Places* places = nullptr,
              const SpanChooser& leave = nullptr, SpanMap* left = nullptr);

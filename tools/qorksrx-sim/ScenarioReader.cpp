@@ -226,7 +226,7 @@ class Reader {
       for (std::size_t i = 0; i < v.size(); ++i) each(v[i], i);
       return;
     }
-    // Parts of the text that have been checked: no more is left unbuilt.
+    // Their text was checked with the rest: each is built as it comes.
     const std::vector<Span>& spans = left->second;
     for (std::size_t i = 0; i < spans.size(); ++i) each(Part(spans[i]), i);
   }
