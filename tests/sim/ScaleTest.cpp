@@ -33,7 +33,10 @@
 #if defined(SCALE_TEST_ASAN)
 #include <sanitizer/allocator_interface.h>
 #elif defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
 #include <malloc.h>
+#define SCALE_TEST_MALLINFO2 1
+#endif
 #endif
 
 namespace scale_test {
@@ -254,7 +257,7 @@ bool Allocated(std::size_t& bytes) {
 #if defined(SCALE_TEST_ASAN)
   bytes = __sanitizer_get_current_allocated_bytes();
   return true;
-#elif defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#elif defined(SCALE_TEST_MALLINFO2)
   const struct mallinfo2 m = mallinfo2();
   bytes = m.uordblks + m.hblkhd;
   return true;
@@ -270,9 +273,9 @@ bool Allocated(std::size_t& bytes) {
 TEST(Scale, TheCommandKeepsNoTextThroughTheRun) {
   std::size_t before = 0;
   if (!Allocated(before)) GTEST_SKIP() << "no count of the heap's bytes here";
-  // 6 MiB of white space in a small scenario whose expectations are not
+  // 3 MiB of white space in a small scenario whose expectations are not
   // met.
-  const std::string pad(std::size_t{3} << 20, ' ');
+  const std::string pad(std::size_t{3} << 19, ' ');
   const std::string text = "{" + pad + "\n\"objects\": [" + pad +
                            R"({"id": "Root", "kind": "treeNode", "nodeType": 1},
   {"id": "Structure", "kind": "editor", "rootChain": ["Root"]},
@@ -295,7 +298,7 @@ TEST(Scale, TheCommandKeepsNoTextThroughTheRun) {
   };
   const qorksrx_sim_test::Ran r = qorksrx_sim_test::Command({"test", file}, hooks);
   EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch) << r.err;
-  EXPECT_LT(during, before + (std::size_t{2} << 20));
+  EXPECT_LT(during, before + (std::size_t{1} << 20));
   const auto at = [&](qorksrx::sim::Position p) {
     return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
   };
