@@ -1,7 +1,9 @@
 // Fuzz target of the scenario reader: any bytes give either a message (with
 // its place in the file, lower case, no final period) or a valid scenario.
 // A small valid scenario is also run, and the host's audit must stay clean;
-// its verdict must account for every fault that never acted;
+// its verdict must account for every fault that never acted, and every
+// place it names (a mismatch's, a step's) must have been recorded as the
+// text has it;
 // the smallest are also printed by the command, whose text must hold no
 // character that could steer a terminal, and drawn as a report page, whose
 // scenario texts must all stay inside its data block, escaped as on the
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "JsonText.h"
 #include "Report.h"
 #include "Runner.h"
 #include "ScenarioReader.h"
@@ -131,13 +134,35 @@ void CheckIdleFaults(const qorksrx::sim::Scenario& scenario, const qorksrx::sim:
   }
 }
 
+// The places recorded while the text was read are where the text has them,
+// for every place that the command may name after the run.
+void CheckPlaces(std::string_view text, const qorksrx::sim::Places& places,
+                 const qorksrx::sim::Scenario& scenario,
+                 const std::vector<qorksrx::sim::Mismatch>& mismatches) {
+  std::vector<std::string> named;
+  for (const qorksrx::sim::Mismatch& m : mismatches) named.push_back(m.pointer);
+  for (const qorksrx::sim::StepSpec& s : scenario.steps) named.push_back(s.pointer);
+  for (const std::string& pointer : named) {
+    const qorksrx::sim::Position want = qorksrx::sim::Locate(text, pointer);
+    const qorksrx::sim::Position got = places.Of(pointer);
+    if (want.line != got.line || want.column != got.column) {
+      Fail("a place recorded otherwise than the text has it",
+           pointer + ": " + std::to_string(got.line) + ":" + std::to_string(got.column) +
+               ", the text " + std::to_string(want.line) + ":" + std::to_string(want.column));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   qorksrx::sim::Scenario scenario;
   qorksrx::sim::ReadError error;
-  if (!qorksrx::sim::ReadScenario(text, scenario, error)) {
+  qorksrx::sim::Places places;
+  qorksrx::sim::ReadExtras extras;
+  extras.places = &places;
+  if (!qorksrx::sim::ReadScenario(text, scenario, error, extras)) {
     const std::string line = qorksrx::sim::FormatError("p", "f", error);
     if (error.message.empty()) Fail("an error without a message", line);
     if (std::isupper(static_cast<unsigned char>(error.message[0])) || error.message.back() == '.') {
@@ -163,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qorksrx::sim::Verdict verdict = qorksrx::sim::Judge(scenario, run);
   CheckIdleFaults(scenario, run, verdict);
   const std::vector<qorksrx::sim::Mismatch>& mismatches = verdict.mismatches;
+  CheckPlaces(text, places, scenario, mismatches);
   if (work > 100) return 0;
   CheckReport(scenario, run, mismatches);
   // The text that reaches a terminal, with every part of the output.

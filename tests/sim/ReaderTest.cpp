@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "JsonText.h"
 #include "ScenarioReader.h"
 #include "Text.h"
 
@@ -765,6 +770,107 @@ TEST(Text, ANameThatLooksTheSameIsSuggestedWithTheDifference) {
   EXPECT_EQ(DidYouMean("Get\xd0\xa1SO", {"GetCSO", "GetHSO"}, true, true),
             " (did you mean \"GetCSO\"? it differs only by look-alike characters: U+0421 written "
             "for U+0043)");
+}
+
+// Every place that a message after a run can name: each fault and failCall,
+// each step, its expectation and every part and entry of it.
+std::vector<std::string> NamedPlaces(const Scenario& s) {
+  using qorksrx::sim::PointerAppend;
+  std::vector<std::string> out;
+  for (const auto& f : s.faults) out.push_back(f.pointer);
+  for (const auto& step : s.steps) {
+    out.push_back(step.pointer);
+    for (const auto& f : step.faults) out.push_back(f.pointer);
+    if (step.failCall) out.push_back(step.failCall->pointer);
+    if (!step.expect) continue;
+    const auto& x = *step.expect;
+    out.push_back(x.pointer);
+    if (!x.resultPointer.empty()) out.push_back(x.resultPointer);
+    if (x.sets) {
+      out.push_back(x.pointer + "/sets");
+      for (const auto& set : *x.sets) {
+        out.push_back(set.pointer);
+        for (std::size_t k = 0; k < set.received.size(); ++k) {
+          out.push_back(PointerAppend(set.pointer + "/received", k));
+        }
+      }
+    }
+    if (x.contentCalls) {
+      out.push_back(x.pointer + "/contentCalls");
+      for (const auto& c : *x.contentCalls) {
+        out.push_back(c.pointer);
+        for (std::size_t k = 0; k < c.content.size(); ++k)
+          out.push_back(PointerAppend(c.pointer, k));
+      }
+    }
+    if (x.xManagerCalls) {
+      out.push_back(x.pointer + "/xManagerCalls");
+      for (const auto& c : *x.xManagerCalls) {
+        out.push_back(c.pointer);
+        for (std::size_t k = 0; k < c.xPaths.size(); ++k)
+          out.push_back(PointerAppend(c.pointer, k));
+      }
+    }
+  }
+  return out;
+}
+
+// Each place is recorded while the file is read just where the text would
+// have it found again: the command keeps no text for its messages.
+void ExpectPlacesAsLocated(const std::string& text, const std::string& name) {
+  SCOPED_TRACE(name);
+  Scenario s;
+  ReadError e;
+  qorksrx::sim::Places places;
+  qorksrx::sim::ReadExtras extras;
+  extras.places = &places;
+  ASSERT_TRUE(ReadScenario(text, s, e, extras)) << e.pointer << ": " << e.message;
+  const std::vector<std::string> named = NamedPlaces(s);
+  EXPECT_FALSE(named.empty());
+  for (const std::string& pointer : named) {
+    const qorksrx::sim::Position want = qorksrx::sim::Locate(text, pointer);
+    const qorksrx::sim::Position got = places.Of(pointer);
+    EXPECT_GT(want.line, 0) << pointer;
+    EXPECT_EQ(got.line, want.line) << pointer;
+    EXPECT_EQ(got.column, want.column) << pointer;
+  }
+  // A place that is not there, or not one a message names, is unknown.
+  EXPECT_EQ(places.Of("/steps/999999").line, 0);
+  EXPECT_EQ(places.Of("/objects/0").line, 0);
+  EXPECT_EQ(places.Of("/steps/0/expect/sets/nothing/received/01").line, 0);
+}
+
+TEST(Reader, RecordsThePlacesThatMessagesAfterARunName) {
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QORKSRX_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ExpectPlacesAsLocated(text, entry.path().filename().string());
+    ++files;
+  }
+  EXPECT_GE(files, 10u);
+  // Names that a pointer escapes, calls of both kinds, faults of the whole
+  // scenario and of a step, CR and CRLF line ends.
+  const std::string text =
+      "{\"objects\": [{\"id\": \"R\", \"kind\": \"treeNode\"},\r\n"
+      " {\"id\": \"E~x\", \"kind\": \"objectEditor\", \"rootChain\": [\"R\"], \"editedObject\": "
+      "\"X\", \"offers\": [\"ContentHighlight\"]},\r"
+      " {\"id\": \"X\", \"kind\": \"object\", \"offers\": [\"KeloXManager\"]},\n"
+      " {\"id\": \"C\", \"kind\": \"component\", \"buildChain\": [\"R\", \"C\"]}],\n"
+      "\"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\"},\r\n {\"op\": \"GetHSO\", "
+      "\"kind\": \"fail\"}],\n"
+      "\"steps\": [\r\n"
+      " {\"call\": \"XHighlightInKSREditor\", \"editor\": \"E~x\", \"paths\": [[\"C\"], null], "
+      "\"mode\": 1, \"faults\": [{\"op\": \"GetCSO\", \"kind\": \"fail\"}], \"failCall\": "
+      "{\"call\": 3},\r\n"
+      "  \"expect\": {\"result\": \"S_OK\", \"sets\": {\"E~x.cso\": {\"received\": [\r\n"
+      "   {\"path\": \"R/C\"},\n   {\"path\": \"R\", \"flag\": 1}]}, \"E~x.hso\": {}},\n"
+      "   \"contentCalls\": {\"E~x\": [{\"components\": [\"C\"], \"scope\": 1, \"select\": "
+      "true},\r {\"components\": [], \"scope\": 0, \"select\": false}]},\n"
+      "   \"xManagerCalls\": {\"X\": [{\"paths\": [[\"R\", \"C\"]]}, {\"paths\": []}]}}},\n"
+      " {\"call\": \"XHighlightSelection\", \"objects\": [\"C\"], \"mode\": 1, \"expect\": {}}]}\n";
+  ExpectPlacesAsLocated(text, "escapes and line ends");
 }
 
 }  // namespace

@@ -1,22 +1,43 @@
 // What keeps qorksrx-sim linear on large scenarios, checked by structure,
 // never by time: a step looks through the same number of things however
 // many steps came before it and however large the world is, and the report
-// keeps a bounded number of each step's calls while the steps run.
+// keeps a bounded number of each step's calls while the steps run. The
+// reader builds the document a part at a time, and the command keeps none of
+// its text through the run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "JsonText.h"
 #include "Report.h"
 #include "RunCommand.h"
 #include "Runner.h"
 #include "ScenarioReader.h"
 #include "qorsim/World.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCALE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SCALE_TEST_ASAN 1
+#endif
+#if defined(SCALE_TEST_ASAN)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
+#include <malloc.h>
+#define SCALE_TEST_MALLINFO2 1
+#endif
+#endif
 
 namespace scale_test {
 
@@ -184,6 +205,106 @@ TEST(Scale, TheReportCommandWritesThePageOfTheWholeTrace) {
     EXPECT_EQ(page,
               Page(qorksrx::sim::ReportData(file, s, run, qorksrx::sim::Judge(s, run).mismatches)));
   }
+}
+
+// `components` components under one root, all selected by one step that
+// expects each of them.
+std::string WideExpectingEach(int components) {
+  std::string objects = R"({"id": "Root", "kind": "treeNode", "nodeType": 1},
+    {"id": "Structure", "kind": "editor", "rootChain": ["Root"]})";
+  std::string paths, received;
+  for (int i = 0; i < components; ++i) {
+    const std::string c = "C" + std::to_string(i);
+    objects +=
+        ",\n{\"id\": \"" + c + R"(", "kind": "component", "buildChain": ["Root", ")" + c + "\"]}";
+    paths += std::string(i ? ", " : "") + "[\"" + c + "\"]";
+    received += std::string(i ? ",\n" : "") + R"({"path": "Root/)" + c + R"(", "flag": 1})";
+  }
+  return "{\"objects\": [" + objects +
+         "],\n\"steps\": [{\"call\": \"XHighlightInKSREditor\", \"editor\": \"Structure\", "
+         "\"paths\": [" +
+         paths +
+         "], \"mode\": 1, \"expect\": {\"result\": \"S_OK\", \"sets\": {\"Structure.cso\": "
+         "{\"received\": [" +
+         received + "], \"emptied\": 1}}}}]}";
+}
+
+TEST(Scale, TheReaderBuildsOneObjectOrEntryAtATime) {
+  const int n = 400;
+  std::size_t parts = 0, largest = 0;
+  qorksrx::sim::ReadExtras extras;
+  extras.partBuilt = [&](std::size_t values) {
+    ++parts;
+    largest = std::max(largest, values);
+  };
+  Scenario s;
+  qorksrx::sim::ReadError e;
+  ASSERT_TRUE(qorksrx::sim::ReadScenario(WideExpectingEach(n), s, e, extras)) << e.message;
+  ASSERT_EQ(s.objects.size(), static_cast<std::size_t>(n) + 2);
+  ASSERT_EQ(s.steps.size(), 1u);
+  EXPECT_EQ(s.steps[0].paths.size(), static_cast<std::size_t>(n));
+  ASSERT_TRUE(s.steps[0].expect && s.steps[0].expect->sets);
+  EXPECT_EQ(s.steps[0].expect->sets->at(0).received.size(), static_cast<std::size_t>(n));
+  // Each object twice (its id, then its fields), each path and each
+  // received entry once; no part holds more than an object's few values.
+  EXPECT_GE(parts, 2 * (n + 2) + 2 * static_cast<std::size_t>(n));
+  EXPECT_LE(largest, 16u);
+  RunClean(s);
+}
+
+// The heap's bytes in use.
+bool Allocated(std::size_t& bytes) {
+#if defined(SCALE_TEST_ASAN)
+  bytes = __sanitizer_get_current_allocated_bytes();
+  return true;
+#elif defined(SCALE_TEST_MALLINFO2)
+  const struct mallinfo2 m = mallinfo2();
+  bytes = m.uordblks + m.hblkhd;
+  return true;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// The places of the messages after the run are recorded as the file is
+// read: the command holds none of its text while the steps run, and what it
+// prints does not depend on the file staying as it was.
+TEST(Scale, TheCommandKeepsNoTextThroughTheRun) {
+  std::size_t before = 0;
+  if (!Allocated(before)) GTEST_SKIP() << "no count of the heap's bytes here";
+  // 3 MiB of white space in a small scenario whose expectations are not
+  // met.
+  const std::string pad(std::size_t{3} << 19, ' ');
+  const std::string text = "{" + pad + "\n\"objects\": [" + pad +
+                           R"({"id": "Root", "kind": "treeNode", "nodeType": 1},
+  {"id": "Structure", "kind": "editor", "rootChain": ["Root"]},
+  {"id": "C", "kind": "component", "buildChain": ["Root", "C"]}],
+"steps": [{"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["C"]], "mode": 1,
+  "expect": {"result": "E_FAIL", "sets": {"Structure.cso": {"received": [{"path": "Root", "flag": 1}]}}}}]})";
+  const std::string file = ::testing::TempDir() + "scale-padded.json";
+  std::ofstream(file, std::ios::binary) << text;
+  const qorksrx::sim::Position result = qorksrx::sim::Locate(text, "/steps/0/expect/result");
+  const qorksrx::sim::Position entry =
+      qorksrx::sim::Locate(text, "/steps/0/expect/sets/Structure.cso/received/0");
+  ASSERT_GT(result.line, 0);
+  ASSERT_GT(entry.line, 0);
+  Allocated(before);
+  std::size_t during = 0;
+  qorksrx::sim::RunOptions hooks;
+  hooks.afterBuild = [&](qorsim::World&) {
+    Allocated(during);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "{}";
+  };
+  const qorksrx_sim_test::Ran r = qorksrx_sim_test::Command({"test", file}, hooks);
+  EXPECT_EQ(r.status, qorksrx::sim::kExitMismatch) << r.err;
+  EXPECT_LT(during, before + (std::size_t{1} << 20));
+  const auto at = [&](qorksrx::sim::Position p) {
+    return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
+  };
+  EXPECT_THAT(r.out, ::testing::HasSubstr(at(result) + "/steps/0/expect/result: result: expected"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr(at(entry) +
+                                          "/steps/0/expect/sets/Structure.cso/received/0: set"));
 }
 
 }  // namespace scale_test

@@ -100,7 +100,9 @@ const char kHelpHelp[] =
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
-  std::string text;
+  // Where the values that messages after the run name start in the file:
+  // recorded as it is read, so that its text need not be kept.
+  Places places;
   Scenario scenario;
 };
 
@@ -225,26 +227,27 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
           std::ostream& err) {
   std::string reason;
+  std::string text;
   bool read = false;
   if (file == "-") {
     out.file = kStdin;
     if (console.in != nullptr) {
-      read = ReadStream(*console.in, limit, out.text, reason);
+      read = ReadStream(*console.in, limit, text, reason);
     } else {
       reason = "cannot read standard input";
     }
   } else {
     out.file = file;
-    read = ReadFile(file, limit, out.text, reason);
+    read = ReadFile(file, limit, text, reason);
   }
   if (!read) {
     Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
     return false;
   }
-  // Kept for the places of later messages: no more than its bytes.
-  out.text.shrink_to_fit();
   ReadError error;
-  if (!ReadScenario(out.text, out.scenario, error)) {
+  ReadExtras extras;
+  extras.places = &out.places;
+  if (!ReadScenario(text, out.scenario, error, extras)) {
     Line(err, FormatError(kProgram, out.file, error));
     return false;
   }
@@ -253,13 +256,13 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
 
 std::string Place(const Loaded& l, const std::string& pointer) {
   ReadError e;
-  e.position = Locate(l.text, pointer);
+  e.position = l.places.Of(pointer);
   e.pointer = pointer;
   std::string text = FormatError(kProgram, l.file, e);
   return text.substr(0, text.size() - 2);  // without the ": " left for a message
 }
 
-Position PositionOf(const Loaded& l, const std::string& pointer) { return Locate(l.text, pointer); }
+Position PositionOf(const Loaded& l, const std::string& pointer) { return l.places.Of(pointer); }
 
 // ---- text
 

@@ -96,18 +96,79 @@ std::string TypeName(const Json& v) {
   Fail(pointer, std::string("expected ") + expected + ", got " + TypeName(v));
 }
 
-// The object ids known to the file, with their kinds and where each was
-// declared.
+// The object ids known to the file, with their kinds and the object that
+// declared each: a few bytes each, as there is one for every object.
 struct IdInfo {
   ObjectKind kind;
-  std::string pointer;
-  std::string note;                  // for an object made along with another one
-  const ObjectSpec* spec = nullptr;  // null for an object made along with another one
+  std::uint32_t object;  // the declaring object's index
+  bool made;             // made by the world along with that object
 };
+
+// The members of the document whose elements are built one at a time.
+const std::vector<std::string> kSpanned = {"objects", "steps"};
+
+// The places of the document outside the steps that a message about a run
+// can name: the document, and the whole scenario's faults.
+Places::Record DocumentPlaces(const std::vector<PathStep>& way) {
+  if (way.empty()) return Places::Place;
+  if (way.size() == 2 && !way[0].array && way[0].key == "faults" && way[1].array) {
+    return Places::Entry;
+  }
+  return Places::No;
+}
+
+// The places of a step that a message about a run can name: the step, its
+// faults and failCall, its expectation with each of its parts, sets and
+// call lists, and the entries of these.
+Places::Record StepPlaces(const std::vector<PathStep>& way) {
+  if (way.empty()) return Places::Place;
+  if (way[0].array) return Places::No;
+  const std::string& field = way[0].key;
+  if (way.size() == 1) return field == "failCall" || field == "expect" ? Places::Place : Places::No;
+  if (field == "faults") return way.size() == 2 && way[1].array ? Places::Entry : Places::No;
+  if (field != "expect" || way[1].array) return Places::No;
+  if (way.size() == 2) return Places::Place;
+  const std::string& part = way[1].key;
+  const bool sets = part == "sets";
+  if (!sets && part != "contentCalls" && part != "xManagerCalls") return Places::No;
+  if (way[2].array) return Places::No;
+  if (way.size() == 3) return Places::Place;
+  // A set's received entries; a list's calls.
+  if (sets) {
+    return way.size() == 5 && !way[3].array && way[3].key == "received" && way[4].array
+               ? Places::Entry
+               : Places::No;
+  }
+  return way.size() == 4 && way[3].array ? Places::Entry : Places::No;
+}
+
+// The arrays of a step that can hold as many entries as the world has
+// objects, whose elements are built one at a time: the paths and objects it
+// passes, a set's received entries and each list of expected calls.
+bool LargeInStep(const std::vector<PathStep>& way) {
+  for (const PathStep& step : way) {
+    if (step.array) return false;
+  }
+  if (way.size() == 1) return way[0].key == "paths" || way[0].key == "objects";
+  if (way[0].key != "expect" || way.size() < 3) return false;
+  if (way.size() == 4) return way[1].key == "sets" && way[3].key == "received";
+  return way.size() == 3 && (way[1].key == "contentCalls" || way[1].key == "xManagerCalls");
+}
+
+// The number of values in `v`, itself included.
+std::size_t ValueCount(const Json& v) {
+  std::size_t n = 1;
+  if (v.is_structured()) {
+    for (const Json& e : v) n += ValueCount(e);
+  }
+  return n;
+}
 
 class Reader {
  public:
-  explicit Reader(Scenario& out) : m_out(out) {}
+  Reader(Scenario& out, std::string_view text, const std::vector<std::vector<Span>>& spans,
+         const ReadExtras& extras)
+      : m_out(out), m_parser(text), m_spans(spans), m_extras(extras) {}
 
   void Read(const Json& root) {
     if (!root.is_object()) WrongType(root, "", "an object");
@@ -120,9 +181,10 @@ class Reader {
     }
     const Json& objects = Required(root, "", "objects");
     if (!objects.is_array()) WrongType(objects, "/objects", "an array");
-    DeclareIds(objects);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      ReadObject(objects[i], PointerAppend("/objects", i), m_out.objects[i]);
+    const std::vector<Span>& objectSpans = m_spans[0];
+    DeclareIds(objectSpans);
+    for (std::size_t i = 0; i < objectSpans.size(); ++i) {
+      ReadObject(Part(objectSpans[i]), PointerAppend("/objects", i), m_out.objects[i]);
     }
     if (root.contains("currentEditor")) {
       m_out.currentEditor =
@@ -135,13 +197,45 @@ class Reader {
     if (root.contains("faults")) m_out.faults = Faults(root["faults"], "/faults");
     const Json& steps = Required(root, "", "steps");
     if (!steps.is_array()) WrongType(steps, "/steps", "an array");
-    if (steps.empty()) Fail("/steps", "a scenario needs at least one step");
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      m_out.steps.push_back(Step(steps[i], PointerAppend("/steps", i)));
+    const std::vector<Span>& stepSpans = m_spans[1];
+    if (stepSpans.empty()) Fail("/steps", "a scenario needs at least one step");
+    m_out.steps.reserve(stepSpans.size());
+    for (std::size_t i = 0; i < stepSpans.size(); ++i) {
+      const std::string pointer = PointerAppend("/steps", i);
+      m_left.clear();
+      m_out.steps.push_back(Step(Part(stepSpans[i], pointer, StepPlaces, LargeInStep), pointer));
     }
   }
 
  private:
+  // One object or step of the document, built; its places recorded.
+  Json Part(Span span, const std::string& pointer = std::string(),
+            const Places::Chooser& choose = nullptr, const SpanChooser& leave = nullptr) {
+    Json part = m_parser.Parse(span, pointer, choose, m_extras.places, leave, &m_left);
+    if (m_extras.partBuilt) m_extras.partBuilt(ValueCount(part));
+    return part;
+  }
+
+  // Calls `each(element, index)` for each element of the array `v` at
+  // `pointer`, building them one at a time where the step's reading left
+  // them unbuilt.
+  template <class Each>
+  void Elements(const Json& v, const std::string& pointer, Each each) {
+    auto left = m_left.find(pointer);
+    if (left == m_left.end()) {
+      for (std::size_t i = 0; i < v.size(); ++i) each(v[i], i);
+      return;
+    }
+    // Their text was checked with the rest: each is built as it comes.
+    const std::vector<Span>& spans = left->second;
+    for (std::size_t i = 0; i < spans.size(); ++i) each(Part(spans[i]), i);
+  }
+
+  std::size_t Count(const Json& v, const std::string& pointer) const {
+    auto left = m_left.find(pointer);
+    return left == m_left.end() ? v.size() : left->second.size();
+  }
+
   // ---- fields
 
   template <class Known>
@@ -252,13 +346,29 @@ class Reader {
     return true;
   }
 
-  void Declare(const std::string& id, ObjectKind kind, const std::string& pointer,
-               std::string note = std::string(), const ObjectSpec* spec = nullptr) {
-    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, pointer, std::move(note), spec});
+  void Declare(const std::string& id, ObjectKind kind, std::size_t object, bool made = false) {
+    auto [it, fresh] = m_ids.emplace(id, IdInfo{kind, static_cast<std::uint32_t>(object), made});
     if (!fresh) {
-      Fail(pointer, "duplicate object id \"" + id + "\", first declared at " + it->second.pointer +
-                        it->second.note);
+      Fail(IdPointer(object), "duplicate object id \"" + id + "\", first declared at " +
+                                  IdPointer(it->second.object) + MadeNote(it->second));
     }
+  }
+
+  static std::string IdPointer(std::size_t object) {
+    return PointerAppend("/objects", object) + "/id";
+  }
+
+  // What made an object that the world makes along with another one.
+  std::string MadeNote(const IdInfo& info) const {
+    if (!info.made) return std::string();
+    const ObjectSpec& with = m_out.objects[info.object];
+    return IsEditorKind(with.kind) ? " (made with editor \"" + with.id + "\")"
+                                   : " (made with adapter type \"" + with.id + "\")";
+  }
+
+  // The declaring object's fields; null for one that the world makes.
+  const ObjectSpec* SpecOf(const IdInfo& info) const {
+    return info.made ? nullptr : &m_out.objects[info.object];
   }
 
   // Two ids that look the same would read as one in every path and
@@ -273,7 +383,9 @@ class Reader {
     if (std::all_of(skeleton.begin(), skeleton.end(), [](char32_t c) { return c < 0x80; })) {
       const std::string plain(skeleton.begin(), skeleton.end());
       auto known = m_ids.find(plain);
-      if (known != m_ids.end()) LooksLike(id, pointer, Declared{plain, known->second.pointer});
+      if (known != m_ids.end()) {
+        LooksLike(id, pointer, Declared{plain, IdPointer(known->second.object)});
+      }
     }
     m_lookAlikes.emplace(std::move(skeleton), Declared{id, pointer});
   }
@@ -289,12 +401,12 @@ class Reader {
                       other.pointer + " (" + LookAlikeDifference(id, other.id) + ")");
   }
 
-  void DeclareIds(const Json& objects) {
+  void DeclareIds(const std::vector<Span>& objects) {
     m_out.objects.resize(objects.size());
     m_ids.reserve(objects.size() * 2);
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const std::string pointer = PointerAppend("/objects", i);
-      const Json& o = objects[i];
+      const Json o = Part(objects[i]);
       if (!o.is_object()) WrongType(o, pointer, "an object");
       ObjectSpec& spec = m_out.objects[i];
       spec.pointer = pointer;
@@ -315,15 +427,13 @@ class Reader {
       }
       if (!known) Fail(pointer + "/kind", "unknown kind \"" + kind + "\"");
       Distinct(spec.id, pointer + "/id");
-      Declare(spec.id, spec.kind, pointer + "/id", std::string(), &spec);
+      Declare(spec.id, spec.kind, i);
       // Objects that the world makes along with this one.
       if (IsEditorKind(spec.kind)) {
-        const std::string of = " (made with editor \"" + spec.id + "\")";
-        Declare(spec.id + ".cso", ObjectKind::SelectionSet, pointer + "/id", of);
-        Declare(spec.id + ".hso", ObjectKind::HighlightSet, pointer + "/id", of);
+        Declare(spec.id + ".cso", ObjectKind::SelectionSet, i, true);
+        Declare(spec.id + ".hso", ObjectKind::HighlightSet, i, true);
       } else if (spec.kind == ObjectKind::AdpType) {
-        Declare(spec.id + ".type", ObjectKind::Plain, pointer + "/id",
-                " (made with adapter type \"" + spec.id + "\")");
+        Declare(spec.id + ".type", ObjectKind::Plain, i, true);
       }
     }
   }
@@ -365,13 +475,13 @@ class Reader {
     return id;
   }
 
-  std::vector<Ref> RefList(const Json& v, const std::string& pointer, bool nullEntries) const {
+  std::vector<Ref> RefList(const Json& v, const std::string& pointer, bool nullEntries) {
     if (!v.is_array()) WrongType(v, pointer, "an array of object ids");
     std::vector<Ref> out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      out.push_back(RefTo(v[i], PointerAppend(pointer, i), nullEntries));
-    }
+    out.reserve(Count(v, pointer));
+    Elements(v, pointer, [&](const Json& e, std::size_t i) {
+      out.push_back(RefTo(e, PointerAppend(pointer, i), nullEntries));
+    });
     return out;
   }
 
@@ -558,15 +668,15 @@ class Reader {
   std::vector<PathSpec> Paths(const Json& v, const std::string& pointer) {
     if (!v.is_array()) WrongType(v, pointer, "an array of paths");
     std::vector<PathSpec> out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    out.reserve(Count(v, pointer));
+    Elements(v, pointer, [&](const Json& e, std::size_t i) {
       const std::string p = PointerAppend(pointer, i);
       PathSpec path;
-      if (v[i].is_null()) {
+      if (e.is_null()) {
         path.null = true;
       } else {
-        if (!v[i].is_array()) WrongType(v[i], p, "a path (an array of object ids) or null");
-        path.ids = RefList(v[i], p, true);
+        if (!e.is_array()) WrongType(e, p, "a path (an array of object ids) or null");
+        path.ids = RefList(e, p, true);
         for (std::size_t j = 0; j < path.ids.size(); ++j) {
           const Ref& id = path.ids[j];
           if (!id.empty() && !HasPlmIdentifier(m_ids.at(id).kind)) {
@@ -575,7 +685,7 @@ class Reader {
         }
       }
       out.push_back(std::move(path));
-    }
+    });
     return out;
   }
 
@@ -679,16 +789,18 @@ class Reader {
         set.id = it.key();
         set.pointer = sp;
         if (v.contains("received")) {
-          const Json& r = Array(v["received"], sp + "/received");
-          for (std::size_t i = 0; i < r.size(); ++i) {
-            const std::string rp = PointerAppend(sp + "/received", i);
-            if (!r[i].is_object()) WrongType(r[i], rp, "an object");
-            CheckFields(r[i], rp, {"path", "flag"});
+          const std::string rsp = sp + "/received";
+          const Json& r = Array(v["received"], rsp);
+          set.received.reserve(Count(r, rsp));
+          Elements(r, rsp, [&](const Json& entry, std::size_t i) {
+            const std::string rp = PointerAppend(rsp, i);
+            if (!entry.is_object()) WrongType(entry, rp, "an object");
+            CheckFields(entry, rp, {"path", "flag"});
             ReceivedExpect re;
-            re.path = PathText(Required(r[i], rp, "path"), rp + "/path");
-            if (r[i].contains("flag")) re.flag = Int(r[i]["flag"], rp + "/flag");
+            re.path = PathText(Required(entry, rp, "path"), rp + "/path");
+            if (entry.contains("flag")) re.flag = Int(entry["flag"], rp + "/flag");
             set.received.push_back(std::move(re));
-          }
+          });
         }
         if (v.contains("emptied")) set.emptied = Int(v["emptied"], sp + "/emptied");
         if (v.contains("dispatched")) set.dispatched = Int(v["dispatched"], sp + "/dispatched");
@@ -724,9 +836,8 @@ class Reader {
       c.id = it.key();
       c.pointer = op;
       const Json& calls = Array(it.value(), op);
-      for (std::size_t i = 0; i < calls.size(); ++i) {
+      Elements(calls, op, [&](const Json& call, std::size_t i) {
         const std::string cp = PointerAppend(op, i);
-        const Json& call = calls[i];
         if (!call.is_object()) WrongType(call, cp, "an object");
         if (content) {
           CheckFields(call, cp, {"components", "scope", "select"});
@@ -755,7 +866,7 @@ class Reader {
           }
           c.xPaths.push_back(std::move(names));
         }
-      }
+      });
       out.push_back(std::move(c));
     }
     return out;
@@ -763,18 +874,19 @@ class Reader {
 
   // Whether the object ends up offering `iface`: no kind offers the editor
   // interfaces of its own, so its "offers" and "withdraws" decide.
-  static bool Offers(const IdInfo& info, qorsim::Iface iface) {
-    if (info.spec == nullptr) return false;
+  bool Offers(const IdInfo& info, qorsim::Iface iface) const {
+    const ObjectSpec* spec = SpecOf(info);
+    if (spec == nullptr) return false;
     const int n = static_cast<int>(iface);
     const auto has = [n](const std::vector<int>& list) {
       return std::find(list.begin(), list.end(), n) != list.end();
     };
-    return has(info.spec->offers) && !has(info.spec->withdraws);
+    return has(spec->offers) && !has(spec->withdraws);
   }
 
   // The module hands a request whole to the editor it serves when that
   // editor offers content highlighting.
-  static bool ReceivesContentCalls(const IdInfo& info) {
+  bool ReceivesContentCalls(const IdInfo& info) const {
     return IsEditorKind(info.kind) && Offers(info, qorsim::Iface::ContentHighlight);
   }
 
@@ -792,6 +904,11 @@ class Reader {
   }
 
   Scenario& m_out;
+  SpanParser m_parser;
+  const std::vector<std::vector<Span>>& m_spans;  // of the members kSpanned
+  const ReadExtras& m_extras;
+  // The current step's arrays left unbuilt (LargeInStep), by pointer.
+  SpanMap m_left;
   std::unordered_map<std::string, IdInfo> m_ids;
   // The skeleton of each id that is not ASCII, with that id and its place.
   std::unordered_map<std::u32string, Declared> m_lookAlikes;
@@ -901,16 +1018,23 @@ bool ResultByName(const std::string& text, std::int32_t& hr) {
   return false;
 }
 
-bool ReadScenario(std::string_view text, Scenario& out, ReadError& error) {
+bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
+                  const ReadExtras& extras) {
   out = Scenario();
   Json root;
+  std::vector<std::vector<Span>> spans;
   JsonError jsonError;
-  if (!ParseJson(text, root, jsonError, kMaxNesting)) {
+  // The whole text is checked first: a syntax error anywhere is the one
+  // reported, whatever else is wrong.
+  if (!ParseOutline(text, kSpanned, root, spans, jsonError, kMaxNesting, DocumentPlaces,
+                    extras.places)) {
     error = ReadError{jsonError.position, jsonError.pointer, jsonError.message};
     return false;
   }
+  if (extras.partBuilt) extras.partBuilt(ValueCount(root));
   try {
-    Reader(out).Read(root);
+    Reader(out, text, spans, extras).Read(root);
+    if (extras.places != nullptr) extras.places->Finish();
   } catch (const Failure& f) {
     error.pointer = f.pointer;
     error.message = f.message;

@@ -3,6 +3,8 @@
 // with its place in the file.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,23 @@ struct ReadError {
   std::string message;  // lower case, no final period
 };
 
+class Places;
+
+// What a reading may give besides the scenario.
+struct ReadExtras {
+  // Where each value that a mismatch, a fault or an audit problem can name
+  // starts in the file (a step, a fault, a failCall, an expectation and its
+  // entries), for messages once the text is gone.
+  Places* places = nullptr;
+  // Told the number of JSON values in each part of the document that the
+  // reader builds: the document's outline, then each object and each step.
+  std::function<void(std::size_t values)> partBuilt;
+};
+
 // Fills `out` from `text`; false with `error` filled on the first problem.
-bool ReadScenario(std::string_view text, Scenario& out, ReadError& error);
+// The document is read a part at a time: never all of it at once.
+bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
+                  const ReadExtras& extras = ReadExtras());
 
 // "program:file:line:column: pointer: message", leaving out what is unknown.
 std::string FormatError(const std::string& program, const std::string& file,

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a large scenario for checking how qorksrx-sim scales (not a test).
 
-    tools/qorksrx-sim/make-large-scenario.py [--wide | --steps] [OBJECTS] > build/large.json
+    tools/qorksrx-sim/make-large-scenario.py [--wide [--read-only] | --steps] [OBJECTS] > build/large.json
     time build/release/tools/qorksrx-sim/qorksrx-sim run build/large.json > /dev/null
 
 By default about half the objects are plain components under a
@@ -14,6 +14,9 @@ the layout.
 all, expecting each (the memory a world and its expectations take).
 --steps: OBJECTS components under one root and one step for each, a path
 to it in mode 1, expecting it alone (the cost of a step as steps grow).
+--wide --read-only: as --wide, with a last step that the reader refuses:
+qorksrx-sim reads the whole file, runs nothing and exits 2 (what reading
+alone takes).
 """
 import json
 import sys
@@ -90,11 +93,20 @@ def steps(total):
     }
 
 
+def read_only(total):
+    scenario = wide(total)
+    scenario["steps"].append({"title": "refused", "call": "none"})
+    return scenario
+
+
 args = sys.argv[1:]
 shape = mixed
 if args and args[0] in ("--wide", "--steps"):
     shape = wide if args.pop(0) == "--wide" else steps
+    if shape == wide and args and args[0] == "--read-only":
+        shape = read_only
+        args.pop(0)
 if len(args) > 1 or (args and not args[0].isdigit()):
-    sys.exit("usage: make-large-scenario.py [--wide | --steps] [OBJECTS]")
+    sys.exit("usage: make-large-scenario.py [--wide [--read-only] | --steps] [OBJECTS]")
 json.dump(shape(int(args[0]) if args else 100000), sys.stdout, indent=1)
 sys.stdout.write("\n")
