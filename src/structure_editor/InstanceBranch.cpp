@@ -15,8 +15,8 @@ namespace {
 
 // True when the editor has an RFLP node for `entity`; the entity is then
 // highlighted under it, whatever that highlight returns.
-bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
-                            QORBaseUnknown_var& foundNode) {
+inline bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
+                                   QORBaseUnknown_var& foundNode) {
   QORBaseUnknown_var held(entity);
   if (FAILED(FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) return false;
   // The highlight's own copies are taken here, one after the other: the
