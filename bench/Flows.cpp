@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "Floors.h"
+#include "PrivateMembers.h"
 #include "QORKSRXManagerServices.h"
-#include "common/QORKSRXPrivateMembers.h"
 
 namespace qorbench {
 
@@ -190,8 +190,8 @@ class RFLPEntityFlow final : public Flow {
   HRESULT Library() override {
     auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());
     editor->GetCSO()->Empty(1);
-    return qorksrx::PrivateMembers::HighlightRFLPEntity(editor, m_reference->Identity(),
-                                                        m_node->Identity(), 1);
+    return qorksrx_support::PrivateMembers::HighlightRFLPEntity(editor, m_reference->Identity(),
+                                                                m_node->Identity(), 1);
   }
   HRESULT Floor() override {
     auto* editor = static_cast<QORFrmEditor*>(m_editor->Identity());

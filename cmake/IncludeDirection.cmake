@@ -1,31 +1,77 @@
 # Keeps the direction of the library's includes (cmake -P, run by CTest):
 #  - every include of a library header names its folder ("rflp/RFLPServices.h");
-#  - frame/ may include every folder; structure_editor/, rflp/ and selection/
-#    include common/, selection/PLMIDPaths.h and their own folder, never
-#    frame/ nor each other; common/ includes only common/;
-#  - nothing in src/ includes the simulated host or the tools.
-# Platform headers and the public header are on their own include paths.
+#  - frame/ may include every folder; request/ (the entries that serve a whole
+#    request) includes structure_editor/, rflp/, selection/ and common/;
+#    structure_editor/ includes rflp/RFLPServices.h, the RFLP members its
+#    instance branch calls, and rflp/ never includes structure_editor/;
+#    structure_editor/, rflp/ and selection/ include common/,
+#    selection/PLMIDPaths.h and their own folder besides, never frame/ nor
+#    request/; common/ includes only common/;
+#  - nothing in src/ includes the simulated host or the tools;
+#  - the public header includes platform headers only and declares no friend:
+#    nothing outside the class reaches its private members.
+# Platform headers are on their own include path.
 #
-#   cmake -DROOT=<src folder> [-DPLANT=<file>:<header>] -P IncludeDirection.cmake
+#   cmake -DROOT=<src folder> -DPUBLIC=<include folder> -DPLATFORM=<platform folder>
+#         [-DPLANT=<file>:<header>] -P IncludeDirection.cmake
 #
-# PLANT first copies ROOT into the binary folder and adds `#include "<header>"`
-# to <file> of the copy: the check of the check, which must fail on it.
+# PLANT first copies ROOT and PUBLIC into the binary folder and adds
+# `#include "<header>"` to <file> of the copy (a path under src/ or
+# include/); `<file>:=<text>` adds the line <text> instead. The check of the
+# check, which must fail on it.
 cmake_minimum_required(VERSION 3.25)
-if(NOT ROOT)
-  message(FATAL_ERROR "IncludeDirection: ROOT not given")
-endif()
+foreach(_given ROOT PUBLIC PLATFORM)
+  if(NOT ${_given})
+    message(FATAL_ERROR "IncludeDirection: ${_given} not given")
+  endif()
+endforeach()
 
 if(PLANT)
-  string(REPLACE ":" ";" _plant "${PLANT}")
-  list(GET _plant 0 _file)
-  list(GET _plant 1 _header)
+  string(FIND "${PLANT}" ":" _colon)
+  string(SUBSTRING "${PLANT}" 0 ${_colon} _file)
+  math(EXPR _rest "${_colon} + 1")
+  string(SUBSTRING "${PLANT}" ${_rest} -1 _header)
+  if(_header MATCHES "^=(.*)")
+    set(_line "${CMAKE_MATCH_1}")
+  else()
+    set(_line "#include \"${_header}\"")
+  endif()
   string(MAKE_C_IDENTIFIER "${PLANT}" _name)
   set(_copy "${CMAKE_CURRENT_BINARY_DIR}/planted-${_name}")
   file(REMOVE_RECURSE "${_copy}")
-  file(COPY "${ROOT}/" DESTINATION "${_copy}")
-  file(APPEND "${_copy}/${_file}" "#include \"${_header}\"\n")
-  set(ROOT "${_copy}")
+  file(COPY "${ROOT}/" DESTINATION "${_copy}/src")
+  file(COPY "${PUBLIC}/" DESTINATION "${_copy}/include")
+  file(APPEND "${_copy}/${_file}" "${_line}\n")
+  set(ROOT "${_copy}/src")
+  set(PUBLIC "${_copy}/include")
 endif()
+
+set(_errors 0)
+macro(_wrong _where _inc _why)
+  message("${_where}: wrong-way include \"${_inc}\": ${_why}")
+  math(EXPR _errors "${_errors} + 1")
+endmacro()
+
+# The public header: what the host's modules compile against.
+file(GLOB _platform_headers RELATIVE "${PLATFORM}" "${PLATFORM}/*.h")
+file(GLOB _public RELATIVE "${PUBLIC}" "${PUBLIC}/*.h")
+foreach(_header IN LISTS _public)
+  file(STRINGS "${PUBLIC}/${_header}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(_line IN LISTS _lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" _inc "${_line}")
+    if(NOT _inc IN_LIST _platform_headers)
+      _wrong("include/${_header}" "${_inc}" "the public header includes platform headers only")
+    endif()
+  endforeach()
+  file(STRINGS "${PUBLIC}/${_header}" _friends REGEX "(^|[^A-Za-z0-9_])friend([^A-Za-z0-9_]|$)")
+  foreach(_friend IN LISTS _friends)
+    if(NOT _friend MATCHES "^[ \t]*//")
+      string(STRIP "${_friend}" _friend)
+      _wrong("include/${_header}" "${_friend}"
+             "the public header declares no friend: its private members stay the class's own")
+    endif()
+  endforeach()
+endforeach()
 
 file(GLOB _folders LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
 set(_library_headers "")
@@ -34,7 +80,6 @@ foreach(_folder IN LISTS _folders)
   list(APPEND _library_headers ${_headers})
 endforeach()
 
-set(_errors 0)
 file(GLOB_RECURSE _sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
 list(SORT _sources)
 foreach(_source IN LISTS _sources)
@@ -55,22 +100,33 @@ foreach(_source IN LISTS _sources)
         # allowed
       elseif(_from STREQUAL "common")
         set(_why "common/ includes only common/")
-      elseif(_inc STREQUAL "selection/PLMIDPaths.h")
-        # the identifier paths are shared by every subsystem
       elseif(_to STREQUAL "frame")
         set(_why "only frame/ may include frame/")
+      elseif(_from STREQUAL "request")
+        # above the subsystems: it serves whole requests through them
+      elseif(_to STREQUAL "request")
+        set(_why "only frame/ may include request/")
+      elseif(_inc STREQUAL "selection/PLMIDPaths.h")
+        # the identifier paths are shared by every subsystem
+      elseif(_from STREQUAL "structure_editor" AND _inc STREQUAL "rflp/RFLPServices.h")
+        # the instance branch's RFLP way
+      elseif(_from STREQUAL "rflp" AND _to STREQUAL "structure_editor")
+        set(_why "rflp/ never includes structure_editor/, which includes rflp/RFLPServices.h")
+      elseif(_from STREQUAL "structure_editor")
+        set(_why "structure_editor/ includes common/, selection/PLMIDPaths.h, rflp/RFLPServices.h and its own folder only")
       else()
         set(_why "${_from}/ includes common/, selection/PLMIDPaths.h and its own folder only")
       endif()
     endif()
     if(_why)
-      message("src/${_source}: wrong-way include \"${_inc}\": ${_why}")
-      math(EXPR _errors "${_errors} + 1")
+      _wrong("src/${_source}" "${_inc}" "${_why}")
     endif()
   endforeach()
 endforeach()
 
 list(LENGTH _sources _count)
+list(LENGTH _public _public_count)
+math(EXPR _count "${_count} + ${_public_count}")
 if(_errors GREATER 0)
   message(FATAL_ERROR "${_errors} wrong-way include(s) in ${_count} files")
 endif()

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "PrivateMembers.h"
 #include "QORKSRXManagerServices.h"
-#include "common/QORKSRXPrivateMembers.h"
 #include "qorsim/World.h"
 
 using qorsim::FaultKind;
@@ -564,7 +564,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Object* o = pick();
           QORBaseUnknown_var found;
           if (in.Below(8) == 0 && !b.nodes.empty()) found = b.nodes.front()->Identity();
-          qorksrx::PrivateMembers::FindRFLPUINode(
+          qorksrx_support::PrivateMembers::FindRFLPUINode(
               in.Below(16) == 0 ? nullptr : static_cast<QORFrmEditor*>(editor.Identity()),
               QORBaseUnknown_var(o ? o->Identity() : nullptr), found);
           break;
@@ -577,7 +577,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           } else {
             node = pick();
           }
-          qorksrx::PrivateMembers::HighlightRFLPEntity(
+          qorksrx_support::PrivateMembers::HighlightRFLPEntity(
               static_cast<QORFrmEditor*>(editor.Identity()),
               QORBaseUnknown_var(o ? o->Identity() : nullptr),
               QORBaseUnknown_var(node ? node->Identity() : nullptr), mode);

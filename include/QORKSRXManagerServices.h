@@ -28,11 +28,6 @@
 
 class QORFrmEditor;
 
-namespace qorksrx {
-// The library's own code that calls the private members.
-struct PrivateMembers;
-}  // namespace qorksrx
-
 // A PLM identifier path: a QORRawCollPV of heap QORPLMID copies, from the
 // root (element 1) to the leaf (the last element). The members read only
 // the leaf; a null or empty path, or a null leaf, is skipped.
@@ -84,9 +79,7 @@ class QORKSRX_API QORKSRXManagerServices {
   static HRESULT XHighlightInRFLPEditor(QORBaseUnknown* editor, const QORRawCollPV& paths);
 
  private:
-  // The library's own way to the private members (its tests use it too).
-  friend struct qorksrx::PrivateMembers;
-
+  // Exported with the class; the host calls them, nothing outside it may.
   static HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                 QORBaseUnknown_var& foundNode);
   static HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,

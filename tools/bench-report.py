@@ -245,17 +245,17 @@ def is_runtime(obj):
 _INSTANCES = (
     "each picked instance crosses two places where the library keeps a boundary the floor's "
     "single loop does not have. In the driver, the instance and then its reference are each "
-    "looked up as RFLP entities through the service class's own member `FindRFLPUINode`, the "
-    "one the host also calls; for each path that is two calls of the lookup and two of the step "
-    "that prepares it, each a call frame with its saved registers (440 instructions of the "
-    "library's against 371 of the floor's per path at 10^5, where the floor has the lookup in "
-    "line). In the conversion, each identifier's "
-    "path is built and freed by the shared helpers of `PLMIDPaths.cpp` (two call frames per "
-    "picked object), and the holders of the instance, its reference and their components check "
-    "again at scope end what an explicit release in the host's order already gave back (188 "
-    "against 140 per picked object). Inlining the RFLP lookup into the instance branch would "
-    "merge the member's body into the driver; the holders' checks are what keeps every reference "
-    "given back once on every path, raising ones included.")
+    "looked up as RFLP entities by the library's lookup entry, the one the exported "
+    "`FindRFLPUINode` also calls; for each path that is two calls of the lookup, each a call "
+    "frame with its saved registers, and the release of the fallback's occurrences by their "
+    "holder, a call of its own (418 instructions of the library's against 371 of the floor's "
+    "per path at 10^5, where the floor has the lookup in line). In the conversion, each "
+    "identifier's paths are freed by the shared helper of `PLMIDPaths.cpp`, and the holders of "
+    "the instance, its reference and their components check again at scope end what an "
+    "explicit release in the host's order already gave back (172 against 140 per picked "
+    "object). The lookup serves the host's member and both ways of the instance branch; the "
+    "holders' checks are what keeps every reference given back once on every path, raising "
+    "ones included.")
 EXPLANATIONS = {
     "Selection_InstancesMode3_1Win": _INSTANCES,
     "Selection_InstancesMode3_4Win": "as for one window; the conversion is made once, the driver "

@@ -13,8 +13,8 @@ enum class EntryPolicy { Keep, Clear };
 
 // While it lives, `list` owns one reference to each of its non-null entries.
 // When it goes, each of them is released (and its entry set to null when
-// asked, EntryPolicy::Clear), then the list is emptied (kForgetEntries). Declare it right
-// after the list, so that the list outlives it.
+// asked, EntryPolicy::Clear), then the list is emptied (kForgetEntries).
+// Declare it right after the list, so that the list outlives it.
 template <class List>
 class OwnedEntries {
  public:

@@ -1,12 +1,13 @@
-// The exported members: their argument checks, made before anything else is
-// touched, and the hand-over to the subsystem that carries each one out.
+// The exported members: each hands its arguments, as it received them, to the
+// library's own entry that checks and serves them. The library's callers
+// inside it call those entries too, never back through this class.
 #include "QORKSRXManagerServices.h"
 
 #include <utility>
 
-#include "QORApplicationFrame.h"
+#include "request/EditorRouting.h"
+#include "request/RFLPEditorEntry.h"
 #include "rflp/RFLPServices.h"
-#include "selection/EditorRouting.h"
 #include "structure_editor/EditorDriver.h"
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
@@ -14,46 +15,27 @@ HRESULT QORKSRXManagerServices::XHighlightSelection(QORListPtrQORBaseUnknown& ob
 }
 
 HRESULT QORKSRXManagerServices::XHighlightSelection(QORBaseUnknown* object, int mode) {
-  if (object == nullptr) return E_INVALIDARG;
-  // The list only points at the object: it adds no reference and frees
-  // nothing when it goes.
-  QORListPtrQORBaseUnknown objects(0);
-  objects.Append(object);
-  return XHighlightSelection(objects, mode);
+  return qorksrx::HighlightSelection(object, mode);
 }
 
 HRESULT QORKSRXManagerServices::XHighlightInKSREditor(QORBaseUnknown* editor,
                                                       const QORRawCollPV& paths, int mode) {
-  if (editor == nullptr) return E_FAIL;
-  const int pathCount = paths.Size();
-  if (pathCount <= 0) return E_FAIL;
-  return qorksrx::HighlightInEditor(editor, paths, pathCount, mode);
+  return qorksrx::HighlightInKSREditor(editor, paths, mode);
 }
 
 HRESULT QORKSRXManagerServices::XHighlightInRFLPEditor(QORBaseUnknown* editor,
                                                        const QORRawCollPV& paths) {
-  if (editor == nullptr) return E_FAIL;
-  const int pathCount = paths.Size();
-  if (pathCount <= 0) return E_FAIL;
-  // The editor object is a QORFrmEditor handed over as its base.
-  QORCSO* selection = static_cast<QORFrmEditor*>(editor)->GetCSO();
-  if (selection == nullptr) return E_FAIL;
-  return qorksrx::HighlightInRFLPEditor(editor, *selection, paths, pathCount);
+  return qorksrx::HighlightInRFLPEditor(editor, paths);
 }
 
+// The smart pointers move on: the caller's copies are the entries' own, with
+// no reference taken or given back here.
 HRESULT QORKSRXManagerServices::FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                QORBaseUnknown_var& foundNode) {
-  if (editor == nullptr || !entity) return E_INVALIDARG;
-  return qorksrx::FindRFLPNode(editor, entity, foundNode);
+  return qorksrx::FindRFLPUINode(editor, std::move(entity), foundNode);
 }
 
 HRESULT QORKSRXManagerServices::HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
                                                     QORBaseUnknown_var node, int mode) {
-  // Held in locals, not in the parameters: which parameter is destroyed first
-  // is the compiler's choice, the order of locals is not. The entity goes
-  // back first, then the node, as with the host's own compiler.
-  const QORBaseUnknown_var heldNode(std::move(node));
-  const QORBaseUnknown_var heldEntity(std::move(entity));
-  if (editor == nullptr || !heldEntity || !heldNode) return E_INVALIDARG;
-  return qorksrx::HighlightRFLPEntityUnder(editor, heldEntity, heldNode, mode);
+  return qorksrx::HighlightRFLPEntity(editor, std::move(entity), std::move(node), mode);
 }

@@ -83,8 +83,15 @@ void PublishOccurrences(const QORListPtrQORIPLMNavInstance& instances, int insta
 
 }  // namespace
 
-HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown* node,
-                                 int mode) {
+HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                            QORBaseUnknown_var node, int mode) {
+  // Held in locals, not in the parameters: which parameter is destroyed first
+  // is the compiler's choice, the order of locals is not. The entity goes
+  // back first, then the node, on every return.
+  const QORBaseUnknown_var heldNode(std::move(node));
+  const QORBaseUnknown_var heldEntity(std::move(entity));
+  if (editor == nullptr || !heldEntity || !heldNode) return E_INVALIDARG;
+
   HRESULT result = E_FAIL;
   const RFLPTarget target(*editor, mode);
 
@@ -99,18 +106,18 @@ HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, Q
   OwnedEntries heldInstances(instances, EntryPolicy::Clear);
   {
     Owned<QORIPLMComponentsSet> componentsSet;
-    if (QueryInto(node, IID_QORIPLMComponentsSet, componentsSet)) {
+    if (QueryInto(heldNode, IID_QORIPLMComponentsSet, componentsSet)) {
       result = componentsSet->GetComponents(components);
     }
   }
 
   // An entity that is both a reference and an instance counts as a reference.
   Owned<QORIPLMNavReference> reference;
-  if (QueryInto(entity, IID_QORIPLMNavReference, reference)) {
+  if (QueryInto(heldEntity, IID_QORIPLMNavReference, reference)) {
     result = reference->ListInstances(instances);
   } else {
     Owned<QORIPLMNavInstance> instance;
-    if (QueryInto(entity, IID_QORIPLMNavInstance, instance)) {
+    if (QueryInto(heldEntity, IID_QORIPLMNavInstance, instance)) {
       // The list has the reference only once it could take it.
       instances.Append(instance.Get());
       instance.Detach();

@@ -70,14 +70,12 @@ Owned<QORIType> TypeOf(QORIPLMComponent& component) {
   return type;
 }
 
-// The view of the component's modeler package. Never fails: a type or
-// package that cannot be obtained gives the other view. `package` receives
-// the name.
-int PackageNodeType(QORIPLMComponent& component, QORUnicodeString& package) {
+// Writes into `package` the name of the modeler package that defines the
+// component's type; a type that cannot be obtained leaves it as it was.
+void RetrievePackageName(QORIPLMComponent& component, QORUnicodeString& package) {
   if (Owned<QORIType> type = TypeOf(component)) {
     QORDixPLMNavServices::RetrieveModelerPackageNameFromType(QORIType_var(type.Get()), package);
   }
-  return NodeTypeOfPackage(package);
 }
 
 // Among the root's children, the first one of type `sought`, into
@@ -97,7 +95,10 @@ HRESULT ScanChildren(QORIImmUITreeNode& root, int sought, QORBaseUnknown_var& fo
 
 }  // namespace
 
-HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown_var& foundNode) {
+HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                       QORBaseUnknown_var& foundNode) {
+  if (editor == nullptr || !entity) return E_INVALIDARG;
+
   QORPathElement rootPath(nullptr);
   // The root path may name another editor; that stays with the lookup.
   QORFrmEditor* ownEditor = editor;
@@ -121,11 +122,11 @@ HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknow
   if (!QueryInto(entity, IID_QORIPLMComponent, component)) {
     return ScanChildren(*rootNode, NodeTypeRoot, foundNode);
   }
-  // Declared after the root node's holders, the package name goes first at
-  // the return, after the children list and before the root node's
-  // properties, the root node and the root path.
+  // The package name lives to the return: it goes after the children list,
+  // before the root node's holders, the root path and the entity's copy.
   QORUnicodeString package;
-  const int sought = PackageNodeType(*component.Get(), package);
+  RetrievePackageName(*component.Get(), package);
+  const int sought = NodeTypeOfPackage(package);
   // The component goes before the children are asked for.
   component.Reset();
   return ScanChildren(*rootNode, sought, foundNode);

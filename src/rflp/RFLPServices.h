@@ -1,26 +1,26 @@
-// The RFLP members of the service class after their argument checks.
+// The RFLP members of the service class, their argument checks included: the
+// exported members and the driver's instance branch both call these.
 #pragma once
 
 #include "QORApplicationFrame.h"
-#include "QORKSRXManagerServices.h"
+#include "QORObjectModeler.h"
 
 namespace qorksrx {
 
-// FindRFLPUINode: `editor` is not null and `entity` not empty. `foundNode`
-// is in-out: on success it holds the first child of the editor's root node
-// whose type is the one the entity belongs under; otherwise it keeps what
-// the caller put in it.
-HRESULT FindRFLPNode(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown_var& foundNode);
+// FindRFLPUINode: E_INVALIDARG for a null editor or an empty entity, with
+// `foundNode` untouched. `foundNode` is in-out: on success it holds the first
+// child of the editor's root node whose type is the one the entity belongs
+// under; otherwise it keeps what the caller put in it. The entity's copy is
+// given back on every return.
+HRESULT FindRFLPUINode(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                       QORBaseUnknown_var& foundNode);
 
-// HighlightRFLPEntity: `editor` is not null, `entity` and `node` are not
-// empty. Publishes the entity's occurrences under the node's components into
-// the mode's target set, without emptying or notifying it.
-HRESULT HighlightRFLPEntityUnder(QORFrmEditor* editor, QORBaseUnknown* entity, QORBaseUnknown* node,
-                                 int mode);
-
-// XHighlightInRFLPEditor: `editor` is not null, `pathCount` (the list's size,
-// read once) is at least 1 and `selection` is the editor's selection set.
-HRESULT HighlightInRFLPEditor(QORBaseUnknown* editor, QORCSO& selection, const QORRawCollPV& paths,
-                              int pathCount);
+// HighlightRFLPEntity: E_INVALIDARG for a null editor or an empty entity or
+// node. Publishes the entity's occurrences under the node's components into
+// the mode's target set, each addition notified at once (flag 1, whatever
+// the mode); it never empties the set nor dispatches a change. Both copies
+// are given back on every return, the entity's first.
+HRESULT HighlightRFLPEntity(QORFrmEditor* editor, QORBaseUnknown_var entity,
+                            QORBaseUnknown_var node, int mode);
 
 }  // namespace qorksrx

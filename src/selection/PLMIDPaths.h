@@ -5,6 +5,8 @@
 // Receivers read only the leaf and never change the list or its paths.
 #pragma once
 
+#include <memory>
+
 #include "QORKSRXManagerServices.h"
 #include "QORPLMIdentification.h"
 
@@ -30,8 +32,19 @@ void ForEachPLMIDLeaf(const PLMIDPathList& list, int size, Visit&& visit) {
 }
 
 // Appends to `list` a new one-identifier path that holds a heap copy of `id`,
-// and returns that copy.
-QORPLMID* AppendPLMIDPath(PLMIDPathList& list, const QORPLMID& id);
+// and returns that copy. Made once for each identifier of a selection, in the
+// conversion's loop: defined here, so that the compiler puts it in place
+// there.
+inline QORPLMID* AppendPLMIDPath(PLMIDPathList& list, const QORPLMID& id) {
+  // Both pieces stay owned here until the list holds them, so that a failed
+  // allocation on the way leaks nothing.
+  auto copy = std::make_unique<QORPLMID>(id);
+  auto path = std::make_unique<PLMIDPath>(0);
+  path->Append(copy.get());
+  list.Append(path.get());
+  static_cast<void>(path.release());  // the list holds it now
+  return copy.release();
+}
 
 // Frees every path of `list` and the identifiers they hold (null paths and
 // null identifiers are passed over), then empties the list itself.

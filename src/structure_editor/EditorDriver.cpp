@@ -29,8 +29,8 @@ Owned<T> QueryInSession(const QORComponentId& id, const IID& iid) {
 // the session, in one call, also when none was.
 HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCollPV& paths,
                                    int pathCount, int mode) {
-  // The list goes before the component id: it is destroyed by hand once
-  // the editor has it, the id at the return.
+  // The list is made before the component id and destroyed before it, which
+  // no scope can do: it is destroyed by hand below.
   std::optional<QORListValQORBaseUnknown_var> components;
   components.emplace(0);
   QORComponentId id;
@@ -44,6 +44,7 @@ HRESULT DelegateToContentHighlight(QORIContentHighlight& content, const QORRawCo
     if (component) components->Append(QORBaseUnknown_var(component.Get()));
   });
   const HRESULT result = content.HighlightContent(*components, 1, !TargetsHighlightSet(mode));
+  // The list goes now, with its references; the id at the return.
   components.reset();
   return result;
 }
@@ -127,8 +128,11 @@ HRESULT EditorCall::Run(const QORRawCollPV& paths, int pathCount) {
   return m_result;
 }
 
-HRESULT HighlightInEditor(QORBaseUnknown* editorObject, const QORRawCollPV& paths, int pathCount,
-                          int mode) {
+HRESULT HighlightInKSREditor(QORBaseUnknown* editorObject, const QORRawCollPV& paths, int mode) {
+  if (editorObject == nullptr) return E_FAIL;
+  const int pathCount = paths.Size();
+  if (pathCount <= 0) return E_FAIL;
+
   Owned<QORIContentHighlight> content;
   if (QueryInto(editorObject, IID_QORIContentHighlight, content)) {
     return DelegateToContentHighlight(*content.Get(), paths, pathCount, mode);

@@ -7,7 +7,7 @@
 #include "QORPLMNavigation.h"
 #include "common/QORKSRXOwned.h"
 #include "common/QORKSRXOwnedEntries.h"
-#include "common/QORKSRXPrivateMembers.h"
+#include "rflp/RFLPServices.h"
 #include "structure_editor/EditorDriver.h"
 
 namespace qorksrx {
@@ -15,22 +15,16 @@ namespace {
 
 // True when the editor has an RFLP node for `entity`; the entity is then
 // highlighted under it, whatever that highlight returns.
-bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
-                            QORBaseUnknown_var& foundNode) {
+inline bool HighlightUnderRFLPNode(EditorCall& call, QORBaseUnknown* entity,
+                                   QORBaseUnknown_var& foundNode) {
   QORBaseUnknown_var held(entity);
-  // Re-entry through the private members: their checks and by-value copies
-  // are part of the contract, so the calls go through them, not the RFLP
-  // helpers behind them.
-  if (FAILED(PrivateMembers::FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) {
-    return false;
-  }
-  // The member takes both by value. Its copies are made here, the node's
-  // first, as the host's compiler makes arguments (right to left); left to
-  // the compiler, that order differs between compilers.
+  if (FAILED(FindRFLPUINode(call.Editor(), held, foundNode)) || !foundNode) return false;
+  // The highlight's own copies are taken here, one after the other: the
+  // node's reference first, then the entity's. Made as arguments, their
+  // order would be the compiler's.
   QORBaseUnknown_var nodeCopy(foundNode);
   QORBaseUnknown_var entityCopy(held);
-  PrivateMembers::HighlightRFLPEntity(call.Editor(), std::move(entityCopy), std::move(nodeCopy),
-                                      call.Mode());
+  HighlightRFLPEntity(call.Editor(), std::move(entityCopy), std::move(nodeCopy), call.Mode());
   return true;
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "PrivateMembers.h"
 #include "QORKSRXManagerServices.h"
-#include "common/QORKSRXPrivateMembers.h"
 
 using qorsim::FaultKind;
 using qorsim::Iface;
@@ -16,7 +16,7 @@ namespace {
 
 // No GoogleTest here: the catalog also runs where the test framework cannot
 // be built (the build for the host compiler's ABI).
-using QORKSRXManagerServicesProbe = qorksrx::PrivateMembers;
+using QORKSRXManagerServicesProbe = qorksrx_support::PrivateMembers;
 
 QORFrmEditor* AsEditor(Object& editor) { return static_cast<QORFrmEditor*>(editor.Identity()); }
 

@@ -174,8 +174,9 @@ TEST_F(EditorEntryTest, TheResultIsTheDriversResult) {
 }
 
 // Each path's proxy space is made for its search and destroyed right after
-// it; the found list, after the driver's call, goes before the component id.
-TEST_F(EditorEntryTest, EachPathHasItsOwnProxySpaceAndTheFoundListGoesBeforeTheId) {
+// it; the found list is made only once every path was searched, just before
+// the driver's call, and goes after it, before the component id.
+TEST_F(EditorEntryTest, EveryPathIsSearchedInItsOwnProxySpaceBeforeTheFoundListIsMade) {
   b.loaded = false;
   const QORRawCollPV& paths = Paths({&a, &b});
   world.SetJournalLifetimes(true);
@@ -187,12 +188,16 @@ TEST_F(EditorEntryTest, EachPathHasItsOwnProxySpaceAndTheFoundListGoesBeforeTheI
   // The driver's own steps come between; the entry's are around them.
   const auto driver = std::find(steps.begin(), steps.end(), "editor.cso.AddElement");
   ASSERT_NE(driver, steps.end());
-  EXPECT_THAT(std::vector<std::string>(steps.begin(), steps.begin() + 11),
-              ElementsAre("editor.cso.Empty", "QORComponentId", "list(0)", "QORProxySpace",
+  ASSERT_GE(steps.size(), 14u);
+  EXPECT_THAT(std::vector<std::string>(steps.begin(), steps.begin() + 14),
+              ElementsAre("editor.cso.Empty", "QORComponentId", "QORProxySpace",
                           "QORProxySpace.GetProxySpaceByPLMID",
                           // The id cleared with an empty one before the search.
                           "QORComponentId", "~QORComponentId", "~QORProxySpace", "QORProxySpace",
-                          "QORProxySpace.GetProxySpaceByPLMID", "QORComponentId"));
+                          "QORProxySpace.GetProxySpaceByPLMID", "QORComponentId", "~QORComponentId",
+                          "~QORProxySpace",
+                          // Both searched: the found list, then the driver.
+                          "list(0)", "editor.cso.Empty"));
   EXPECT_THAT(std::vector<std::string>(steps.end() - 2, steps.end()),
               ElementsAre("~list", "~QORComponentId"));
 }

@@ -47,7 +47,7 @@ TEST_P(DispatchTest, TheFirstRuleThatHoldsPicksTheBranch) {
   qorsim::Object& leaf = world.AddComponent("leaf");
   for (Iface iface : GetParam().offers) leaf.Offer(iface);
 
-  qorksrx::HighlightInEditor(editor.Identity(), world.MakePathList({{&leaf}}), 1, 1);
+  qorksrx::HighlightInKSREditor(editor.Identity(), world.MakePathList({{&leaf}}), 1);
 
   if (GetParam().branch) {
     EXPECT_THAT(g_branchesRun, ::testing::ElementsAre(GetParam().branch));

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "PrivateMembers.h"
 #include "QORKSRXManagerServices.h"
 #include "QORPlatform.h"
-#include "common/QORKSRXPrivateMembers.h"
 #include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
@@ -79,8 +79,9 @@ class WorldTest : public ::testing::Test {
   qorsim::World world;
 };
 
-// The module's tests reach the private members the way the library does.
-using QORKSRXManagerServicesProbe = qorksrx::PrivateMembers;
+// The tests reach the private members as the host does: through the
+// exported symbols.
+using QORKSRXManagerServicesProbe = qorksrx_support::PrivateMembers;
 
 // Runs `scenario` once to learn the host calls it makes, then once for each of
 // them with that one call raising InjectedFault (the calls before it answer as

@@ -1,12 +1,12 @@
-#include "selection/EditorRouting.h"
+#include "request/EditorRouting.h"
 
 #include "QORApplicationFrame.h"
 #include "QOREditorInterfaces.h"
-#include "QORKSRXManagerServices.h"
 #include "common/QORKSRXModes.h"
 #include "common/QORKSRXOwned.h"
 #include "common/QORKSRXPlatformValues.h"
 #include "selection/SelectionPaths.h"
+#include "structure_editor/EditorDriver.h"
 
 namespace qorksrx {
 namespace {
@@ -36,9 +36,7 @@ HRESULT RouteToLayout(const PLMIDPathList& paths, int mode, HRESULT result) {
         continue;
       }
     }
-    // Re-entry through the exported member: its argument checks are part of
-    // the contract, so the call goes through it, not the driver behind it.
-    result = QORKSRXManagerServices::XHighlightInKSREditor(editor, paths, mode);
+    result = HighlightInKSREditor(editor, paths, mode);
   }
   return result;
 }
@@ -53,8 +51,7 @@ HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
   if (TargetsHighlightSet(mode)) {
     // The current editor is served even when no identifier was obtained.
     if (QORFrmEditor* editor = QORFrmEditor::GetCurrentEditor()) {
-      // Through the exported member, checks and all (see RouteToLayout).
-      result = QORKSRXManagerServices::XHighlightInKSREditor(editor, paths, mode);
+      result = HighlightInKSREditor(editor, paths, mode);
     }
   } else if (selection.lastCopy != nullptr) {
     result = RouteToLayout(paths, mode, result);
@@ -62,6 +59,15 @@ HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode) {
   // `selection` frees the paths and their identifiers, then the working
   // identifiers.
   return result;
+}
+
+HRESULT HighlightSelection(QORBaseUnknown* object, int mode) {
+  if (object == nullptr) return E_INVALIDARG;
+  // The list only points at the object: it adds no reference and frees
+  // nothing when it goes.
+  QORListPtrQORBaseUnknown objects(0);
+  objects.Append(object);
+  return HighlightSelection(objects, mode);
 }
 
 }  // namespace qorksrx

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "QORCollections.h"
+#include "QORObjectModeler.h"
 
 namespace qorksrx {
 
@@ -9,5 +10,8 @@ namespace qorksrx {
 // hands the paths to the current editor (mode 2) or to every editor of the
 // current layout, frees them and returns the last result.
 HRESULT HighlightSelection(QORListPtrQORBaseUnknown& objects, int mode);
+// XHighlightSelection on one object: E_INVALIDARG for a null object, else the
+// list overload on a list of one.
+HRESULT HighlightSelection(QORBaseUnknown* object, int mode);
 
 }  // namespace qorksrx
