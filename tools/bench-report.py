@@ -45,8 +45,10 @@ DESCRIPTIONS = {
                                "first, as the member's caller does",
 }
 
-# The library's own heap allocations each flow may make per item.
-ALLOWED_OWN = {"Selection_": 2}
+# The library's own heap allocations each flow may make per item. The RFLP
+# editor entry allocates its found flags once a call: one per item at the
+# smallest size.
+ALLOWED_OWN = {"Selection_": 2, "RFLPEditor_": 1}
 
 
 def allowed_own(flow):
