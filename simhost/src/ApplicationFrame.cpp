@@ -94,7 +94,7 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
       Self().record.received.push_back(
-          Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+          Received{Internals::NameViewsOf(*element), notify, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
@@ -116,7 +116,7 @@ class HighlightSetIdentity final : public SetLike<QORHSO> {
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
       Self().record.received.push_back(
-          Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+          Received{Internals::NameViewsOf(*element), -1, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);

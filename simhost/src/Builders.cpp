@@ -8,7 +8,14 @@
 
 namespace qorsim {
 
-std::string Received::Path() const { return JoinNames(chain); }
+std::string Received::Path() const {
+  std::string out;
+  for (std::string_view name : chain) {
+    if (!out.empty()) out += '/';
+    out += name;
+  }
+  return out;
+}
 
 std::vector<std::string> SetRecord::Paths() const {
   std::vector<std::string> out;
@@ -185,13 +192,14 @@ const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Obje
 const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
                                            const std::vector<bool>& nullPaths) {
   HostOwned host;
-  auto list = std::make_unique<QORRawCollPV>(0);
+  // Each list sized once: a step of 10^5 paths holds no spare capacity.
+  auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) {
       list->Append(nullptr);
       continue;
     }
-    auto* path = new QORRawCollPV(0);
+    auto* path = new QORRawCollPV(static_cast<int>(paths[i].size()));
     for (std::uint64_t key : paths[i]) {
       QORPLMID* id = nullptr;
       if (key != 0) {
@@ -204,6 +212,15 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   }
   m_state->pathLists.push_back(std::move(list));
   return *m_state->pathLists.back();
+}
+
+void World::FreePathList(const QORRawCollPV& list) {
+  auto& lists = m_state->pathLists;
+  auto it = std::find_if(lists.begin(), lists.end(),
+                         [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
+  if (it == lists.end()) return;
+  Internals::DeletePaths(**it);
+  lists.erase(it);
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {

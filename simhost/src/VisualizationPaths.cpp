@@ -139,6 +139,19 @@ std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
   return names;
 }
 
+std::vector<std::string_view> Internals::NameViewsOf(const QORPathElement& p) {
+  const PathChain& chain = Impl(&p)->chain;
+  std::vector<std::string_view> names;
+  names.reserve(chain.size());
+  for (QORBaseUnknown* o : chain) {
+    const FacetBase* f = o ? Resolve(o) : nullptr;
+    std::string_view name = o == nullptr ? "<null>" : "<foreign>";
+    if (f != nullptr) name = f->owner->Name();
+    names.push_back(name);
+  }
+  return names;
+}
+
 void Internals::Unhold(QORPathElement* p) {
   PathImpl* d = Impl(p);
   --d->internal;

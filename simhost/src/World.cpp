@@ -125,14 +125,7 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) {
-    for (int i = 1; i <= list->Size(); ++i) {
-      auto* path = static_cast<QORRawCollPV*>((*list)[i]);
-      if (path == nullptr) continue;
-      for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
-      delete path;
-    }
-  }
+  for (auto& list : s.pathLists) Internals::DeletePaths(*list);
   s.pathLists.clear();
   for (auto& o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
@@ -150,6 +143,15 @@ World::~World() {
   }
   m_objects.clear();
   t_current = m_previous;
+}
+
+void Internals::DeletePaths(const QORRawCollPV& list) {
+  for (int i = 1; i <= list.Size(); ++i) {
+    auto* path = static_cast<QORRawCollPV*>(list[i]);
+    if (path == nullptr) continue;
+    for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
+    delete path;
+  }
 }
 
 World* World::Current() { return t_current; }

@@ -329,16 +329,14 @@ class WorldRun {
       }
       case Member::InKSREditor:
       case Member::InRFLPEditor: {
-        std::vector<std::vector<std::uint64_t>> keys;
-        std::vector<bool> nullPaths;
-        keys.reserve(step.paths.size());
-        nullPaths.reserve(step.paths.size());
-        for (const PathSpec& p : step.paths) {
-          keys.emplace_back();
-          nullPaths.push_back(p.null);
-          for (const Ref& id : p.ids) keys.back().push_back(id.empty() ? 0 : Find(id)->plmKey);
-        }
-        const QORRawCollPV& paths = m_world.MakeRawPathList(keys, nullPaths);
+        // The keys go before the call and the list after it: neither is
+        // held while the call's results are gathered.
+        const QORRawCollPV& paths = PathList(step);
+        struct Freed {
+          qorsim::World& world;
+          const QORRawCollPV& list;
+          ~Freed() { world.FreePathList(list); }
+        } freed{m_world, paths};
         qorsim::Object* editor = Find(step.editor);
         QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
         if (step.member == Member::InKSREditor) {
@@ -348,6 +346,20 @@ class WorldRun {
       }
     }
     return E_FAIL;
+  }
+
+  const QORRawCollPV& PathList(const StepSpec& step) {
+    std::vector<std::vector<std::uint64_t>> keys;
+    std::vector<bool> nullPaths;
+    keys.reserve(step.paths.size());
+    nullPaths.reserve(step.paths.size());
+    for (const PathSpec& p : step.paths) {
+      keys.emplace_back();
+      nullPaths.push_back(p.null);
+      keys.back().reserve(p.ids.size());
+      for (const Ref& id : p.ids) keys.back().push_back(id.empty() ? 0 : Find(id)->plmKey);
+    }
+    return m_world.MakeRawPathList(keys, nullPaths);
   }
 
   static std::string IdList(const std::vector<Ref>& ids) {
@@ -402,8 +414,8 @@ class WorldRun {
 
   // The picture while it grows: nodes by number (0 holds the tops), and one
   // index of every node's children by name. Names are the world's own
-  // strings or those of the sets' records, which outlive the picture; a
-  // large tree costs a node and an index entry a node.
+  // strings (the sets' records hold views of them), which outlive the
+  // picture; a large tree costs a node and an index entry a node.
   struct Node {
     std::string_view name;
     int nodeType = -1;

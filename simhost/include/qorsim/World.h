@@ -93,10 +93,13 @@ struct Call {
 
 // What a selection or highlight set received, in order.
 struct QORSIM_API Received {
-  std::vector<std::string> chain;  // names of the path's objects, top first
-  int flag = -1;                   // AddElement's flag; -1 for AddToHighlight
-  long element = 0;                // the path element's identity (World::PathId)
-  std::string Path() const;        // chain joined by "/"
+  // The names of the path's objects, top first ("<null>" for a null entry,
+  // "<foreign>" for an object of no world): views of the objects' own names,
+  // valid while the world lives, so that a set of 10^5 paths keeps no copy.
+  std::vector<std::string_view> chain;
+  int flag = -1;             // AddElement's flag; -1 for AddToHighlight
+  long element = 0;          // the path element's identity (World::PathId)
+  std::string Path() const;  // chain joined by "/"
 };
 
 struct QORSIM_API SetRecord {
@@ -442,6 +445,13 @@ class QORSIM_API World {
   // identifier keys (0: null identifier); `nullPaths` marks null paths.
   const QORRawCollPV& MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
                                       const std::vector<bool>& nullPaths = {});
+  // Frees a list made by either of the above before the world goes, with its
+  // paths and identifiers: a caller done with a large list need not keep it
+  // for the rest of the world's life. Any other list is left alone.
+  void FreePathList(const QORRawCollPV& list);
+  // The identifiers and collections that the world made for itself (path
+  // lists, a layout's window list...) and that are still alive.
+  long LiveHostValues() const;
 
   // ---- journal
   void SetJournaling(bool on) { m_journaling = on; }
