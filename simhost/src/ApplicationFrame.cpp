@@ -43,7 +43,7 @@ class ObjectEditorIdentity final : public EditorLike<QORFrmObjectEditor> {
   QORBaseUnknown* GetEditedObject() override {
     Outcome o = Enter("GetEditedObject");
     if (o.Skip()) return nullptr;
-    return Internals::LendIdentity(Self().editedObject);
+    return Internals::LendIdentity(Self().frame.Read().editedObject);
   }
 };
 
@@ -52,8 +52,8 @@ class WindowIdentity final : public Facet<QORFrmWindow> {
   QORFrmEditor* GetEditor() override {
     Outcome o = Enter("GetEditor");
     if (o.Skip()) return nullptr;
-    return static_cast<QORFrmEditor*>(
-        Internals::LendIdentityOf(Self().windowEditor, Kind::Editor, Kind::ObjectEditor));
+    return static_cast<QORFrmEditor*>(Internals::LendIdentityOf(Self().frame.Read().windowEditor,
+                                                                Kind::Editor, Kind::ObjectEditor));
   }
 };
 

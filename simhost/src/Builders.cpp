@@ -88,8 +88,8 @@ Object& World::AddReference(const std::string& name) {
 
 Object& World::AddInstance(const std::string& name, Object* reference) {
   Object& o = AddComponent(name).Offer(Iface::PLMNavInstance);
-  o.reference = reference;
-  if (reference) reference->instances.push_back(&o);
+  o.links->reference = reference;
+  if (reference) reference->links->instances.push_back(&o);
   return o;
 }
 
@@ -99,14 +99,14 @@ Object& World::AddRepReference(const std::string& name) {
 
 Object& World::AddRepInstance(const std::string& name, Object* repReference) {
   Object& o = AddComponent(name).Offer(Iface::PLMNavRepInstance);
-  o.reference = repReference;
-  if (repReference) repReference->repInstances.push_back(&o);
+  o.links->reference = repReference;
+  if (repReference) repReference->links->repInstances.push_back(&o);
   return o;
 }
 
 Object& World::AddProductInstance(const std::string& name, Object* pathAccess) {
   Object& o = Add(name).Offer(Iface::PrdInstance);
-  o.productReference = pathAccess;
+  o.links->productReference = pathAccess;
   return o;
 }
 
@@ -124,17 +124,17 @@ Object& World::AddOccurrence(const std::string& name, std::vector<Object*> chain
 
 Object& World::AddPort(const std::string& name, Object* owner, Object* linkable) {
   Object& o = AddComponent(name).Offer(Iface::PLMPort);
-  o.owner = owner;
-  o.linkable = linkable;
+  o.links->owner = owner;
+  o.links->linkable = linkable;
   return o;
 }
 
 Object& World::AddAdpType(const std::string& name, const std::string& package) {
   Object& type = Add(name + ".type").Offer(Iface::Type);
-  type.packageName = package;
+  type.links->packageName = package;
   Object& adp = Add(name).Offer(Iface::AdpType);
-  adp.type = &type;
-  adp.packageName = package;
+  adp.links->type = &type;
+  adp.links->packageName = package;
   return adp;
 }
 
@@ -155,13 +155,13 @@ Object& World::AddObjectEditor(const std::string& name, Object* editedObject) {
   Object& e = Add(name, Kind::ObjectEditor);
   e.selectionSet = &Add(name + ".cso", Kind::SelectionSet);
   e.highlightSet = &Add(name + ".hso", Kind::HighlightSet);
-  e.editedObject = editedObject;
+  e.frame->editedObject = editedObject;
   return e;
 }
 
 Object& World::AddWindow(const std::string& name, Object* editor) {
   Object& w = Add(name, Kind::Window);
-  w.windowEditor = editor;
+  w.frame->windowEditor = editor;
   return w;
 }
 

@@ -576,10 +576,11 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   // The editor hands its root path over as it last walked it, with the walk
   // at its end: only InitToTopElement starts a walk at the top object.
   path->cursor = static_cast<std::uint32_t>(path->chain.size());
-  oState = editor->rootState;
-  if (editor->rootEditor) {
+  const Object::FrameLinks& frame = editor->frame.Read();
+  oState = frame.rootState;
+  if (frame.rootEditor) {
     ioEditor = static_cast<QORFrmEditor*>(
-        Internals::LendIdentityOf(editor->rootEditor, Kind::Editor, Kind::ObjectEditor));
+        Internals::LendIdentityOf(frame.rootEditor, Kind::Editor, Kind::ObjectEditor));
   }
   return o.Result(S_OK);
 }

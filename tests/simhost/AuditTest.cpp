@@ -244,7 +244,7 @@ std::vector<AuditCase> Cases() {
       {"a type whose references were all given back, asked for its package",
        [](World& w) {
          auto* type =
-             Query<QORIType>(w.AddAdpType("a", "PKG").type->Offer(Iface::Type), Iface::Type);
+             Query<QORIType>(w.AddAdpType("a", "PKG").links->type->Offer(Iface::Type), Iface::Type);
          {
            QORIType_var var(type);
            // Two releases for one reference of its own: the var is left with none.

@@ -45,6 +45,36 @@ class HostBehaviourTest : public WorldTest {
 
 // ---- path elements
 
+TEST_F(HostBehaviourTest, WhatOnlySomeKindsUseIsStoredOnlyOnceWritten) {
+#if defined(__GLIBCXX__) && __SIZEOF_POINTER__ == 8
+  // A world of 10^5 components holds 10^5 of these.
+  EXPECT_LE(sizeof(Object), 248u);
+#endif
+  Object& part = c;
+  part.buildChain = {&root, &part};
+  EXPECT_FALSE(part.links.Stored());
+  EXPECT_FALSE(part.frame.Stored());
+  // Read, an unwritten group answers its defaults and stays unstored.
+  const Object& seen = part;
+  EXPECT_EQ(seen.links->reference, nullptr);
+  EXPECT_TRUE(seen.links->instances.empty());
+  EXPECT_EQ(seen.frame->rootState, 1);
+  EXPECT_EQ(part.frame.Read().windowEditor, nullptr);
+  EXPECT_FALSE(part.links.Stored());
+  EXPECT_FALSE(part.frame.Stored());
+
+  Object& reference = world.AddReference("ref");
+  Object& instance = world.AddInstance("inst", &reference);
+  EXPECT_TRUE(instance.links.Stored());
+  EXPECT_EQ(instance.links->reference, &reference);
+  EXPECT_THAT(reference.links->instances, ElementsAre(&instance));
+  Object& editor = world.AddEditor("editor");
+  Object& window = world.AddWindow("window", &editor);
+  EXPECT_EQ(window.frame->windowEditor, &editor);
+  EXPECT_FALSE(editor.frame.Stored());
+  EXPECT_FALSE(root.links.Stored());
+}
+
 TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObject) {
   Object& p1 = world.Add("p1");
   Object& p2 = world.Add("p2");
@@ -292,9 +322,9 @@ TEST_F(HostBehaviourTest, GetCurrentRootPathFillsThePathAndMayWriteTheEditorBack
   Object& failing = world.AddEditor("failing");
   Object& emptyRoot = world.AddEditor("emptyRoot");
   editor.rootChain = {&root, &mid};
-  editor.rootState = 5;
+  editor.frame->rootState = 5;
   owner.rootChain = {&root};
-  owner.rootEditor = &editor;
+  owner.frame->rootEditor = &editor;
   failing.rootChain = {&root};
   world.Script("GetCurrentRootPath", &failing, FaultKind::Fail, kHostFailure);
 
@@ -441,7 +471,7 @@ struct Effect {
 
 class HostFaultTest : public HostBehaviourTest {
  protected:
-  HostFaultTest() { instance.reference = &reference; }
+  HostFaultTest() { instance.links->reference = &reference; }
 
   // One probe per shape of operation: an out pointer, a new path, a change
   // to a set, and a static service that fills a value.

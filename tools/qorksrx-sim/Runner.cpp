@@ -56,9 +56,9 @@ class WorldRun {
       if (!o.reference || o.reference->empty()) continue;
       const ObjectSpec* ref = SpecOf(*o.reference);
       if (o.kind == ObjectKind::Instance && (ref == nullptr || !ref->instances)) {
-        Find(*o.reference)->instances.push_back(m_objects[i]);
+        Find(*o.reference)->links->instances.push_back(m_objects[i]);
       } else if (o.kind == ObjectKind::RepInstance && (ref == nullptr || !ref->repInstances)) {
-        Find(*o.reference)->repInstances.push_back(m_objects[i]);
+        Find(*o.reference)->links->repInstances.push_back(m_objects[i]);
       }
     }
     if (m_scenario.currentEditor) m_world.SetCurrentEditor(Find(*m_scenario.currentEditor));
@@ -261,12 +261,12 @@ class WorldRun {
     for (const ObjectField& f : kObjectFields) {
       if (f.worldFlag && s.*f.flag) o.*f.worldFlag = *(s.*f.flag);
       if (f.worldResult && s.*f.number) o.*f.worldResult = *(s.*f.number);
-      if (f.worldInt && s.*f.number) o.*f.worldInt = *(s.*f.number);
-      if (f.worldRef && s.*f.text) o.*f.worldRef = Find(*(s.*f.text));
-      if (f.worldList && s.*f.list) o.*f.worldList = List(*(s.*f.list));
+      if (f.worldInt && s.*f.number) f.worldInt(o) = *(s.*f.number);
+      if (f.worldRef && s.*f.text) f.worldRef(o) = Find(*(s.*f.text));
+      if (f.worldList && s.*f.list) f.worldList(o) = List(*(s.*f.list));
     }
     // An adapter type is made with its package.
-    if (s.package && s.kind != ObjectKind::AdpType) o.packageName = *s.package;
+    if (s.package && s.kind != ObjectKind::AdpType) o.links->packageName = *s.package;
     if (s.occurrences) {
       for (const auto& [root, list] : *s.occurrences) o.occurrences[Find(root)] = List(list);
     }

@@ -268,8 +268,45 @@ class Sparse {
 // The type of an object's list fields (instances, children, rootChain...).
 using ObjectList = Sparse<std::vector<Object*>>;
 
+// A group of fields that only some kinds of object use, stored only once one
+// of them is written: an unwritten group costs a pointer and reads as its
+// defaults. `part->field` writes (and stores the group); `Read()` reads
+// without storing it.
+template <class T>
+class Part {
+ public:
+  Part() = default;
+  Part(const Part&) = delete;
+  Part& operator=(const Part&) = delete;
+
+  T* operator->() { return &Get(); }
+  const T* operator->() const { return &Read(); }
+  // The group, made on first use.
+  T& Get() {
+    if (!m_p) m_p.reset(new T);
+    return *m_p;
+  }
+  const T& Read() const { return m_p ? *m_p : Defaults(); }
+  bool Stored() const { return m_p != nullptr; }
+
+ private:
+  static const T& Defaults() {
+    static const T defaults;
+    return defaults;
+  }
+  std::unique_ptr<T> m_p;
+};
+
 // What an object is, which fixes the class of its identity.
-enum class Kind { Plain, Editor, ObjectEditor, Window, Layout, SelectionSet, HighlightSet };
+enum class Kind : std::uint8_t {
+  Plain,
+  Editor,
+  ObjectEditor,
+  Window,
+  Layout,
+  SelectionSet,
+  HighlightSet
+};
 
 // A simulated object. Its fields say how its interfaces answer; set them
 // while building the world. Pointers to other objects are borrowed from the
@@ -300,39 +337,66 @@ class QORSIM_API Object {
     return static_cast<T*>(static_cast<void*>(LendRaw(iface)));
   }
 
-  // ---- PLM identification
-  // (The small fields of each group sit together, so that an object is no
-  // larger than its fields.)
-  bool hasPlmId = false;  // GetPLMID succeeds for it
-  bool loaded = true;     // the identity search finds it
-  // How the identity search answers for this object's identifier when it is
-  // loaded: the result, and whether the component id is written. A search
-  // that answers 1 and writes nothing leaves the previous path's id behind.
+ private:
+  // The object's own data comes first, and the small fields of every group
+  // sit together after it, so that an object of a large world is no larger
+  // than its fields.
+  World* m_world;
+  std::string m_name;
+  // Its facets: the identity, and the interfaces ever offered in the order
+  // of Iface. What only some kinds of object keep (a layout's window list, a
+  // set's holds, a path-access object's cursor) lives in the facet that
+  // needs it.
+  std::unique_ptr<FacetBase> m_identity;
+  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
+  Kind m_kind;
+
+ public:
+  // ---- the small fields of every group, together
+  // PLM identification: GetPLMID succeeds for it; the identity search finds
+  // it; how that search answers for its identifier when it is loaded (the
+  // result, and whether the component id is written: a search that answers 1
+  // and writes nothing leaves the previous path's id behind); how
+  // GetProxySpaceByPLMID answers for its identifier.
+  bool hasPlmId = false;
+  bool loaded = true;
   bool searchWritesId = true;
   HRESULT searchResult = S_OK;
-  // How GetProxySpaceByPLMID answers for this object's identifier.
   HRESULT proxySpaceResult = S_OK;
+  // Trees: a tree node's type; false: GetChildren returns null.
+  int nodeType = 0;
+  bool hasChildrenList = true;
+  // The item check (World::SetItemCheck): a picked object of a selection
+  // request, whose first query starts an item.
+  bool selectionItem = false;
+
+  // ---- PLM identification
   std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 
-  // ---- navigation
-  Object* reference = nullptr;                // GetReference (instance, representation instance)
-  Object* productReference = nullptr;         // GetReferenceAs (product object / instance)
-  Object* aggregating = nullptr;              // GetAggregatingObject
-  Sparse<std::vector<Object*>> instances;     // ListInstances
-  Sparse<std::vector<Object*>> repInstances;  // ListRepInstances
-  Sparse<std::vector<Object*>> components;    // GetComponents
+  // ---- navigation and types
+  // What only instances, references, ports, products, sets of components
+  // and types use: most objects of a large world are plain components, and
+  // keep a pointer for all of it (`links`).
+  struct Links {
+    Object* reference = nullptr;                // GetReference (instance, representation instance)
+    Object* productReference = nullptr;         // GetReferenceAs (product object / instance)
+    Object* aggregating = nullptr;              // GetAggregatingObject
+    Sparse<std::vector<Object*>> instances;     // ListInstances
+    Sparse<std::vector<Object*>> repInstances;  // ListRepInstances
+    Sparse<std::vector<Object*>> components;    // GetComponents
+    Object* linkable = nullptr;                 // GetLinkableObject
+    Object* owner = nullptr;                    // GetOwner
+    Object* type = nullptr;                     // an adapter type's QORIType (GetIType)
+    Object* instanceType = nullptr;             // QORIInstance::GetType
+    Sparse<std::string> packageName;            // a type's modeler package
+  };
+  Part<Links> links;
   // ListOccurrences, by root object (a null key answers every root)
   Sparse<std::unordered_map<const Object*, std::vector<Object*>>> occurrences;
-  Object* linkable = nullptr;  // GetLinkableObject
-  Object* owner = nullptr;     // GetOwner
-
-  // ---- types
-  Object* adpType = nullptr;        // GetAdpType
-  Object* type = nullptr;           // an adapter type's QORIType (GetIType)
-  Object* instanceType = nullptr;   // QORIInstance::GetType
-  Sparse<std::string> packageName;  // a type's modeler package
+  Object* adpType = nullptr;  // GetAdpType
 
   // ---- paths
   // The chain that BuildPathElement yields after its parent's chain; empty
@@ -344,25 +408,24 @@ class QORSIM_API Object {
   // each time this object is handed out by GetReferenceAs.
   Sparse<std::vector<Object*>> nextPaths;
 
-  // ---- trees
-  int nodeType = 0;
-  bool hasChildrenList = true;            // false: GetChildren returns null
+  // ---- trees (nodeType and hasChildrenList above)
   Sparse<std::vector<Object*>> children;  // GetChildren
 
   // ---- editors
   Object* selectionSet = nullptr;          // GetCSO
   Object* highlightSet = nullptr;          // GetHSO
-  Object* editedObject = nullptr;          // GetEditedObject (object editors)
   Sparse<std::vector<Object*>> rootChain;  // GetCurrentRootPath fills the path with it
-  Object* rootEditor = nullptr;            // written back by GetCurrentRootPath when set
-  int rootState = 1;                       // the int written by GetCurrentRootPath
+  // What only object editors, editors that write their root back and
+  // windows use (`frame`).
+  struct FrameLinks {
+    Object* editedObject = nullptr;  // GetEditedObject (object editors)
+    Object* rootEditor = nullptr;    // written back by GetCurrentRootPath when set
+    int rootState = 1;               // the int written by GetCurrentRootPath
+    Object* windowEditor = nullptr;  // a window's GetEditor
+  };
+  Part<FrameLinks> frame;
 
-  // ---- item check (World::SetItemCheck)
-  // A picked object of a selection request: its first query starts an item.
-  bool selectionItem = false;
-
-  // ---- windows and layouts
-  Object* windowEditor = nullptr;        // a window's GetEditor
+  // ---- windows and layouts (a window's editor: frame->windowEditor)
   Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
 
   // ---- observation
@@ -375,17 +438,6 @@ class QORSIM_API Object {
   friend struct Internals;
   Object(World* world, std::string name, Kind kind);
   QORBaseUnknown* LendRaw(Iface iface);
-
-  World* m_world;
-  std::string m_name;
-  // Its facets: the identity, and the interfaces ever offered in the order
-  // of Iface. What only some kinds of object keep (a layout's window list, a
-  // set's holds, a path-access object's cursor) lives in the facet that
-  // needs it.
-  std::unique_ptr<FacetBase> m_identity;
-  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
-  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
-  Kind m_kind;
 };
 
 class QORSIM_API World {
