@@ -29,14 +29,6 @@ Object::Object(World* world, std::string name, Kind kind)
 Object::~Object() = default;
 
 Object& Object::Offer(Iface iface) {
-  if (Internals::FindFacet(*this, iface) == nullptr) {
-    std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
-    auto& all = m_ifaces;
-    auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
-      return g->iface > f->iface;
-    });
-    all.insert(at, std::move(f));
-  }
   m_offered |= IfaceBit(iface);
   return *this;
 }

@@ -30,7 +30,16 @@ World::State* Internals::CurrentState() { return t_current ? t_current->m_state.
 FacetBase* Internals::Identity(Object& o) { return o.m_identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  return o.Offers(iface) ? FindFacet(o, iface) : nullptr;
+  if (!o.Offers(iface)) return nullptr;
+  if (FacetBase* f = FindFacet(o, iface)) return f;
+  // Made when first handed out or lent: most components of a large world
+  // are reached through one or two of the interfaces they offer.
+  std::unique_ptr<FacetBase> made = MakeFacet(o, iface);
+  auto& all = o.m_ifaces;
+  auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
+    return g->iface > made->iface;
+  });
+  return all.insert(at, std::move(made))->get();
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {

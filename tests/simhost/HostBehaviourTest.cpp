@@ -73,6 +73,18 @@ TEST_F(HostBehaviourTest, WhatOnlySomeKindsUseIsStoredOnlyOnceWritten) {
   EXPECT_EQ(window.frame->windowEditor, &editor);
   EXPECT_FALSE(editor.frame.Stored());
   EXPECT_FALSE(root.links.Stored());
+
+  // A facet is made when first lent or handed out, and stays the same one
+  // through a withdrawal and a new offer.
+  QORBaseUnknown* lent = part.Lend(Iface::PLMComponent);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
+  part.Withdraw(Iface::PLMComponent);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), nullptr);
+  part.Offer(Iface::PLMComponent);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
+  EXPECT_NE(part.Lend(Iface::BuildPath), lent);
+  EXPECT_EQ(part.Lend(Iface::PLMNavInstance), nullptr);
 }
 
 TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObject) {

@@ -321,8 +321,9 @@ class QORSIM_API Object {
   Kind GetKind() const { return m_kind; }
   World& GetWorld() const { return *m_world; }
 
-  // Interfaces offered. Offering builds the interface's facet; withdrawing
-  // makes later queries fail (facets already handed out stay valid).
+  // Interfaces offered. An offered interface's facet is built when it is
+  // first handed out or lent; withdrawing makes later queries fail (facets
+  // already handed out stay valid).
   Object& Offer(Iface iface);
   Object& Withdraw(Iface iface);
   bool Offers(Iface iface) const;
@@ -343,8 +344,8 @@ class QORSIM_API Object {
   // than its fields.
   World* m_world;
   std::string m_name;
-  // Its facets: the identity, and the interfaces ever offered in the order
-  // of Iface. What only some kinds of object keep (a layout's window list, a
+  // Its facets: the identity, and those of the interfaces ever handed out
+  // or lent, in the order of Iface. What only some kinds of object keep (a layout's window list, a
   // set's holds, a path-access object's cursor) lives in the facet that
   // needs it.
   std::unique_ptr<FacetBase> m_identity;
