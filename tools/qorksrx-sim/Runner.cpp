@@ -412,15 +412,17 @@ class WorldRun {
 
   // ---- tree pictures
 
-  // The picture while it grows: nodes by number (0 holds the tops), and one
-  // index of every node's children by name. Names are the world's own
+  // The picture while it grows: nodes by number (0 holds the tops, and is
+  // nobody's child), each linked to its first and last child and its next
+  // sibling, and one index of every node's children by name. The nodes sit
+  // in a deque: no spare half, no copy as they grow. Names are the world's own
   // strings (the sets' records hold views of them), which outlive the
   // picture; a large tree costs a node and an index entry a node.
   struct Node {
     std::string_view name;
     int nodeType = -1;
+    std::uint32_t firstKid = 0, lastKid = 0, next = 0;  // 0: none
     std::vector<std::string> marks;
-    std::vector<std::uint32_t> kids;
   };
   struct ChildKey {
     std::uint32_t parent;
@@ -437,8 +439,10 @@ class WorldRun {
     const auto at = static_cast<std::uint32_t>(m_nodes.size());
     auto it = m_childIndex.emplace(ChildKey{parent, name}, at);
     if (!it.second) return it.first->second;
-    m_nodes.push_back(Node{name, -1, {}, {}});
-    m_nodes[parent].kids.push_back(at);
+    m_nodes.push_back(Node{name, -1, 0, 0, 0, {}});
+    Node& p = m_nodes[parent];
+    (p.firstKid == 0 ? p.firstKid : m_nodes[p.lastKid].next) = at;
+    p.lastKid = at;
     return at;
   }
 
@@ -483,12 +487,19 @@ class WorldRun {
     n.marks.push_back(mark);
   }
 
+  std::size_t Kids(std::uint32_t t) const {
+    std::size_t n = 0;
+    for (std::uint32_t k = m_nodes[t].firstKid; k != 0; k = m_nodes[k].next) ++n;
+    return n;
+  }
+
   PictureNode ToPicture(std::uint32_t t) {
     Node& n = m_nodes[t];
     PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
-    const std::vector<std::uint32_t> kids = std::move(n.kids);
-    out.children.reserve(kids.size());
-    for (std::uint32_t k : kids) out.children.push_back(ToPicture(k));
+    out.children.reserve(Kids(t));
+    for (std::uint32_t k = n.firstKid; k != 0; k = m_nodes[k].next) {
+      out.children.push_back(ToPicture(k));
+    }
     return out;
   }
 
@@ -527,10 +538,12 @@ class WorldRun {
       m_childIndex = decltype(m_childIndex)();
       TreePicture picture;
       picture.editor = editor.Name();
-      const std::vector<std::uint32_t> tops = std::move(m_nodes[0].kids);
-      for (std::uint32_t k : tops) picture.roots.push_back(ToPicture(k));
+      picture.roots.reserve(Kids(0));
+      for (std::uint32_t k = m_nodes[0].firstKid; k != 0; k = m_nodes[k].next) {
+        picture.roots.push_back(ToPicture(k));
+      }
       out.trees.push_back(std::move(picture));
-      m_nodes = std::vector<Node>();
+      m_nodes = std::deque<Node>();
       m_madeNames.clear();
     }
   }
@@ -550,7 +563,7 @@ class WorldRun {
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
-  std::vector<Node> m_nodes;
+  std::deque<Node> m_nodes;
   std::unordered_map<ChildKey, std::uint32_t, ChildHash> m_childIndex;
   std::deque<std::string> m_madeNames;
   // The scenario's faults scripted on the world, in the world's order.
