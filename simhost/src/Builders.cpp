@@ -55,13 +55,28 @@ QORPLMID Object::MakePLMID() const {
   return id;
 }
 
+std::size_t World::NameSlot(std::string_view name) const {
+  const std::size_t mask = m_byName.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+    const Object* o = m_byName[i];
+    if (o == nullptr || o->m_name == name) return i;
+  }
+}
+
 Object& World::Add(const std::string& name, Kind kind) {
-  if (m_byName.count(name) != 0)
+  if (Find(name) != nullptr)
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
   o.m_identity = Internals::MakeIdentity(o);
-  m_byName.emplace(o.m_name, &o);
+  if (2 * m_objects.size() > m_byName.size()) {
+    // At most half full: probes stay short.
+    std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
+    m_byName.swap(slots);
+    for (const auto& each : m_objects) m_byName[NameSlot(each->m_name)] = each.get();
+  } else {
+    m_byName[NameSlot(o.m_name)] = &o;
+  }
   return o;
 }
 
@@ -164,8 +179,7 @@ Object& World::AddLayout(const std::string& name, std::vector<Object*> windows) 
 }
 
 Object* World::Find(const std::string& name) const {
-  auto it = m_byName.find(name);
-  return it == m_byName.end() ? nullptr : it->second;
+  return m_byName.empty() ? nullptr : m_byName[NameSlot(name)];
 }
 
 Object* World::FindByKey(std::uint64_t plmKey) const {

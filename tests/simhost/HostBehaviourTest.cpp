@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,23 @@ TEST_F(HostBehaviourTest, WhatOnlySomeKindsUseIsStoredOnlyOnceWritten) {
   EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
   EXPECT_NE(part.Lend(Iface::BuildPath), lent);
   EXPECT_EQ(part.Lend(Iface::PLMNavInstance), nullptr);
+}
+
+TEST(WorldIndexTest, FindsEveryObjectByNameAsTheWorldGrowsAndRefusesANameTwice) {
+  World world;
+  std::vector<Object*> made;
+  for (int i = 0; i < 5000; ++i) {
+    made.push_back(&world.Add("o" + std::to_string(i)));
+    // Every object made so far, through each growth of the index.
+    if ((i & (i + 1)) == 0 || i == 4999) {
+      for (int j = 0; j <= i; ++j) ASSERT_EQ(world.Find("o" + std::to_string(j)), made[j]);
+    }
+  }
+  EXPECT_EQ(world.Find("o5000"), nullptr);
+  EXPECT_EQ(world.Find(""), nullptr);
+  EXPECT_THROW(world.Add("o4321"), std::invalid_argument);
+  EXPECT_EQ(world.Find("o4321"), made[4321]);
+  EXPECT_EQ(&world.Add(""), world.Find(""));
 }
 
 TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObject) {

@@ -635,8 +635,12 @@ class QORSIM_API World {
   friend struct Internals;
   std::unique_ptr<State> m_state;
   std::vector<std::unique_ptr<Object>> m_objects;
-  // Keyed by a view of each object's own name: names are stored once.
-  std::unordered_map<std::string_view, Object*> m_byName;
+  // Every object, found by its own name in open-addressed slots (a power of
+  // two of them, at most half full): names are stored once, and an object
+  // costs two pointers or so here.
+  std::vector<Object*> m_byName;
+  // The slot of the object named `name`, or the empty one where it would go.
+  std::size_t NameSlot(std::string_view name) const;
   // The components, by identifier key (keys are given in order from 1).
   std::vector<Object*> m_byKey;
   Object* m_currentEditor = nullptr;
