@@ -151,6 +151,9 @@ class WorldRun {
     m_rules.resize(lasting);
     m_world.ClearJournal();
 
+    // The pictures first: while one grows, the sets' outcomes do not exist
+    // yet beside it.
+    Pictures(out);
     for (const SetRef& s : m_sets) {
       SetOutcome so;
       so.id = s.set->Name();
@@ -180,7 +183,6 @@ class WorldRun {
         out.xManagerCalls.push_back(std::move(c));
       }
     }
-    Pictures(out);
     for (std::string& line : m_world.TakeAuditReport()) {
       if (m_reported.insert(line).second) out.audit.push_back(std::move(line));
     }
