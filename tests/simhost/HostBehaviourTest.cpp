@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,32 @@ TEST_F(HostBehaviourTest, WhatOnlySomeKindsUseIsStoredOnlyOnceWritten) {
   EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
   EXPECT_NE(part.Lend(Iface::BuildPath), lent);
   EXPECT_EQ(part.Lend(Iface::PLMNavInstance), nullptr);
+}
+
+TEST(NameChainTest, KeepsTwoNamesInPlaceAndLongerChainsInABlockThroughCopiesAndMoves) {
+  const std::vector<std::string_view> names = {"a", "b", "c", "d"};
+  for (std::size_t n = 0; n <= names.size(); ++n) {
+    const std::vector<std::string_view> some(names.begin(), names.begin() + n);
+    qorsim::NameChain chain(some);
+    EXPECT_THAT(chain, ElementsAreArray(some));
+    EXPECT_EQ(chain.size(), n);
+    qorsim::NameChain copy(chain);
+    qorsim::NameChain moved(std::move(chain));
+    EXPECT_THAT(copy, ElementsAreArray(some));
+    EXPECT_THAT(moved, ElementsAreArray(some));
+    copy = moved;
+    moved = qorsim::NameChain(names);
+    EXPECT_THAT(copy, ElementsAreArray(some));
+    EXPECT_THAT(moved, ElementsAreArray(names));
+    if (n > 0) {
+      EXPECT_EQ(copy.front(), "a");
+      EXPECT_EQ(copy.back(), names[n - 1]);
+    }
+  }
+#if __SIZEOF_POINTER__ == 8
+  // Two names and a count: a set of 10^5 paths of two keeps no block each.
+  EXPECT_LE(sizeof(qorsim::NameChain), 40u);
+#endif
 }
 
 TEST(WorldIndexTest, FindsEveryObjectByNameAsTheWorldGrowsAndRefusesANameTwice) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "QORPlatform.h"
@@ -91,12 +92,66 @@ struct Call {
   }
 };
 
+// The names of a received path's objects, top first. Two are kept in place
+// (most paths of a large tree are a root and its child), a longer chain in a
+// block of its own. Reads as a vector of string_view: size, indexing, front,
+// back, iteration.
+class QORSIM_API NameChain {
+ public:
+  using value_type = std::string_view;
+  using size_type = std::size_t;
+  using reference = const std::string_view&;
+  using const_reference = const std::string_view&;
+  using iterator = const std::string_view*;
+  using const_iterator = const std::string_view*;
+
+  NameChain() = default;
+  NameChain(const std::vector<std::string_view>& names) {  // NOLINT: reads as the vector
+    Assign(names.data(), names.size());
+  }
+  NameChain(const NameChain& other) { Assign(other.begin(), other.size()); }
+  NameChain(NameChain&& other) noexcept : m_store(other.m_store), m_size(other.m_size) {
+    other.m_size = 0;
+  }
+  NameChain& operator=(NameChain other) noexcept {
+    std::swap(m_store, other.m_store);
+    std::swap(m_size, other.m_size);
+    return *this;
+  }
+  ~NameChain() {
+    if (m_size > kInPlace) delete[] m_store.many;
+  }
+
+  size_type size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const_iterator begin() const { return m_size > kInPlace ? m_store.many : m_store.two; }
+  const_iterator end() const { return begin() + m_size; }
+  const_reference operator[](size_type i) const { return begin()[i]; }
+  const_reference front() const { return begin()[0]; }
+  const_reference back() const { return begin()[m_size - 1]; }
+
+ private:
+  static constexpr std::size_t kInPlace = 2;
+  void Assign(const std::string_view* names, std::size_t n) {
+    std::string_view* to = m_store.two;
+    if (n > kInPlace) to = m_store.many = new std::string_view[n];
+    for (std::size_t i = 0; i < n; ++i) to[i] = names[i];
+    m_size = static_cast<std::uint32_t>(n);
+  }
+  union Store {
+    Store() : two{} {}
+    std::string_view two[kInPlace];
+    std::string_view* many;
+  } m_store;
+  std::uint32_t m_size = 0;
+};
+
 // What a selection or highlight set received, in order.
 struct QORSIM_API Received {
-  // The names of the path's objects, top first ("<null>" for a null entry,
-  // "<foreign>" for an object of no world): views of the objects' own names,
-  // valid while the world lives, so that a set of 10^5 paths keeps no copy.
-  std::vector<std::string_view> chain;
+  // "<null>" for a null entry, "<foreign>" for an object of no world: views
+  // of the objects' own names, valid while the world lives, so that a set of
+  // 10^5 paths keeps no copy.
+  NameChain chain;
   int flag = -1;             // AddElement's flag; -1 for AddToHighlight
   long element = 0;          // the path element's identity (World::PathId)
   std::string Path() const;  // chain joined by "/"
