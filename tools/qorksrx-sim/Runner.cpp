@@ -417,15 +417,23 @@ class WorldRun {
   // The picture while it grows: nodes by number (0 holds the tops, and is
   // nobody's child), each linked to its first and last child and its next
   // sibling, and one index of every node's children by name. The nodes sit
-  // in a deque: no spare half, no copy as they grow. Names are the world's own
-  // strings (the sets' records hold views of them), which outlive the
-  // picture; a large tree costs a node and an index entry a node.
+  // in a deque: no spare half, no copy as they grow, and those drawn go from
+  // its front while the picture is drawn. Names are the world's own strings
+  // (the sets' records hold views of them), which outlive the picture; a
+  // node's marks are counts until it is drawn. A large tree costs a node and
+  // an index entry a node.
+  struct MarkCount {
+    int flag;  // -1: highlighted
+    std::uint32_t count;
+  };
   struct Node {
     std::string_view name;
     int nodeType = -1;
-    std::uint32_t firstKid = 0, lastKid = 0, next = 0;  // 0: none
-    std::vector<std::string> marks;
+    // 0: none; lastKid is kDrawn once the node is drawn.
+    std::uint32_t firstKid = 0, lastKid = 0, next = 0;
+    std::vector<MarkCount> marks;
   };
+  static constexpr std::uint32_t kDrawn = UINT32_MAX;
   struct ChildKey {
     std::uint32_t parent;
     std::string_view name;
@@ -478,29 +486,62 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  static void Mark(Node& n, const std::string& mark) {
-    for (std::string& m : n.marks) {
-      if (m == mark || m.rfind(mark + " x", 0) == 0) {
-        const std::size_t x = m == mark ? 1 : std::stoul(m.substr(mark.size() + 2));
-        m = mark + " x" + std::to_string(x + 1);
+  // A path received by the node, with AddElement's flag (-1: highlighted):
+  // each mark once, in the order first received, with how often.
+  static void Mark(Node& n, int flag) {
+    flag = flag < 0 ? -1 : flag;
+    for (MarkCount& m : n.marks) {
+      if (m.flag == flag) {
+        ++m.count;
         return;
       }
     }
-    n.marks.push_back(mark);
+    n.marks.push_back(MarkCount{flag, 1});
   }
 
-  std::size_t Kids(std::uint32_t t) const {
+  static std::vector<std::string> MarkTexts(const std::vector<MarkCount>& marks) {
+    std::vector<std::string> out;
+    out.reserve(marks.size());
+    for (const MarkCount& m : marks) {
+      std::string text = m.flag < 0 ? std::string("highlighted")
+                                    : "selected (flag " + std::to_string(m.flag) + ")";
+      if (m.count > 1) text += " x" + std::to_string(m.count);
+      // A copy holds the text at its size, not at the capacity it grew to.
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  Node& At(std::uint32_t t) { return m_nodes[t - m_firstNode]; }
+
+  std::size_t Kids(std::uint32_t t) {
     std::size_t n = 0;
-    for (std::uint32_t k = m_nodes[t].firstKid; k != 0; k = m_nodes[k].next) ++n;
+    for (std::uint32_t k = At(t).firstKid; k != 0; k = At(k).next) ++n;
     return n;
   }
 
+  // The node is drawn (it may go at once): the drawn nodes at the deque's
+  // front go.
+  void Drawn(std::uint32_t t) {
+    At(t).lastKid = kDrawn;
+    while (!m_nodes.empty() && m_nodes.front().lastKid == kDrawn) {
+      m_nodes.pop_front();
+      ++m_firstNode;
+    }
+  }
+
+  // A node is drawn before its children (which come after it in the deque),
+  // so that the deque empties from its front as the picture is drawn.
   PictureNode ToPicture(std::uint32_t t) {
-    Node& n = m_nodes[t];
-    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
+    const Node& n = At(t);
+    PictureNode out{std::string(n.name), n.nodeType, MarkTexts(n.marks), {}};
     out.children.reserve(Kids(t));
-    for (std::uint32_t k = n.firstKid; k != 0; k = m_nodes[k].next) {
+    std::uint32_t k = n.firstKid;
+    Drawn(t);
+    while (k != 0) {
+      const std::uint32_t next = At(k).next;
       out.children.push_back(ToPicture(k));
+      k = next;
     }
     return out;
   }
@@ -514,6 +555,7 @@ class WorldRun {
       }
       // Tops: the editor's root, then the first object of any other path.
       m_nodes.assign(1, Node());
+      m_firstNode = 0;
       qorsim::Object& rootObject = *editor.rootChain.front();
       std::unordered_set<const qorsim::Object*> onPath;
       m_budget = 2 * m_objects.size() + 64;
@@ -533,16 +575,19 @@ class WorldRun {
             t = Child(t, Made("... " + std::to_string(n - head - 1) + " levels ..."));
             t = Child(t, r.chain.back());
           }
-          Mark(m_nodes[t], r.flag < 0 ? std::string("highlighted")
-                                      : "selected (flag " + std::to_string(r.flag) + ")");
+          Mark(m_nodes[t], r.flag);
         }
       }
       m_childIndex = decltype(m_childIndex)();
       TreePicture picture;
       picture.editor = editor.Name();
       picture.roots.reserve(Kids(0));
-      for (std::uint32_t k = m_nodes[0].firstKid; k != 0; k = m_nodes[k].next) {
-        picture.roots.push_back(ToPicture(k));
+      std::uint32_t top = At(0).firstKid;
+      Drawn(0);
+      while (top != 0) {
+        const std::uint32_t next = At(top).next;
+        picture.roots.push_back(ToPicture(top));
+        top = next;
       }
       out.trees.push_back(std::move(picture));
       m_nodes = std::deque<Node>();
@@ -566,6 +611,7 @@ class WorldRun {
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
   std::deque<Node> m_nodes;
+  std::uint32_t m_firstNode = 0;  // the number of the deque's front node
   std::unordered_map<ChildKey, std::uint32_t, ChildHash> m_childIndex;
   std::deque<std::string> m_madeNames;
   // The scenario's faults scripted on the world, in the world's order.
