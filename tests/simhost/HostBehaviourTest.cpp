@@ -129,7 +129,8 @@ TEST(WorldIndexTest, FindsEveryObjectByNameAsTheWorldGrowsAndRefusesANameTwice) 
   EXPECT_EQ(world.Find(""), nullptr);
   EXPECT_THROW(world.Add("o4321"), std::invalid_argument);
   EXPECT_EQ(world.Find("o4321"), made[4321]);
-  EXPECT_EQ(&world.Add(""), world.Find(""));
+  Object* unnamed = &world.Add("");
+  EXPECT_EQ(world.Find(""), unnamed);
 }
 
 TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObject) {
