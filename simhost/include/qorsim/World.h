@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,7 +120,7 @@ class QORSIM_API NameChain {
     return *this;
   }
   ~NameChain() {
-    if (m_size > kInPlace) delete[] m_store.many;
+    if (m_size > kInPlace) std::allocator<std::string_view>().deallocate(m_store.many, m_size);
   }
 
   size_type size() const { return m_size; }
@@ -134,8 +135,10 @@ class QORSIM_API NameChain {
   static constexpr std::size_t kInPlace = 2;
   void Assign(const std::string_view* names, std::size_t n) {
     std::string_view* to = m_store.two;
-    if (n > kInPlace) to = m_store.many = new std::string_view[n];
-    for (std::size_t i = 0; i < n; ++i) to[i] = names[i];
+    // Through the allocator, as the vector it stands for: the host's records
+    // make no array allocations of their own.
+    if (n > kInPlace) to = m_store.many = std::allocator<std::string_view>().allocate(n);
+    for (std::size_t i = 0; i < n; ++i) new (to + i) std::string_view(names[i]);
     m_size = static_cast<std::uint32_t>(n);
   }
   union Store {
