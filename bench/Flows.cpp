@@ -172,12 +172,12 @@ class RFLPEntityFlow final : public Flow {
     m_editors = {m_editor};
     m_node = &w.AddTreeNode("node", 5).Offer(qorsim::Iface::PLMComponentsSet);
     for (int j = 0; j < components; ++j) {
-      m_node->components.push_back(&w.AddComponent("comp" + std::to_string(j)));
+      m_node->links->components.push_back(&w.AddComponent("comp" + std::to_string(j)));
     }
     m_reference = &w.AddReference("ref");
     for (long i = 0; i < instances; ++i) {
       Object& instance = w.AddInstance("inst" + std::to_string(i), m_reference);
-      for (Object* component : m_node->components) {
+      for (Object* component : m_node->links->components) {
         std::vector<Object*>& under = instance.occurrences[component];
         for (int k = 0; k < occurrences; ++k) {
           under.push_back(&w.AddOccurrence(instance.Name() + "/" + component->Name() + "/o" +
@@ -223,7 +223,7 @@ class RepresentationFlow final : public Flow {
       productReference.nextPaths.push_back(&path);
     }
     Object& repInstance = w.AddRepInstance("rep", &w.AddRepReference("rep.ref"));
-    repInstance.aggregating = &w.AddProductInstance("product", &productReference);
+    repInstance.links->aggregating = &w.AddProductInstance("product", &productReference);
     m_paths = &w.MakePathList({{&repInstance}});
     m_items = size;
   }

@@ -2,7 +2,8 @@
 // the library.
 //
 //   qorksrx_world_bench --size[=N]
-//       bytes per component (AddComponent), per path element (a heap
+//       bytes per component (AddComponent, and once reached through
+//       BuildPath, as a run leaves it), per path element (a heap
 //       QORPathElement of one object, and one of eight) and per element held
 //       by a selection set, over N of each (default 100000); one JSON object
 //       per line
@@ -45,6 +46,17 @@ int Size(long n) {
     const long before = LiveBytes();
     for (long i = 0; i < n; ++i) world.AddComponent("c" + std::to_string(i));
     Report("component", n, LiveBytes() - before);
+  }
+  {
+    // As a run that builds a path through each leaves it: an interface's
+    // facet is made when it is first reached.
+    qorsim::World world;
+    world.SetJournaling(false);
+    const long before = LiveBytes();
+    for (long i = 0; i < n; ++i) {
+      world.AddComponent("c" + std::to_string(i)).Lend(qorsim::Iface::BuildPath);
+    }
+    Report("component reached through BuildPath", n, LiveBytes() - before);
   }
   for (int length : {1, 8}) {
     qorsim::World world;

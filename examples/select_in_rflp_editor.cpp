@@ -41,7 +41,7 @@ int main() {
   qorsim::Object& logicalType = world.AddAdpType("LogicalType", "RFLKSRLogical");
   qorsim::Object& drive = world.AddReference("Drive");
   drive.adpType = &logicalType;
-  logical.components = {&drive};
+  logical.links->components = {&drive};
   qorsim::Object& controller = world.AddInstance("Controller.1");
   controller.adpType = &logicalType;
   qorsim::Object& controllerInDrive = world.AddOccurrence("Controller.1@Drive");

@@ -102,7 +102,7 @@ class Builder {
     if (rootWritesBack) {
       Object& other = w.AddEditor("otherEditor");
       other.rootChain = editor.rootChain;
-      editor.rootEditor = &other;
+      editor.frame->rootEditor = &other;
     }
     return editor;
   }
@@ -126,10 +126,10 @@ class Builder {
           const int components = in.Below(4);
           for (int j = 0; j < components; ++j) {
             if (in.Below(5) == 0) {
-              child->components.push_back(nullptr);
+              child->links->components.push_back(nullptr);
             } else {
-              child->components.push_back(&w.AddComponent(Name("setComp")));
-              roots.push_back(child->components.back());
+              child->links->components.push_back(&w.AddComponent(Name("setComp")));
+              roots.push_back(child->links->components.back());
             }
           }
         }
@@ -149,13 +149,14 @@ class Builder {
         break;
       case 1: {
         Object& adp = w.AddAdpType(Name("type"), kPackages[in.Below(kPackageCount)]);
-        if (in.Below(4) == 0) adp.type = nullptr;  // GetIType yields nothing
+        if (in.Below(4) == 0) adp.links->type = nullptr;  // GetIType yields nothing
         o.adpType = &adp;
         break;
       }
       case 2:
         o.Offer(Iface::Instance);
-        o.instanceType = w.AddAdpType(Name("itype"), kPackages[in.Below(kPackageCount)]).type;
+        o.links->instanceType =
+            w.AddAdpType(Name("itype"), kPackages[in.Below(kPackageCount)]).links->type;
         break;
       default:
         o.adpType = &w.AddAdpType(Name("type"), kPackages[in.Below(3) == 0 ? 3 : 0]);
@@ -195,7 +196,8 @@ class Builder {
     Occurrences(inst);
     if (in.Below(4) == 0) {
       inst.Offer(Iface::PrdObject);
-      if (in.Bit()) inst.productReference = &w.AddReference(Name("prdRef")).Offer(Iface::PrdObject);
+      if (in.Bit())
+        inst.links->productReference = &w.AddReference(Name("prdRef")).Offer(Iface::PrdObject);
     }
     if (in.Below(8) == 0) inst.Withdraw(Iface::BuildPath);
     return inst;
@@ -218,10 +220,10 @@ class Builder {
       case 0:
         break;
       case 1:
-        rep.aggregating = &w.Add(Name("notPrd"));
+        rep.links->aggregating = &w.Add(Name("notPrd"));
         break;
       case 2:
-        rep.aggregating = &w.AddProductInstance(Name("prdInst"));
+        rep.links->aggregating = &w.AddProductInstance(Name("prdInst"));
         break;
       default: {
         Object& access = w.AddPathAccess(Name("prdRef"));
@@ -237,7 +239,7 @@ class Builder {
           }
           access.nextPaths.push_back(&next);
         }
-        rep.aggregating = &w.AddProductInstance(Name("prdInst"), &access);
+        rep.links->aggregating = &w.AddProductInstance(Name("prdInst"), &access);
         break;
       }
     }
@@ -327,7 +329,7 @@ class Builder {
         for (int i = 0; i <= static_cast<int>(Iface::KeloXManager); ++i) {
           o.Offer(static_cast<Iface>(i));
         }
-        if (in.Bit()) o.reference = &Reference();
+        if (in.Bit()) o.links->reference = &Reference();
         return o;
       }
       case 14:

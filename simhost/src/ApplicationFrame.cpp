@@ -43,7 +43,7 @@ class ObjectEditorIdentity final : public EditorLike<QORFrmObjectEditor> {
   QORBaseUnknown* GetEditedObject() override {
     Outcome o = Enter("GetEditedObject");
     if (o.Skip()) return nullptr;
-    return Internals::LendIdentity(Self().editedObject);
+    return Internals::LendIdentity(Self().frame.Read().editedObject);
   }
 };
 
@@ -52,8 +52,8 @@ class WindowIdentity final : public Facet<QORFrmWindow> {
   QORFrmEditor* GetEditor() override {
     Outcome o = Enter("GetEditor");
     if (o.Skip()) return nullptr;
-    return static_cast<QORFrmEditor*>(
-        Internals::LendIdentityOf(Self().windowEditor, Kind::Editor, Kind::ObjectEditor));
+    return static_cast<QORFrmEditor*>(Internals::LendIdentityOf(Self().frame.Read().windowEditor,
+                                                                Kind::Editor, Kind::ObjectEditor));
   }
 };
 
@@ -94,7 +94,7 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
       Self().record.received.push_back(
-          Received{Internals::NamesOf(*element), notify, Internals::PathIdOf(element)});
+          Received{Internals::NameViewsOf(*element), notify, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);
@@ -116,7 +116,7 @@ class HighlightSetIdentity final : public SetLike<QORHSO> {
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
       Self().record.received.push_back(
-          Received{Internals::NamesOf(*element), -1, Internals::PathIdOf(element)});
+          Received{Internals::NameViewsOf(*element), -1, Internals::PathIdOf(element)});
     }
     Internals::Hold(Self(), element);
     return o.Result(S_OK);

@@ -293,6 +293,9 @@ std::string Internals::ValueIdText(const void* p) {
   return it == s->clientValues.end() ? "<untracked>" : "V" + std::to_string(it->second.id);
 }
 
+long World::LiveHostValues() const {
+  return static_cast<long>(m_state->hostIds.size() + m_state->hostCollections.size());
+}
 long World::LiveCollections() const { return static_cast<long>(m_state->clientCollections.size()); }
 long World::LivePathElements() const {
   long n = 0;

@@ -8,7 +8,14 @@
 
 namespace qorsim {
 
-std::string Received::Path() const { return JoinNames(chain); }
+std::string Received::Path() const {
+  std::string out;
+  for (std::string_view name : chain) {
+    if (!out.empty()) out += '/';
+    out += name;
+  }
+  return out;
+}
 
 std::vector<std::string> SetRecord::Paths() const {
   std::vector<std::string> out;
@@ -22,14 +29,6 @@ Object::Object(World* world, std::string name, Kind kind)
 Object::~Object() = default;
 
 Object& Object::Offer(Iface iface) {
-  if (Internals::FindFacet(*this, iface) == nullptr) {
-    std::unique_ptr<FacetBase> f = Internals::MakeFacet(*this, iface);
-    auto& all = m_ifaces;
-    auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
-      return g->iface > f->iface;
-    });
-    all.insert(at, std::move(f));
-  }
   m_offered |= IfaceBit(iface);
   return *this;
 }
@@ -56,13 +55,28 @@ QORPLMID Object::MakePLMID() const {
   return id;
 }
 
+std::size_t World::NameSlot(std::string_view name) const {
+  const std::size_t mask = m_byName.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+    const Object* o = m_byName[i];
+    if (o == nullptr || o->m_name == name) return i;
+  }
+}
+
 Object& World::Add(const std::string& name, Kind kind) {
-  if (m_byName.count(name) != 0)
+  if (Find(name) != nullptr)
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
   o.m_identity = Internals::MakeIdentity(o);
-  m_byName.emplace(o.m_name, &o);
+  if (2 * m_objects.size() > m_byName.size()) {
+    // At most half full: probes stay short.
+    std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
+    m_byName.swap(slots);
+    for (const auto& each : m_objects) m_byName[NameSlot(each->m_name)] = each.get();
+  } else {
+    m_byName[NameSlot(o.m_name)] = &o;
+  }
   return o;
 }
 
@@ -81,8 +95,8 @@ Object& World::AddReference(const std::string& name) {
 
 Object& World::AddInstance(const std::string& name, Object* reference) {
   Object& o = AddComponent(name).Offer(Iface::PLMNavInstance);
-  o.reference = reference;
-  if (reference) reference->instances.push_back(&o);
+  o.links->reference = reference;
+  if (reference) reference->links->instances.push_back(&o);
   return o;
 }
 
@@ -92,14 +106,14 @@ Object& World::AddRepReference(const std::string& name) {
 
 Object& World::AddRepInstance(const std::string& name, Object* repReference) {
   Object& o = AddComponent(name).Offer(Iface::PLMNavRepInstance);
-  o.reference = repReference;
-  if (repReference) repReference->repInstances.push_back(&o);
+  o.links->reference = repReference;
+  if (repReference) repReference->links->repInstances.push_back(&o);
   return o;
 }
 
 Object& World::AddProductInstance(const std::string& name, Object* pathAccess) {
   Object& o = Add(name).Offer(Iface::PrdInstance);
-  o.productReference = pathAccess;
+  o.links->productReference = pathAccess;
   return o;
 }
 
@@ -117,17 +131,17 @@ Object& World::AddOccurrence(const std::string& name, std::vector<Object*> chain
 
 Object& World::AddPort(const std::string& name, Object* owner, Object* linkable) {
   Object& o = AddComponent(name).Offer(Iface::PLMPort);
-  o.owner = owner;
-  o.linkable = linkable;
+  o.links->owner = owner;
+  o.links->linkable = linkable;
   return o;
 }
 
 Object& World::AddAdpType(const std::string& name, const std::string& package) {
   Object& type = Add(name + ".type").Offer(Iface::Type);
-  type.packageName = package;
+  type.links->packageName = package;
   Object& adp = Add(name).Offer(Iface::AdpType);
-  adp.type = &type;
-  adp.packageName = package;
+  adp.links->type = &type;
+  adp.links->packageName = package;
   return adp;
 }
 
@@ -148,13 +162,13 @@ Object& World::AddObjectEditor(const std::string& name, Object* editedObject) {
   Object& e = Add(name, Kind::ObjectEditor);
   e.selectionSet = &Add(name + ".cso", Kind::SelectionSet);
   e.highlightSet = &Add(name + ".hso", Kind::HighlightSet);
-  e.editedObject = editedObject;
+  e.frame->editedObject = editedObject;
   return e;
 }
 
 Object& World::AddWindow(const std::string& name, Object* editor) {
   Object& w = Add(name, Kind::Window);
-  w.windowEditor = editor;
+  w.frame->windowEditor = editor;
   return w;
 }
 
@@ -165,8 +179,7 @@ Object& World::AddLayout(const std::string& name, std::vector<Object*> windows) 
 }
 
 Object* World::Find(const std::string& name) const {
-  auto it = m_byName.find(name);
-  return it == m_byName.end() ? nullptr : it->second;
+  return m_byName.empty() ? nullptr : m_byName[NameSlot(name)];
 }
 
 Object* World::FindByKey(std::uint64_t plmKey) const {
@@ -185,13 +198,14 @@ const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Obje
 const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
                                            const std::vector<bool>& nullPaths) {
   HostOwned host;
-  auto list = std::make_unique<QORRawCollPV>(0);
+  // Each list sized once: a step of 10^5 paths holds no spare capacity.
+  auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) {
       list->Append(nullptr);
       continue;
     }
-    auto* path = new QORRawCollPV(0);
+    auto* path = new QORRawCollPV(static_cast<int>(paths[i].size()));
     for (std::uint64_t key : paths[i]) {
       QORPLMID* id = nullptr;
       if (key != 0) {
@@ -204,6 +218,15 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   }
   m_state->pathLists.push_back(std::move(list));
   return *m_state->pathLists.back();
+}
+
+void World::FreePathList(const QORRawCollPV& list) {
+  auto& lists = m_state->pathLists;
+  auto it = std::find_if(lists.begin(), lists.end(),
+                         [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
+  if (it == lists.end()) return;
+  Internals::DeletePaths(**it);
+  lists.erase(it);
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {

@@ -387,11 +387,17 @@ struct Internals {
   static void EndLends(PathImpl& d);
 
   // A new heap path element with that chain, one reference for the caller.
+  // Frees the paths and identifiers of a path list that the world made (not
+  // the list itself).
+  static void DeletePaths(const QORRawCollPV& list);
   static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
   static QORPathElement* NewPath(const PathChain& chain);
   static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
   static const PathChain& ChainOf(const QORPathElement& p);
   static std::vector<std::string> NamesOf(const QORPathElement& p);
+  // The same as views of the objects' own names (and of static text for a
+  // null or foreign entry).
+  static std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
   // A set keeps its own reference to `p` until it is emptied.
   static void Hold(Object& set, QORPathElement* p);
   // What a set holds (null for any other object).

@@ -32,7 +32,7 @@ class ComponentsSetFacet final : public Facet<QORIPLMComponentsSet> {
   HRESULT GetComponents(QORListPtrQORIPLMComponent& list) override {
     Outcome o = Enter("GetComponents");
     Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, Self().components, Iface::PLMComponent);
+    return AppendAll(o, list, Self().links.Read().components, Iface::PLMComponent);
   }
 };
 
@@ -50,7 +50,7 @@ class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
   HRESULT ListInstances(QORListPtrQORIPLMNavInstance& list) override {
     Outcome o = Enter("ListInstances");
     Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, Self().instances, Iface::PLMNavInstance);
+    return AppendAll(o, list, Self().links.Read().instances, Iface::PLMNavInstance);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
     Internals::CheckArgument("ListOccurrences", "root", root);
@@ -66,7 +66,7 @@ class NavInstanceFacet final : public Facet<QORIPLMNavInstance> {
   HRESULT GetReference(QORIPLMNavReference*& out) override {
     Outcome o = Enter("GetReference");
     Internals::Note(o, [&] { return Kv("out", OutText(out)); });
-    return HandOutTo(o, out, Self().reference, Iface::PLMNavReference, S_OK);
+    return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavReference, S_OK);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
     Internals::CheckArgument("ListOccurrences", "root", root);
@@ -81,7 +81,7 @@ class NavRepReferenceFacet final : public Facet<QORIPLMNavRepReference> {
   HRESULT ListRepInstances(QORListPtrQORIPLMNavRepInstance& list) override {
     Outcome o = Enter("ListRepInstances");
     Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, Self().repInstances, Iface::PLMNavRepInstance);
+    return AppendAll(o, list, Self().links.Read().repInstances, Iface::PLMNavRepInstance);
   }
 };
 
@@ -94,14 +94,14 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
     }
-    QORBaseUnknown* p = Internals::HandOutIdentity(Self().aggregating);
+    QORBaseUnknown* p = Internals::HandOutIdentity(Self().links.Read().aggregating);
     out = p;
     return o.Result(p ? S_OK : E_FAIL);
   }
   HRESULT GetReference(QORIPLMNavRepReference*& out) override {
     Outcome o = Enter("GetReference");
     Internals::Note(o, [&] { return Kv("out", OutText(out)); });
-    return HandOutTo(o, out, Self().reference, Iface::PLMNavRepReference, S_OK);
+    return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavRepReference, S_OK);
   }
 };
 
@@ -117,7 +117,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
     Internals::Note(o, [&] { return Kv("out", !out ? "empty" : "set"); });
     if (o.Skip()) return o.hr;
     InHostCall serving;
-    Object* l = Self().linkable;
+    Object* l = Self().links.Read().linkable;
     if (l == nullptr || !l->Offers(Iface::LinkableObject)) return o.Result(E_FAIL);
     out = static_cast<QORBaseUnknown*>(Internals::Identity(*l)->Base());
     return o.Result(S_OK);
@@ -127,7 +127,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
     Internals::Note(o, [&] { return Kv("out", !out ? "empty" : "set"); });
     if (o.Skip()) return o.hr;
     InHostCall serving;
-    Object* w = Self().owner;
+    Object* w = Self().links.Read().owner;
     if (w == nullptr) return o.Result(E_FAIL);
     out = Internals::Identity(*w)->Base();
     return o.Result(S_OK);

@@ -17,7 +17,7 @@ HRESULT ReferenceAs(const Outcome& o, Object& self, void** out, const IID& iid) 
     if (o.kind == FaultKind::SucceedEmpty) *out = nullptr;
     return o.hr;
   }
-  Object* ref = self.productReference;
+  Object* ref = self.links.Read().productReference;
   void* p = Internals::HandOutIid(ref, iid);
   // A reference handed out anew walks its paths from the start.
   if (p && ref) Internals::RestartPaths(*ref);
@@ -55,7 +55,8 @@ class InstanceFacet final : public Facet<QORIInstance> {
   QORIType* GetType() override {
     Outcome o = Enter("GetType");
     if (o.Skip()) return nullptr;
-    return static_cast<QORIType*>(Internals::HandOut(Self().instanceType, Iface::Type));
+    return static_cast<QORIType*>(
+        Internals::HandOut(Self().links.Read().instanceType, Iface::Type));
   }
 };
 

@@ -55,7 +55,7 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
   }
-  void* p = adp ? Internals::HandOut(adp->type, Iface::Type) : nullptr;
+  void* p = adp ? Internals::HandOut(adp->links.Read().type, Iface::Type) : nullptr;
   oType = static_cast<QORIType*>(p);
   return o.Result(p ? S_OK : E_FAIL);
 }
@@ -71,6 +71,6 @@ HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_
   Internals::Note(o, [&] { return Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
-  Internals::SetText(oName, owner->packageName);
+  Internals::SetText(oName, owner->links.Read().packageName);
   return o.Result(S_OK);
 }

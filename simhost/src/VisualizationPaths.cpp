@@ -139,6 +139,19 @@ std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
   return names;
 }
 
+std::vector<std::string_view> Internals::NameViewsOf(const QORPathElement& p) {
+  const PathChain& chain = Impl(&p)->chain;
+  std::vector<std::string_view> names;
+  names.reserve(chain.size());
+  for (QORBaseUnknown* o : chain) {
+    const FacetBase* f = o ? Resolve(o) : nullptr;
+    std::string_view name = o == nullptr ? "<null>" : "<foreign>";
+    if (f != nullptr) name = f->owner->Name();
+    names.push_back(name);
+  }
+  return names;
+}
+
 void Internals::Unhold(QORPathElement* p) {
   PathImpl* d = Impl(p);
   --d->internal;
@@ -563,10 +576,11 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   // The editor hands its root path over as it last walked it, with the walk
   // at its end: only InitToTopElement starts a walk at the top object.
   path->cursor = static_cast<std::uint32_t>(path->chain.size());
-  oState = editor->rootState;
-  if (editor->rootEditor) {
+  const Object::FrameLinks& frame = editor->frame.Read();
+  oState = frame.rootState;
+  if (frame.rootEditor) {
     ioEditor = static_cast<QORFrmEditor*>(
-        Internals::LendIdentityOf(editor->rootEditor, Kind::Editor, Kind::ObjectEditor));
+        Internals::LendIdentityOf(frame.rootEditor, Kind::Editor, Kind::ObjectEditor));
   }
   return o.Result(S_OK);
 }

@@ -30,7 +30,16 @@ World::State* Internals::CurrentState() { return t_current ? t_current->m_state.
 FacetBase* Internals::Identity(Object& o) { return o.m_identity.get(); }
 
 FacetBase* Internals::FacetOf(Object& o, Iface iface) {
-  return o.Offers(iface) ? FindFacet(o, iface) : nullptr;
+  if (!o.Offers(iface)) return nullptr;
+  if (FacetBase* f = FindFacet(o, iface)) return f;
+  // Made when first handed out or lent: most components of a large world
+  // are reached through one or two of the interfaces they offer.
+  std::unique_ptr<FacetBase> made = MakeFacet(o, iface);
+  auto& all = o.m_ifaces;
+  auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
+    return g->iface > made->iface;
+  });
+  return all.insert(at, std::move(made))->get();
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -125,14 +134,7 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) {
-    for (int i = 1; i <= list->Size(); ++i) {
-      auto* path = static_cast<QORRawCollPV*>((*list)[i]);
-      if (path == nullptr) continue;
-      for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
-      delete path;
-    }
-  }
+  for (auto& list : s.pathLists) Internals::DeletePaths(*list);
   s.pathLists.clear();
   for (auto& o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
@@ -150,6 +152,15 @@ World::~World() {
   }
   m_objects.clear();
   t_current = m_previous;
+}
+
+void Internals::DeletePaths(const QORRawCollPV& list) {
+  for (int i = 1; i <= list.Size(); ++i) {
+    auto* path = static_cast<QORRawCollPV*>(list[i]);
+    if (path == nullptr) continue;
+    for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
+    delete path;
+  }
 }
 
 World* World::Current() { return t_current; }

@@ -164,7 +164,7 @@ TEST_F(BadInputTest, APickedObjectThatAnswersEverythingIsTakenAsAnInstance) {
   world.SetCurrentLayout(&world.AddLayout(
       "layout", {&world.AddWindow("w", &world.AddObjectEditor("docEditor", &doc))}));
   Object& everything = Everything("everything");
-  everything.reference = &world.AddReference("ref");
+  everything.links->reference = &world.AddReference("ref");
   for (int mode : {1, 3}) {
     doc.xManagerCalls.clear();
     EXPECT_HR(S_OK, Select({&everything}, mode));
@@ -177,9 +177,9 @@ TEST_F(BadInputTest, APickedObjectThatAnswersEverythingIsTakenAsAnInstance) {
 TEST_F(BadInputTest, ALeafThatAnswersEverythingGoesToTheRepresentationsOnly) {
   Object& editor = TreeEditor("editor");
   Object& everything = Everything("everything");
-  everything.reference = &world.AddReference("ref");
-  everything.linkable = &everything;
-  everything.owner = &world.Add("owner");
+  everything.links->reference = &world.AddReference("ref");
+  everything.links->linkable = &everything;
+  everything.links->owner = &world.Add("owner");
   everything.occurrences[nullptr] = {&world.AddOccurrence("occ")};
   const QORRawCollPV& paths = world.MakePathList({{&everything}});
   for (int mode : {1, 2, 3}) InEditor(editor, paths, mode);

@@ -74,8 +74,8 @@ RflpTree AddRflpTree(World& w) {
   t.productComponent1 = &w.AddComponent("prdSet1");
   t.productComponent2 = &w.AddComponent("prdSet2");
   t.functionalComponent = &w.AddComponent("fnSet");
-  t.product->components = {t.productComponent1, nullptr, t.productComponent2};
-  t.functional->components = {t.functionalComponent};
+  t.product->links->components = {t.productComponent1, nullptr, t.productComponent2};
+  t.functional->links->components = {t.functionalComponent};
   return t;
 }
 
@@ -172,20 +172,20 @@ Prepared Representations(World& w, int mode) {
   Object& productInstance = w.AddProductInstance("prdInst", &reference);
   Object& repRef = w.AddRepReference("repRef");
   Object& rep1 = w.AddRepInstance("rep1", &repRef);
-  rep1.aggregating = &productInstance;
+  rep1.links->aggregating = &productInstance;
   // Aggregated by something that is no product instance: the component step.
   Object& rep2 = w.AddRepInstance("rep2", &repRef);
-  rep2.aggregating = &w.Add("notAProduct");
+  rep2.links->aggregating = &w.Add("notAProduct");
   // Aggregated by a product instance without a reference.
   Object& rep3 = w.AddRepInstance("rep3", &repRef);
-  rep3.aggregating = &w.AddProductInstance("lonePrdInst");
+  rep3.links->aggregating = &w.AddProductInstance("lonePrdInst");
   // Not aggregated at all.
   w.AddRepInstance("rep4", &repRef);
   // A representation instance on its own, with a single path.
   Object& single = w.AddPathAccess("singleRef");
   single.nextPaths = {&w.AddPathAccess("singlePath", {&top})};
   Object& alone = w.AddRepInstance("alone");
-  alone.aggregating = &w.AddProductInstance("singlePrdInst", &single);
+  alone.links->aggregating = &w.AddProductInstance("singlePrdInst", &single);
   const QORRawCollPV& paths = PathsWithOddOnes(w, {&repRef, &alone});
   // The walk's last path, ending at its representation instance, and the
   // single path of the lone one.
@@ -204,7 +204,7 @@ Prepared InstancesRflp(World& w, int mode) {
   // Typed through QORIInstance, of the functional view.
   Object& functional = w.AddInstance("fnInst");
   functional.Offer(Iface::Instance);
-  functional.instanceType = w.AddAdpType("fnType", "RFLPLMFlow").type;
+  functional.links->instanceType = w.AddAdpType("fnType", "RFLPLMFlow").links->type;
   functional.occurrences[t.functionalComponent] = {&w.AddOccurrence("fnOcc")};
   const QORRawCollPV& paths =
       PathsWithOddOnes(w, {e.instance1, e.reference, &logical, &functional});
@@ -273,7 +273,7 @@ Prepared Mixed(World& w, int mode) {
   Object& reference = w.AddPathAccess("prdRef");
   reference.nextPaths = {&w.AddPathAccess("path1", {&rootObject})};
   Object& rep = w.AddRepInstance("rep");
-  rep.aggregating = &w.AddProductInstance("prdInst", &reference);
+  rep.links->aggregating = &w.AddProductInstance("prdInst", &reference);
   Object& linkable = w.AddComponent("linkable").Offer(Iface::LinkableObject);
   Object& port = w.AddPort("port", &w.Add("owner"), &linkable);
   const QORRawCollPV& paths = PathsWithOddOnes(w, {&component, &instance, &rep, &port});
@@ -304,11 +304,12 @@ SelectionWorld AddSelectionWorld(World& w) {
   Object& withRef = w.AddInstance("inst", &w.AddReference("ref"));
   Object& throughProduct = w.AddInstance("prdObjInst");
   throughProduct.Offer(Iface::PrdObject);
-  throughProduct.productReference = &w.AddReference("prdObjRef").Offer(Iface::PrdObject);
+  throughProduct.links->productReference = &w.AddReference("prdObjRef").Offer(Iface::PrdObject);
   Object& rep = w.AddRepInstance("rep", &w.AddRepReference("repRef"));
   Object& repThroughProduct = w.AddRepInstance("prdObjRep");
   repThroughProduct.Offer(Iface::PrdObject);
-  repThroughProduct.productReference = &w.AddReference("prdObjRepRef").Offer(Iface::PrdObject);
+  repThroughProduct.links->productReference =
+      &w.AddReference("prdObjRepRef").Offer(Iface::PrdObject);
   Object& both = w.AddInstance("both", &w.AddReference("bothRef")).Offer(Iface::PLMNavRepInstance);
   Object& component = w.AddComponent("component");
   Object& nothing = w.Add("nothing");

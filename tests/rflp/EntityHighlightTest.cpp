@@ -30,7 +30,7 @@ class EntityHighlightTest : public WorldTest {
  protected:
   EntityHighlightTest() {
     node.Offer(Iface::PLMComponentsSet);
-    node.components = {&c1, &c2, &c3};
+    node.links->components = {&c1, &c2, &c3};
     for (Object* instance : {&i1, &i2}) {
       for (Object* component : {&c1, &c2, &c3}) {
         Object& occurrence = world.AddOccurrence(instance->Name() + "@" + component->Name());
@@ -128,7 +128,7 @@ TEST_F(EntityHighlightTest, AnInstanceIsSearchedItselfAndHasNoElementOfItsRefere
 
 TEST_F(EntityHighlightTest, AnObjectThatIsBothReferenceAndInstanceIsAReference) {
   Object& both = world.AddReference("both").Offer(Iface::PLMNavInstance);
-  both.instances = {&i1};
+  both.links->instances = {&i1};
   both.occurrences[nullptr] = {&world.AddOccurrence("both@any")};
 
   EXPECT_HR(S_OK, Highlight(both));
@@ -211,7 +211,7 @@ TEST_F(EntityHighlightTest, AnInstanceWithoutOccurrencesUnderAComponentStandsFor
 }
 
 TEST_F(EntityHighlightTest, ANullComponentGivesTheInstanceItsOwnElementWithoutASearch) {
-  node.components = {&c1, nullptr, &c3};
+  node.links->components = {&c1, nullptr, &c3};
 
   EXPECT_HR(S_OK, Highlight(i1));
 
@@ -248,7 +248,7 @@ TEST_F(EntityHighlightTest, NullOccurrencesAndOccurrencesThatBuildNoPathAreSkipp
   mute.Withdraw(Iface::BuildPath);
   Object& b = world.AddOccurrence("b");
   i1.occurrences = {{&c1, {&a, nullptr, &mute, &b}}};
-  node.components = {&c1};
+  node.links->components = {&c1};
   world.Script("BuildPathElement", &b, FaultKind::ReturnSuccess, kOtherSuccess);
 
   // An occurrence without a builder leaves the result as the build before
@@ -260,7 +260,7 @@ TEST_F(EntityHighlightTest, NullOccurrencesAndOccurrencesThatBuildNoPathAreSkipp
 }
 
 TEST_F(EntityHighlightTest, NullInstancesAreSkipped) {
-  ref.instances = {nullptr, &i2};
+  ref.links->instances = {nullptr, &i2};
 
   EXPECT_HR(S_OK, Highlight(ref));
 
@@ -270,7 +270,7 @@ TEST_F(EntityHighlightTest, NullInstancesAreSkipped) {
 // ---- building and the result
 
 TEST_F(EntityHighlightTest, AFailedBuildPublishesNothingAndBecomesTheResult) {
-  node.components = {&c1, &c2};
+  node.links->components = {&c1, &c2};
   // The element that the failed build hands out is given back unpublished.
   world.Script("BuildPathElement", world.Find("i1@c2"), FaultKind::FailWithObject, kHostFailure);
 
@@ -280,7 +280,7 @@ TEST_F(EntityHighlightTest, AFailedBuildPublishesNothingAndBecomesTheResult) {
 }
 
 TEST_F(EntityHighlightTest, ABuildThatSucceedsWithoutAnElementPublishesNothing) {
-  node.components = {&c1};
+  node.links->components = {&c1};
   world.Script("BuildPathElement", FaultKind::SucceedEmpty, kOtherSuccess);
 
   EXPECT_HR(kOtherSuccess, Highlight(ref));
@@ -319,7 +319,7 @@ TEST_F(EntityHighlightTest, ANodeWithoutAComponentSetGivesAnInstanceNothing) {
 }
 
 TEST_F(EntityHighlightTest, ANodeWithoutComponentsGivesAReferenceOnlyItsOwnElement) {
-  node.components = {};
+  node.links->components = {};
   world.Script("BuildPathElement", &ref, FaultKind::ReturnSuccess, kOtherSuccess);
 
   EXPECT_HR(kOtherSuccess, Highlight(ref));
@@ -334,7 +334,7 @@ TEST_F(EntityHighlightTest, ANodeWithoutComponentsGivesAReferenceOnlyItsOwnEleme
 }
 
 TEST_F(EntityHighlightTest, AReferenceWithoutInstancesGetsOnlyItsOwnElement) {
-  ref.instances = {};
+  ref.links->instances = {};
 
   EXPECT_HR(S_OK, Highlight(ref));
 
@@ -359,7 +359,7 @@ TEST_F(EntityHighlightTest, AFailedListingSkipsTheSearchesButNotTheReference) {
 // Any success of the listings lets the searches run, and any success of a
 // search hands its occurrences on.
 TEST_F(EntityHighlightTest, SuccessesOtherThanSOkCountAsSuccesses) {
-  node.components = {&c1};
+  node.links->components = {&c1};
   world.Script("GetComponents", FaultKind::ReturnSuccess, kOtherSuccess);
   world.Script("ListInstances", FaultKind::ReturnSuccess, kOtherSuccess);
   world.Script("ListOccurrences", FaultKind::ReturnSuccess, kOtherSuccess);
@@ -418,7 +418,7 @@ TEST_F(EntityHighlightTest, QueriesThatFailWithAnInterfaceSteerNothing) {
   // The entity's reference query fails with an interface: it is taken as an
   // instance (its instance query comes next).
   Object& both = world.AddReference("both").Offer(Iface::PLMNavInstance);
-  both.instances = {&i1};
+  both.links->instances = {&i1};
   both.occurrences[nullptr] = {&world.AddOccurrence("both@any")};
   world.Script("QueryInterface", &both, FaultKind::FailWithObject, kHostFailure, 1);
   EXPECT_HR(S_OK, Highlight(both));
@@ -506,8 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"node.GetComponents()", kComponent, {"c1", "c2", "c3"}, 3}}},
                       ListCase{"NullEntries",
                                [](EntityHighlightListTest& t) {
-                                 t.node.components = {&t.c1, nullptr, &t.c3};
-                                 t.ref.instances = {nullptr, &t.i2};
+                                 t.node.links->components = {&t.c1, nullptr, &t.c3};
+                                 t.ref.links->instances = {nullptr, &t.i2};
                                  t.i2.occurrences[&t.c1].insert(t.i2.occurrences[&t.c1].begin(),
                                                                 nullptr);
                                  t.Highlight(t.ref);

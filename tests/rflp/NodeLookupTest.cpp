@@ -111,7 +111,7 @@ const SoughtCase kSoughtCases[] = {
     {"TypedInstance",
      [](World& w) -> Object& {
        Object& e = ComponentOf(w, "PRODUCT").Offer(Iface::Instance);
-       e.instanceType = w.AddAdpType("own", "RFLPLMFlow").type;
+       e.links->instanceType = w.AddAdpType("own", "RFLPLMFlow").links->type;
        return e;
      },
      "functional"},
@@ -258,7 +258,7 @@ TEST_F(NodeLookupTest, WithoutAnAdapterTypeNoTypeHandleIsAsked) {
 
 TEST_F(NodeLookupTest, ATypedInstanceIsNotAskedForItsAdapterType) {
   Object& entity = ComponentOf(world, "PRODUCT").Offer(Iface::Instance);
-  entity.instanceType = world.AddAdpType("own", "RFLKSRLogical").type;
+  entity.links->instanceType = world.AddAdpType("own", "RFLKSRLogical").links->type;
 
   EXPECT_HR(S_OK, Find(entity.Identity()));
 
@@ -401,7 +401,7 @@ TEST_F(NodeLookupTest, ARootPathThatSucceedsOtherwiseThanSOkIsUsed) {
 
 TEST_F(NodeLookupTest, AnEditorWrittenBackByTheRootPathStaysInsideTheLookup) {
   Object& elsewhere = world.AddEditor("elsewhere");
-  editor.rootEditor = &elsewhere;
+  editor.frame->rootEditor = &elsewhere;
   Object& entity = ComponentOf(world, "PRODUCT");
 
   EXPECT_HR(S_OK, Find(entity.Identity()));

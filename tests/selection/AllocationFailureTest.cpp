@@ -93,7 +93,7 @@ TEST_F(AllocationFailureTest, AFailedAllocationUnderAnRFLPNodeLeavesNothing) {
   Object& instance = world.AddInstance("instance");
   for (int i = 0; i < 3; ++i) {
     Object& component = world.AddComponent("c" + std::to_string(i));
-    node.components.push_back(&component);
+    node.links->components.push_back(&component);
     instance.occurrences[&component] = {&world.AddOccurrence("o" + std::to_string(i))};
   }
   const auto highlight = [&](long after) {

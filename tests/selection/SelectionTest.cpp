@@ -55,7 +55,7 @@ class SelectionTest : public WorldTest {
     Object& rep = world.AddRepInstance("rep", &world.AddRepReference("repRef"));
     Object& prodInst = world.AddInstance("prodInst");
     prodInst.Offer(Iface::PrdObject);
-    prodInst.productReference = &world.AddReference("prodRef").Offer(Iface::PrdObject);
+    prodInst.links->productReference = &world.AddReference("prodRef").Offer(Iface::PrdObject);
     return {&inst, &rep, &prodInst, &world.AddComponent("comp")};
   }
 
@@ -82,7 +82,7 @@ Object* InstanceWithReference(World& w) { return &w.AddInstance("inst", &w.AddRe
 Object* InstanceThroughProduct(World& w) {
   Object& inst = w.AddInstance("inst");
   inst.Offer(Iface::PrdObject);
-  inst.productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
+  inst.links->productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
   return &inst;
 }
 Object* RepWithReference(World& w) {
@@ -91,7 +91,7 @@ Object* RepWithReference(World& w) {
 Object* RepThroughProduct(World& w) {
   Object& rep = w.AddRepInstance("rep");
   rep.Offer(Iface::PrdObject);
-  rep.productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
+  rep.links->productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
   return &rep;
 }
 
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"ReferenceWithoutIdentifier",
                  [](World& w) {
                    Object* inst = InstanceWithReference(w);
-                   inst->reference->hasPlmId = false;
+                   inst->links->reference->hasPlmId = false;
                    return inst;
                  },
                  {"inst"},
@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                            [](World& w) {
                              Object& inst = w.AddInstance("inst");
                              inst.Offer(Iface::PrdObject);
-                             inst.productReference = &w.AddReference("prodRef");
+                             inst.links->productReference = &w.AddReference("prodRef");
                              w.Script("GetReferenceAs", FaultKind::Fail, kHostFailure);
                              return &inst;
                            },
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](World& w) {
               Object& inst = w.AddInstance("inst");
               inst.Offer(Iface::PrdObject);
-              inst.productReference =
+              inst.links->productReference =
                   &w.AddReference("prodRef").Offer(Iface::PrdObject).Withdraw(Iface::PLMComponent);
               return &inst;
             },
@@ -650,7 +650,7 @@ TEST_P(ReleaseOrderTest, ReferencesAreGivenBackInTheirOrder) {
 
 Object* WithProductReference(World& w, Object& o) {
   o.Offer(Iface::PrdObject);
-  o.productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
+  o.links->productReference = &w.AddReference("prodRef").Offer(Iface::PrdObject);
   return &o;
 }
 
@@ -868,7 +868,8 @@ TEST_F(SelectionTest, AHostCallThatThrowsAnywhereLeavesNothingHeld) {
   std::vector<Object*> picked = OneOfEachKind();
   Object& repThroughProduct = world.AddRepInstance("repThroughProduct");
   repThroughProduct.Offer(Iface::PrdObject);
-  repThroughProduct.productReference = &world.AddReference("repProdRef").Offer(Iface::PrdObject);
+  repThroughProduct.links->productReference =
+      &world.AddReference("repProdRef").Offer(Iface::PrdObject);
   picked.push_back(&repThroughProduct);
   for (int mode : {1, 3}) {
     SCOPED_TRACE(mode);

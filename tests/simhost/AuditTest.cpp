@@ -244,7 +244,7 @@ std::vector<AuditCase> Cases() {
       {"a type whose references were all given back, asked for its package",
        [](World& w) {
          auto* type =
-             Query<QORIType>(w.AddAdpType("a", "PKG").type->Offer(Iface::Type), Iface::Type);
+             Query<QORIType>(w.AddAdpType("a", "PKG").links->type->Offer(Iface::Type), Iface::Type);
          {
            QORIType_var var(type);
            // Two releases for one reference of its own: the var is left with none.
@@ -408,6 +408,33 @@ TEST(AuditTest, ACleanReportLooksThroughNothingHoweverLargeTheWorld) {
   path->Release();
   EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
   EXPECT_EQ(world.AuditScanned(), 0u);
+}
+
+TEST(AuditTest, APathListFreedBeforeTheWorldGoesTakesItsPathsAndIdentifiersWithIt) {
+  World world;
+  Object& a = world.AddComponent("a");
+  Object& b = world.AddComponent("b");
+  const long before = world.LiveHostValues();
+  const QORRawCollPV& first = world.MakePathList({{&a, &b}, {&b}});
+  const QORRawCollPV& second = world.MakeRawPathList({{1}, {}}, {false, true});
+  // The first: its list, two paths and three identifiers; the second: its
+  // list, one path, one identifier (a null path is no collection).
+  EXPECT_EQ(world.LiveHostValues(), before + 6 + 3);
+
+  world.FreePathList(first);
+  EXPECT_EQ(world.LiveHostValues(), before + 3);
+  ASSERT_EQ(second.Size(), 2);
+  EXPECT_EQ(static_cast<QORRawCollPV*>(second[1])->Size(), 1);
+  // A list the world did not make is left alone.
+  {
+    QORRawCollPV own(0);
+    world.FreePathList(own);
+    EXPECT_EQ(world.LiveHostValues(), before + 3);
+    EXPECT_EQ(world.LiveCollections(), 1);
+  }
+  world.FreePathList(second);
+  EXPECT_EQ(world.LiveHostValues(), before);
+  EXPECT_THAT(world.TakeAuditReport(), IsEmpty());
 }
 
 // A world that goes with a problem nobody took aborts the run, loudly. The

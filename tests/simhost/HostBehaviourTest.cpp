@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,92 @@ class HostBehaviourTest : public WorldTest {
 };
 
 // ---- path elements
+
+TEST_F(HostBehaviourTest, WhatOnlySomeKindsUseIsStoredOnlyOnceWritten) {
+#if defined(__GLIBCXX__) && __SIZEOF_POINTER__ == 8
+  // A world of 10^5 components holds 10^5 of these.
+  EXPECT_LE(sizeof(Object), 248u);
+#endif
+  Object& part = c;
+  part.buildChain = {&root, &part};
+  EXPECT_FALSE(part.links.Stored());
+  EXPECT_FALSE(part.frame.Stored());
+  // Read, an unwritten group answers its defaults and stays unstored.
+  const Object& seen = part;
+  EXPECT_EQ(seen.links->reference, nullptr);
+  EXPECT_TRUE(seen.links->instances.empty());
+  EXPECT_EQ(seen.frame->rootState, 1);
+  EXPECT_EQ(part.frame.Read().windowEditor, nullptr);
+  EXPECT_FALSE(part.links.Stored());
+  EXPECT_FALSE(part.frame.Stored());
+
+  Object& reference = world.AddReference("ref");
+  Object& instance = world.AddInstance("inst", &reference);
+  EXPECT_TRUE(instance.links.Stored());
+  EXPECT_EQ(instance.links->reference, &reference);
+  EXPECT_THAT(reference.links->instances, ElementsAre(&instance));
+  Object& editor = world.AddEditor("editor");
+  Object& window = world.AddWindow("window", &editor);
+  EXPECT_EQ(window.frame->windowEditor, &editor);
+  EXPECT_FALSE(editor.frame.Stored());
+  EXPECT_FALSE(root.links.Stored());
+
+  // A facet is made when first lent or handed out, and stays the same one
+  // through a withdrawal and a new offer.
+  QORBaseUnknown* lent = part.Lend(Iface::PLMComponent);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
+  part.Withdraw(Iface::PLMComponent);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), nullptr);
+  part.Offer(Iface::PLMComponent);
+  EXPECT_EQ(part.Lend(Iface::PLMComponent), lent);
+  EXPECT_NE(part.Lend(Iface::BuildPath), lent);
+  EXPECT_EQ(part.Lend(Iface::PLMNavInstance), nullptr);
+}
+
+TEST(NameChainTest, KeepsTwoNamesInPlaceAndLongerChainsInABlockThroughCopiesAndMoves) {
+  const std::vector<std::string_view> names = {"a", "b", "c", "d"};
+  for (std::size_t n = 0; n <= names.size(); ++n) {
+    const std::vector<std::string_view> some(names.begin(), names.begin() + n);
+    qorsim::NameChain chain(some);
+    EXPECT_THAT(chain, ElementsAreArray(some));
+    EXPECT_EQ(chain.size(), n);
+    qorsim::NameChain copy(chain);
+    qorsim::NameChain moved(std::move(chain));
+    EXPECT_THAT(copy, ElementsAreArray(some));
+    EXPECT_THAT(moved, ElementsAreArray(some));
+    copy = moved;
+    moved = qorsim::NameChain(names);
+    EXPECT_THAT(copy, ElementsAreArray(some));
+    EXPECT_THAT(moved, ElementsAreArray(names));
+    if (n > 0) {
+      EXPECT_EQ(copy.front(), "a");
+      EXPECT_EQ(copy.back(), names[n - 1]);
+    }
+  }
+#if __SIZEOF_POINTER__ == 8
+  // Two names and a count: a set of 10^5 paths of two keeps no block each.
+  EXPECT_LE(sizeof(qorsim::NameChain), 40u);
+#endif
+}
+
+TEST(WorldIndexTest, FindsEveryObjectByNameAsTheWorldGrowsAndRefusesANameTwice) {
+  World world;
+  std::vector<Object*> made;
+  for (int i = 0; i < 5000; ++i) {
+    made.push_back(&world.Add("o" + std::to_string(i)));
+    // Every object made so far, through each growth of the index.
+    if ((i & (i + 1)) == 0 || i == 4999) {
+      for (int j = 0; j <= i; ++j) ASSERT_EQ(world.Find("o" + std::to_string(j)), made[j]);
+    }
+  }
+  EXPECT_EQ(world.Find("o5000"), nullptr);
+  EXPECT_EQ(world.Find(""), nullptr);
+  EXPECT_THROW(world.Add("o4321"), std::invalid_argument);
+  EXPECT_EQ(world.Find("o4321"), made[4321]);
+  Object* unnamed = &world.Add("");
+  EXPECT_EQ(world.Find(""), unnamed);
+}
 
 TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObject) {
   Object& p1 = world.Add("p1");
@@ -292,9 +380,9 @@ TEST_F(HostBehaviourTest, GetCurrentRootPathFillsThePathAndMayWriteTheEditorBack
   Object& failing = world.AddEditor("failing");
   Object& emptyRoot = world.AddEditor("emptyRoot");
   editor.rootChain = {&root, &mid};
-  editor.rootState = 5;
+  editor.frame->rootState = 5;
   owner.rootChain = {&root};
-  owner.rootEditor = &editor;
+  owner.frame->rootEditor = &editor;
   failing.rootChain = {&root};
   world.Script("GetCurrentRootPath", &failing, FaultKind::Fail, kHostFailure);
 
@@ -441,7 +529,7 @@ struct Effect {
 
 class HostFaultTest : public HostBehaviourTest {
  protected:
-  HostFaultTest() { instance.reference = &reference; }
+  HostFaultTest() { instance.links->reference = &reference; }
 
   // One probe per shape of operation: an out pointer, a new path, a change
   // to a set, and a static service that fills a value.

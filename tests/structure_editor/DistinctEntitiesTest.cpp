@@ -25,7 +25,7 @@ class DistinctEntitiesTest : public WorldTest {
         product(world.AddAdpType("productType", "PRODUCT")),
         ref(world.AddReference("ref")),
         inst(world.AddInstance("inst", &ref)) {
-    productView.components = {&comp};
+    productView.links->components = {&comp};
     rflp.children = {&productView};
     editor.rootChain = {&rflp};
     inst.occurrences[&comp] = {&world.AddOccurrence("instUnderComp")};

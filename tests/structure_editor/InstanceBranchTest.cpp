@@ -35,7 +35,7 @@ class InstanceBranchTest : public WorldTest {
         productView(world.AddTreeNode("productView", 8).Offer(Iface::PLMComponentsSet)),
         comp(world.AddComponent("comp")),
         product(world.AddAdpType("productType", "PRODUCT")) {
-    productView.components = {&comp};
+    productView.links->components = {&comp};
     rflp.children = {&world.AddTreeNode("functionalView", 6), &productView};
     editor.rootChain = {&rflp};
   }
@@ -125,7 +125,7 @@ const WayCase kWays[] = {
        Object& leaf = t.AddInstance("leaf", true).Offer(Iface::PLMNavReference);
        leaf.occurrences[&t.rflp] = {&world.AddOccurrence("underRoot")};
        Object& inst = t.AddInstance("inst", false);
-       leaf.instances = {&inst};
+       leaf.links->instances = {&inst};
        inst.occurrences[&t.comp] = t.Occurrences("occ", 2);
        return leaf;
      },
@@ -260,7 +260,7 @@ TEST_F(InstanceBranchTest, LaterStepsUseTheEditorThatTheFallbacksRootPathNamed) 
   Object& other = world.AddEditor("other");
   other.rootChain = {&rflp};
   editor.rootChain = {&world.Add("top")};
-  editor.rootEditor = &other;
+  editor.frame->rootEditor = &other;
   Object& first = AddInstance("first", true);
   first.occurrences[world.Find("top")] = Occurrences("o", 1);
   Object& second = AddInstance("second", true);
@@ -608,7 +608,7 @@ TEST_F(FallbackTest, AFailureOrAnExceptionAtAnyCallLeavesNothingHeld) {
 TEST_F(InstanceBranchTest, TheRFLPWayLeavesNothingHeldAfterAnyFailureOrException) {
   Object& leaf = AddInstance("leaf", true).Offer(Iface::PLMNavReference);
   Object& inst = AddInstance("inst", false);
-  leaf.instances = {&inst};
+  leaf.links->instances = {&inst};
   inst.occurrences[&comp] = Occurrences("occ", 2);
   for (int mode : {1, 3}) {
     EXPECT_GT(SweepEveryCall(world, [&] { Highlight({&leaf}, mode); }), 20) << mode;

@@ -140,7 +140,7 @@ const PortWayCase kPortWays[] = {
     // Way 3 directly; its GetOwner writes the result.
     {"NoLinkableObject",
      [](PortTest& t, qorsim::World& world) {
-       t.port.linkable = nullptr;
+       t.port.links->linkable = nullptr;
        world.Script("GetOwner", FaultKind::ReturnSuccess, kOtherSuccess);
      },
      {"owner/port"},
@@ -286,8 +286,8 @@ const PortWayCase kPortWays[] = {
     // Way 3 yields nothing: the result is its GetOwner's.
     {"NoOwner",
      [](PortTest& t, qorsim::World&) {
-       t.port.linkable = nullptr;
-       t.port.owner = nullptr;
+       t.port.links->linkable = nullptr;
+       t.port.links->owner = nullptr;
      },
      {},
      E_FAIL,
@@ -295,7 +295,7 @@ const PortWayCase kPortWays[] = {
      0},
     {"OwnerCallFails",
      [](PortTest& t, qorsim::World& world) {
-       t.port.linkable = nullptr;
+       t.port.links->linkable = nullptr;
        world.Script("GetOwner", FaultKind::FailWithObject, kOwnerFailure);
      },
      {},
@@ -336,7 +336,7 @@ TEST_F(PortTest, EachPortOfTheListGetsItsOwnElement) {
 }
 
 TEST_F(PortTest, AnAllocationWithoutStorageLeavesNothingHeld) {
-  port.linkable = nullptr;
+  port.links->linkable = nullptr;
   world.Script("operator new", FaultKind::Fail, E_FAIL);
   // Nothing is published; the result is that of the owner's GetOwner.
   EXPECT_HR(S_OK, Highlight(1));
@@ -381,7 +381,7 @@ TEST_F(PortTest, WaysOneAndTwoGiveBackEachReferenceInItsOrder) {
 TEST_F(PortTest, WayThreeGivesBackTheElementThenTheOwner) {
   world.SetJournalReferences(true);
   world.SetJournalLifetimes(true);
-  port.linkable = nullptr;
+  port.links->linkable = nullptr;
   world.ClearJournal();
 
   QORKSRXManagerServices::XHighlightInKSREditor(AsEditor(editor), world.MakePathList({{&port}}), 1);

@@ -43,7 +43,7 @@ class RepresentationTest : public WorldTest {
           &world.AddPathAccess(name + ".path" + std::to_string(i + 1), paths[i]));
     }
     Object& repInstance = world.AddRepInstance(name, &rep);
-    repInstance.aggregating = &world.AddProductInstance(name + ".prd", &reference);
+    repInstance.links->aggregating = &world.AddProductInstance(name + ".prd", &reference);
     return repInstance;
   }
   // A path of one top object and one product instance, by name.
@@ -167,7 +167,7 @@ TEST_F(RepresentationTest, ALeafOfBothKindsHandlesTheReferencesInstancesFirst) {
   rep.Offer(Iface::PLMNavRepInstance);
   Object& reference = world.Add("rep.ref").Offer(Iface::PathAccess);
   reference.nextPaths = {&world.AddPathAccess("rep.path", Chain("top", "p2"))};
-  rep.aggregating = &world.AddProductInstance("rep.prd", &reference);
+  rep.links->aggregating = &world.AddProductInstance("rep.prd", &reference);
 
   EXPECT_HR(S_OK, Highlight(1));
 
@@ -183,7 +183,7 @@ TEST_F(RepresentationTest, ARepresentationInstanceLeafIsHandledAlone) {
   Object& lone = world.AddRepInstance("lone");
   Object& reference = world.Add("lone.ref").Offer(Iface::PathAccess);
   reference.nextPaths = {&world.AddPathAccess("lone.path", Chain("top", "p1"))};
-  lone.aggregating = &world.AddProductInstance("lone.prd", &reference);
+  lone.links->aggregating = &world.AddProductInstance("lone.prd", &reference);
   Object& before = world.AddComponent("before");
   world.Script("BuildPathElement", &before, FaultKind::Fail, kHostFailure);
 
@@ -198,7 +198,7 @@ TEST_F(RepresentationTest, ARepresentationInstanceLeafIsHandledAlone) {
 
 TEST_F(RepresentationTest, NoProductInstanceRunsTheComponentStepForEachEntry) {
   for (const char* name : {"ri1", "ri2", "ri3"}) {
-    world.AddRepInstance(name, &rep).aggregating = &world.Add(std::string(name) + ".owner");
+    world.AddRepInstance(name, &rep).links->aggregating = &world.Add(std::string(name) + ".owner");
   }
   // The last build decides the result.
   world.Script("BuildPathElement", &rep, FaultKind::ReturnSuccess, S_OK, 2);
@@ -215,7 +215,7 @@ TEST_F(RepresentationTest, NoProductInstanceRunsTheComponentStepForEachEntry) {
 }
 
 TEST_F(RepresentationTest, TheComponentStepPublishesOnlyBelowATreeNode) {
-  world.AddRepInstance("ri1", &rep).aggregating = &world.Add("owner");
+  world.AddRepInstance("ri1", &rep).links->aggregating = &world.Add("owner");
   editor.rootChain = {&world.Add("notANode")};
 
   // Nothing was built at all, the component before included.
@@ -365,7 +365,7 @@ TEST_F(RepresentationTest, AFailedListOfInstancesKeepsWhatItListed) {
   AddRepInstanceOnPaths("ri1", {Chain("top", "p1")});
   world.AddRepInstance("ri2", &rep);
   // A null entry among them is passed over.
-  rep.repInstances.insert(rep.repInstances.begin() + 1, nullptr);
+  rep.links->repInstances.insert(rep.links->repInstances.begin() + 1, nullptr);
   world.Script("ListRepInstances", FaultKind::FailWithObject, kHostFailure);
 
   EXPECT_HR(S_OK, Highlight(1));
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AReference",
             [](RepresentationListTest& r, qorsim::World& world) -> const QORRawCollPV& {
               r.AddRepInstanceOnPaths("ri1", {r.Chain("top", "p1")});
-              world.AddRepInstance("ri2", &r.rep).aggregating = &world.Add("owner");
+              world.AddRepInstance("ri2", &r.rep).links->aggregating = &world.Add("owner");
               return world.MakePathList({{&r.rep}});
             },
             "rep.ListRepInstances()",
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ARepresentationInstanceAlone",
             [](RepresentationListTest&, qorsim::World& world) -> const QORRawCollPV& {
               Object& lone = world.AddRepInstance("lone");
-              lone.aggregating = &world.Add("owner");
+              lone.links->aggregating = &world.Add("owner");
               return world.MakePathList({{&lone}});
             },
             "",
@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](RepresentationListTest& r, qorsim::World& world) -> const QORRawCollPV& {
               r.AddRepInstanceOnPaths("ri1", {r.Chain("top", "p1")});
               world.AddRepInstance("ri2", &r.rep);
-              r.rep.repInstances.insert(r.rep.repInstances.begin() + 1, nullptr);
+              r.rep.links->repInstances.insert(r.rep.links->repInstances.begin() + 1, nullptr);
               world.Script("ListRepInstances", FaultKind::FailWithObject, kHostFailure);
               return world.MakePathList({{&r.rep}});
             },
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
 // references go last, before it is emptied and destroyed.
 TEST_F(RepresentationTest, GivesBackEachReferenceInItsOrder) {
   AddRepInstanceOnPaths("ri1", {Chain("top", "p1"), Chain("top", "p2")});
-  world.AddRepInstance("ri2", &rep).aggregating = &world.Add("owner");
+  world.AddRepInstance("ri2", &rep).links->aggregating = &world.Add("owner");
   world.SetJournalReferences(true);
   world.SetJournalLifetimes(true);
 
@@ -521,7 +521,7 @@ TEST_F(RepresentationTest, GivesBackEachReferenceInItsOrder) {
 
 TEST_F(RepresentationTest, AFailureOrAnExceptionAtAnyCallLeavesNothingHeld) {
   AddRepInstanceOnPaths("ri1", {Chain("top", "p1"), {}, Chain("top", "p2")});
-  world.AddRepInstance("ri2", &rep).aggregating = &world.Add("owner");
+  world.AddRepInstance("ri2", &rep).links->aggregating = &world.Add("owner");
   const QORRawCollPV& paths = world.MakePathList({{&rep}});
   for (int mode : {1, 2, 3}) {
     EXPECT_GT(

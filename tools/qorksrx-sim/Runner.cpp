@@ -73,9 +73,9 @@ class WorldRun {
       if (!o.reference || o.reference->empty()) continue;
       const ObjectSpec* ref = SpecOf(*o.reference);
       if (o.kind == ObjectKind::Instance && (ref == nullptr || !ref->instances)) {
-        Find(*o.reference)->instances.push_back(m_objects[i]);
+        Find(*o.reference)->links->instances.push_back(m_objects[i]);
       } else if (o.kind == ObjectKind::RepInstance && (ref == nullptr || !ref->repInstances)) {
-        Find(*o.reference)->repInstances.push_back(m_objects[i]);
+        Find(*o.reference)->links->repInstances.push_back(m_objects[i]);
       }
     }
     if (m_scenario.currentEditor) m_world.SetCurrentEditor(Find(*m_scenario.currentEditor));
@@ -185,6 +185,9 @@ class WorldRun {
     m_rules.resize(lasting);
     m_world.ClearJournal();
 
+    // The pictures first: while one grows, the sets' outcomes do not exist
+    // yet beside it.
+    Pictures(out);
     for (const SetRef& s : m_sets) {
       SetOutcome so;
       so.id = s.set->Name();
@@ -214,7 +217,6 @@ class WorldRun {
         out.xManagerCalls.push_back(std::move(c));
       }
     }
-    Pictures(out);
     for (std::string& line : m_world.TakeAuditReport()) {
       if (m_reported.insert(line).second) out.audit.push_back(std::move(line));
     }
@@ -295,12 +297,12 @@ class WorldRun {
     for (const ObjectField& f : kObjectFields) {
       if (f.worldFlag && s.*f.flag) o.*f.worldFlag = *(s.*f.flag);
       if (f.worldResult && s.*f.number) o.*f.worldResult = *(s.*f.number);
-      if (f.worldInt && s.*f.number) o.*f.worldInt = *(s.*f.number);
-      if (f.worldRef && s.*f.text) o.*f.worldRef = Find(*(s.*f.text));
-      if (f.worldList && s.*f.list) o.*f.worldList = List(*(s.*f.list));
+      if (f.worldInt && s.*f.number) f.worldInt(o) = *(s.*f.number);
+      if (f.worldRef && s.*f.text) f.worldRef(o) = Find(*(s.*f.text));
+      if (f.worldList && s.*f.list) f.worldList(o) = List(*(s.*f.list));
     }
     // An adapter type is made with its package.
-    if (s.package && s.kind != ObjectKind::AdpType) o.packageName = *s.package;
+    if (s.package && s.kind != ObjectKind::AdpType) o.links->packageName = *s.package;
     if (s.occurrences) {
       for (const auto& [root, list] : *s.occurrences) o.occurrences[Find(root)] = List(list);
     }
@@ -381,16 +383,14 @@ class WorldRun {
       }
       case Member::InKSREditor:
       case Member::InRFLPEditor: {
-        std::vector<std::vector<std::uint64_t>> keys;
-        std::vector<bool> nullPaths;
-        keys.reserve(step.paths.size());
-        nullPaths.reserve(step.paths.size());
-        for (const PathSpec& p : step.paths) {
-          keys.emplace_back();
-          nullPaths.push_back(p.null);
-          for (const Ref& id : p.ids) keys.back().push_back(id.empty() ? 0 : Find(id)->plmKey);
-        }
-        const QORRawCollPV& paths = m_world.MakeRawPathList(keys, nullPaths);
+        // The keys go before the call and the list after it: neither is
+        // held while the call's results are gathered.
+        const QORRawCollPV& paths = PathList(step);
+        struct Freed {
+          qorsim::World& world;
+          const QORRawCollPV& list;
+          ~Freed() { world.FreePathList(list); }
+        } freed{m_world, paths};
         qorsim::Object* editor = Find(step.editor);
         QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
         if (step.member == Member::InKSREditor) {
@@ -400,6 +400,20 @@ class WorldRun {
       }
     }
     return E_FAIL;
+  }
+
+  const QORRawCollPV& PathList(const StepSpec& step) {
+    std::vector<std::vector<std::uint64_t>> keys;
+    std::vector<bool> nullPaths;
+    keys.reserve(step.paths.size());
+    nullPaths.reserve(step.paths.size());
+    for (const PathSpec& p : step.paths) {
+      keys.emplace_back();
+      nullPaths.push_back(p.null);
+      keys.back().reserve(p.ids.size());
+      for (const Ref& id : p.ids) keys.back().push_back(id.empty() ? 0 : Find(id)->plmKey);
+    }
+    return m_world.MakeRawPathList(keys, nullPaths);
   }
 
   static std::string IdList(const std::vector<Ref>& ids) {
@@ -452,16 +466,26 @@ class WorldRun {
 
   // ---- tree pictures
 
-  // The picture while it grows: nodes by number (0 holds the tops), and one
-  // index of every node's children by name. Names are the world's own
-  // strings or those of the sets' records, which outlive the picture; a
-  // large tree costs a node and an index entry a node.
+  // The picture while it grows: nodes by number (0 holds the tops, and is
+  // nobody's child), each linked to its first and last child and its next
+  // sibling, and one index of every node's children by name. The nodes sit
+  // in a deque: no spare half, no copy as they grow, and those drawn go from
+  // its front while the picture is drawn. Names are the world's own strings
+  // (the sets' records hold views of them), which outlive the picture; a
+  // node's marks are counts until it is drawn. A large tree costs a node and
+  // an index entry a node.
+  struct MarkCount {
+    int flag;  // -1: highlighted
+    std::uint32_t count;
+  };
   struct Node {
     std::string_view name;
     int nodeType = -1;
-    std::vector<std::string> marks;
-    std::vector<std::uint32_t> kids;
+    // 0: none; lastKid is kDrawn once the node is drawn.
+    std::uint32_t firstKid = 0, lastKid = 0, next = 0;
+    std::vector<MarkCount> marks;
   };
+  static constexpr std::uint32_t kDrawn = UINT32_MAX;
   struct ChildKey {
     std::uint32_t parent;
     std::string_view name;
@@ -477,8 +501,10 @@ class WorldRun {
     const auto at = static_cast<std::uint32_t>(m_nodes.size());
     auto it = m_childIndex.emplace(ChildKey{parent, name}, at);
     if (!it.second) return it.first->second;
-    m_nodes.push_back(Node{name, -1, {}, {}});
-    m_nodes[parent].kids.push_back(at);
+    m_nodes.push_back(Node{name, -1, 0, 0, 0, {}});
+    Node& p = m_nodes[parent];
+    (p.firstKid == 0 ? p.firstKid : m_nodes[p.lastKid].next) = at;
+    p.lastKid = at;
     return at;
   }
 
@@ -512,23 +538,63 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  static void Mark(Node& n, const std::string& mark) {
-    for (std::string& m : n.marks) {
-      if (m == mark || m.rfind(mark + " x", 0) == 0) {
-        const std::size_t x = m == mark ? 1 : std::stoul(m.substr(mark.size() + 2));
-        m = mark + " x" + std::to_string(x + 1);
+  // A path received by the node, with AddElement's flag (-1: highlighted):
+  // each mark once, in the order first received, with how often.
+  static void Mark(Node& n, int flag) {
+    flag = flag < 0 ? -1 : flag;
+    for (MarkCount& m : n.marks) {
+      if (m.flag == flag) {
+        ++m.count;
         return;
       }
     }
-    n.marks.push_back(mark);
+    n.marks.push_back(MarkCount{flag, 1});
   }
 
+  static std::vector<std::string> MarkTexts(const std::vector<MarkCount>& marks) {
+    std::vector<std::string> out;
+    out.reserve(marks.size());
+    for (const MarkCount& m : marks) {
+      std::string text = m.flag < 0 ? std::string("highlighted")
+                                    : "selected (flag " + std::to_string(m.flag) + ")";
+      if (m.count > 1) text += " x" + std::to_string(m.count);
+      // A copy holds the text at its size, not at the capacity it grew to.
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  Node& At(std::uint32_t t) { return m_nodes[t - m_firstNode]; }
+
+  std::size_t Kids(std::uint32_t t) {
+    std::size_t n = 0;
+    for (std::uint32_t k = At(t).firstKid; k != 0; k = At(k).next) ++n;
+    return n;
+  }
+
+  // The node is drawn (it may go at once): the drawn nodes at the deque's
+  // front go.
+  void Drawn(std::uint32_t t) {
+    At(t).lastKid = kDrawn;
+    while (!m_nodes.empty() && m_nodes.front().lastKid == kDrawn) {
+      m_nodes.pop_front();
+      ++m_firstNode;
+    }
+  }
+
+  // A node is drawn before its children (which come after it in the deque),
+  // so that the deque empties from its front as the picture is drawn.
   PictureNode ToPicture(std::uint32_t t) {
-    Node& n = m_nodes[t];
-    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
-    const std::vector<std::uint32_t> kids = std::move(n.kids);
-    out.children.reserve(kids.size());
-    for (std::uint32_t k : kids) out.children.push_back(ToPicture(k));
+    const Node& n = At(t);
+    PictureNode out{std::string(n.name), n.nodeType, MarkTexts(n.marks), {}};
+    out.children.reserve(Kids(t));
+    std::uint32_t k = n.firstKid;
+    Drawn(t);
+    while (k != 0) {
+      const std::uint32_t next = At(k).next;
+      out.children.push_back(ToPicture(k));
+      k = next;
+    }
     return out;
   }
 
@@ -541,6 +607,7 @@ class WorldRun {
       }
       // Tops: the editor's root, then the first object of any other path.
       m_nodes.assign(1, Node());
+      m_firstNode = 0;
       qorsim::Object& rootObject = *editor.rootChain.front();
       std::unordered_set<const qorsim::Object*> onPath;
       m_budget = 2 * m_objects.size() + 64;
@@ -560,17 +627,22 @@ class WorldRun {
             t = Child(t, Made("... " + std::to_string(n - head - 1) + " levels ..."));
             t = Child(t, r.chain.back());
           }
-          Mark(m_nodes[t], r.flag < 0 ? std::string("highlighted")
-                                      : "selected (flag " + std::to_string(r.flag) + ")");
+          Mark(m_nodes[t], r.flag);
         }
       }
       m_childIndex = decltype(m_childIndex)();
       TreePicture picture;
       picture.editor = editor.Name();
-      const std::vector<std::uint32_t> tops = std::move(m_nodes[0].kids);
-      for (std::uint32_t k : tops) picture.roots.push_back(ToPicture(k));
+      picture.roots.reserve(Kids(0));
+      std::uint32_t top = At(0).firstKid;
+      Drawn(0);
+      while (top != 0) {
+        const std::uint32_t next = At(top).next;
+        picture.roots.push_back(ToPicture(top));
+        top = next;
+      }
       out.trees.push_back(std::move(picture));
-      m_nodes = std::vector<Node>();
+      m_nodes = std::deque<Node>();
       m_madeNames.clear();
     }
   }
@@ -590,7 +662,8 @@ class WorldRun {
   std::unordered_map<std::string, const ObjectSpec*> m_specIndex;
   std::unordered_set<std::string> m_reported;
   std::size_t m_budget = 0;
-  std::vector<Node> m_nodes;
+  std::deque<Node> m_nodes;
+  std::uint32_t m_firstNode = 0;  // the number of the deque's front node
   std::unordered_map<ChildKey, std::uint32_t, ChildHash> m_childIndex;
   std::deque<std::string> m_madeNames;
   std::size_t m_steps = 0;  // steps run

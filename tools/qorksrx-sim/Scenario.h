@@ -161,10 +161,29 @@ struct ObjectField {
   Boxed<std::vector<Ref>> ObjectSpec::*list = nullptr;
   bool qorsim::Object::*worldFlag = nullptr;
   HRESULT qorsim::Object::*worldResult = nullptr;
-  int qorsim::Object::*worldInt = nullptr;
-  qorsim::Object* qorsim::Object::*worldRef = nullptr;
-  qorsim::ObjectList qorsim::Object::*worldList = nullptr;
+  // The member itself, in the object or in the group of fields it belongs
+  // to (world::Member, world::InLinks, world::InFrame).
+  int& (*worldInt)(qorsim::Object&) = nullptr;
+  qorsim::Object*& (*worldRef)(qorsim::Object&) = nullptr;
+  qorsim::ObjectList& (*worldList)(qorsim::Object&) = nullptr;
 };
+
+// A world object's member, wherever it is kept: in the object itself or in
+// one of its groups of fields (stored once written).
+namespace world {
+template <class T, T qorsim::Object::*M>
+T& Member(qorsim::Object& o) {
+  return o.*M;
+}
+template <class T, T qorsim::Object::Links::*M>
+T& InLinks(qorsim::Object& o) {
+  return o.links.Get().*M;
+}
+template <class T, T qorsim::Object::FrameLinks::*M>
+T& InFrame(qorsim::Object& o) {
+  return o.frame.Get().*M;
+}
+}  // namespace world
 
 namespace field {
 constexpr ObjectField Interfaces(const char* name,
@@ -188,7 +207,7 @@ constexpr ObjectField Result(const char* name, std::optional<std::int32_t> Objec
   return f;
 }
 constexpr ObjectField Int(const char* name, std::optional<int> ObjectSpec::*spec,
-                          int qorsim::Object::*world) {
+                          int& (*world)(qorsim::Object&)) {
   ObjectField f{name, FieldType::Int};
   f.number = spec;
   f.worldInt = world;
@@ -200,7 +219,7 @@ constexpr ObjectField String(const char* name, Boxed<std::string> ObjectSpec::*s
   return f;
 }
 constexpr ObjectField Reference(const char* name, Boxed<Ref> ObjectSpec::*spec,
-                                qorsim::Object* qorsim::Object::*world,
+                                qorsim::Object*& (*world)(qorsim::Object&),
                                 FieldRule rule = FieldRule::None) {
   ObjectField f{name, FieldType::Ref, rule};
   f.text = spec;
@@ -208,7 +227,7 @@ constexpr ObjectField Reference(const char* name, Boxed<Ref> ObjectSpec::*spec,
   return f;
 }
 constexpr ObjectField List(const char* name, Boxed<std::vector<Ref>> ObjectSpec::*spec,
-                           qorsim::ObjectList qorsim::Object::*world,
+                           qorsim::ObjectList& (*world)(qorsim::Object&),
                            FieldRule rule = FieldRule::None) {
   ObjectField f{name, FieldType::RefList, rule};
   f.list = spec;
@@ -229,31 +248,31 @@ inline constexpr ObjectField kObjectFields[] = {
     field::Bool("hasChildrenList", &ObjectSpec::hasChildrenList, &qorsim::Object::hasChildrenList),
     field::Result("searchResult", &ObjectSpec::searchResult, &qorsim::Object::searchResult),
     field::Result("proxySpaceResult", &ObjectSpec::proxySpaceResult, &qorsim::Object::proxySpaceResult),
-    field::Int("nodeType", &ObjectSpec::nodeType, &qorsim::Object::nodeType),
-    field::Int("rootState", &ObjectSpec::rootState, &qorsim::Object::rootState),
+    field::Int("nodeType", &ObjectSpec::nodeType, world::Member<int, &qorsim::Object::nodeType>),
+    field::Int("rootState", &ObjectSpec::rootState, world::InFrame<int, &qorsim::Object::FrameLinks::rootState>),
     field::String("package", &ObjectSpec::package),
-    field::Reference("reference", &ObjectSpec::reference, &qorsim::Object::reference),
-    field::Reference("productReference", &ObjectSpec::productReference, &qorsim::Object::productReference),
-    field::Reference("aggregating", &ObjectSpec::aggregating, &qorsim::Object::aggregating),
-    field::Reference("linkable", &ObjectSpec::linkable, &qorsim::Object::linkable),
-    field::Reference("owner", &ObjectSpec::owner, &qorsim::Object::owner),
-    field::Reference("adpType", &ObjectSpec::adpType, &qorsim::Object::adpType),
-    field::Reference("type", &ObjectSpec::type, &qorsim::Object::type),
-    field::Reference("instanceType", &ObjectSpec::instanceType, &qorsim::Object::instanceType),
-    field::Reference("editedObject", &ObjectSpec::editedObject, &qorsim::Object::editedObject),
-    field::Reference("rootEditor", &ObjectSpec::rootEditor, &qorsim::Object::rootEditor, FieldRule::Editor),
-    field::Reference("editor", &ObjectSpec::editor, &qorsim::Object::windowEditor, FieldRule::Editor),
-    field::Reference("selectionSet", &ObjectSpec::selectionSet, &qorsim::Object::selectionSet, FieldRule::SelectionSet),
-    field::Reference("highlightSet", &ObjectSpec::highlightSet, &qorsim::Object::highlightSet, FieldRule::HighlightSet),
-    field::List("instances", &ObjectSpec::instances, &qorsim::Object::instances),
-    field::List("repInstances", &ObjectSpec::repInstances, &qorsim::Object::repInstances),
-    field::List("components", &ObjectSpec::components, &qorsim::Object::components),
-    field::List("children", &ObjectSpec::children, &qorsim::Object::children),
-    field::List("buildChain", &ObjectSpec::buildChain, &qorsim::Object::buildChain),
-    field::List("pathChain", &ObjectSpec::pathChain, &qorsim::Object::pathChain),
-    field::List("nextPaths", &ObjectSpec::nextPaths, &qorsim::Object::nextPaths),
-    field::List("rootChain", &ObjectSpec::rootChain, &qorsim::Object::rootChain),
-    field::List("windows", &ObjectSpec::windows, &qorsim::Object::windows, FieldRule::Windows),
+    field::Reference("reference", &ObjectSpec::reference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::reference>),
+    field::Reference("productReference", &ObjectSpec::productReference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::productReference>),
+    field::Reference("aggregating", &ObjectSpec::aggregating, world::InLinks<qorsim::Object*, &qorsim::Object::Links::aggregating>),
+    field::Reference("linkable", &ObjectSpec::linkable, world::InLinks<qorsim::Object*, &qorsim::Object::Links::linkable>),
+    field::Reference("owner", &ObjectSpec::owner, world::InLinks<qorsim::Object*, &qorsim::Object::Links::owner>),
+    field::Reference("adpType", &ObjectSpec::adpType, world::Member<qorsim::Object*, &qorsim::Object::adpType>),
+    field::Reference("type", &ObjectSpec::type, world::InLinks<qorsim::Object*, &qorsim::Object::Links::type>),
+    field::Reference("instanceType", &ObjectSpec::instanceType, world::InLinks<qorsim::Object*, &qorsim::Object::Links::instanceType>),
+    field::Reference("editedObject", &ObjectSpec::editedObject, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::editedObject>),
+    field::Reference("rootEditor", &ObjectSpec::rootEditor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::rootEditor>, FieldRule::Editor),
+    field::Reference("editor", &ObjectSpec::editor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::windowEditor>, FieldRule::Editor),
+    field::Reference("selectionSet", &ObjectSpec::selectionSet, world::Member<qorsim::Object*, &qorsim::Object::selectionSet>, FieldRule::SelectionSet),
+    field::Reference("highlightSet", &ObjectSpec::highlightSet, world::Member<qorsim::Object*, &qorsim::Object::highlightSet>, FieldRule::HighlightSet),
+    field::List("instances", &ObjectSpec::instances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::instances>),
+    field::List("repInstances", &ObjectSpec::repInstances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::repInstances>),
+    field::List("components", &ObjectSpec::components, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::components>),
+    field::List("children", &ObjectSpec::children, world::Member<qorsim::ObjectList, &qorsim::Object::children>),
+    field::List("buildChain", &ObjectSpec::buildChain, world::Member<qorsim::ObjectList, &qorsim::Object::buildChain>),
+    field::List("pathChain", &ObjectSpec::pathChain, world::Member<qorsim::ObjectList, &qorsim::Object::pathChain>),
+    field::List("nextPaths", &ObjectSpec::nextPaths, world::Member<qorsim::ObjectList, &qorsim::Object::nextPaths>),
+    field::List("rootChain", &ObjectSpec::rootChain, world::Member<qorsim::ObjectList, &qorsim::Object::rootChain>),
+    field::List("windows", &ObjectSpec::windows, world::Member<qorsim::ObjectList, &qorsim::Object::windows>, FieldRule::Windows),
     {"occurrences", FieldType::Occurrences},
 };
 // clang-format on

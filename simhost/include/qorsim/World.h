@@ -10,10 +10,12 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "QORPlatform.h"
@@ -91,12 +93,71 @@ struct Call {
   }
 };
 
+// The names of a received path's objects, top first. Two are kept in place
+// (most paths of a large tree are a root and its child), a longer chain in a
+// block of its own. Reads as a vector of string_view: size, indexing, front,
+// back, iteration.
+class QORSIM_API NameChain {
+ public:
+  using value_type = std::string_view;
+  using size_type = std::size_t;
+  using reference = const std::string_view&;
+  using const_reference = const std::string_view&;
+  using iterator = const std::string_view*;
+  using const_iterator = const std::string_view*;
+
+  NameChain() = default;
+  NameChain(const std::vector<std::string_view>& names) {  // NOLINT: reads as the vector
+    Assign(names.data(), names.size());
+  }
+  NameChain(const NameChain& other) { Assign(other.begin(), other.size()); }
+  NameChain(NameChain&& other) noexcept : m_store(other.m_store), m_size(other.m_size) {
+    other.m_size = 0;
+  }
+  NameChain& operator=(NameChain other) noexcept {
+    std::swap(m_store, other.m_store);
+    std::swap(m_size, other.m_size);
+    return *this;
+  }
+  ~NameChain() {
+    if (m_size > kInPlace) std::allocator<std::string_view>().deallocate(m_store.many, m_size);
+  }
+
+  size_type size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const_iterator begin() const { return m_size > kInPlace ? m_store.many : m_store.two; }
+  const_iterator end() const { return begin() + m_size; }
+  const_reference operator[](size_type i) const { return begin()[i]; }
+  const_reference front() const { return begin()[0]; }
+  const_reference back() const { return begin()[m_size - 1]; }
+
+ private:
+  static constexpr std::size_t kInPlace = 2;
+  void Assign(const std::string_view* names, std::size_t n) {
+    std::string_view* to = m_store.two;
+    // Through the allocator, as the vector it stands for: the host's records
+    // make no array allocations of their own.
+    if (n > kInPlace) to = m_store.many = std::allocator<std::string_view>().allocate(n);
+    for (std::size_t i = 0; i < n; ++i) new (to + i) std::string_view(names[i]);
+    m_size = static_cast<std::uint32_t>(n);
+  }
+  union Store {
+    Store() : two{} {}
+    std::string_view two[kInPlace];
+    std::string_view* many;
+  } m_store;
+  std::uint32_t m_size = 0;
+};
+
 // What a selection or highlight set received, in order.
 struct QORSIM_API Received {
-  std::vector<std::string> chain;  // names of the path's objects, top first
-  int flag = -1;                   // AddElement's flag; -1 for AddToHighlight
-  long element = 0;                // the path element's identity (World::PathId)
-  std::string Path() const;        // chain joined by "/"
+  // "<null>" for a null entry, "<foreign>" for an object of no world: views
+  // of the objects' own names, valid while the world lives, so that a set of
+  // 10^5 paths keeps no copy.
+  NameChain chain;
+  int flag = -1;             // AddElement's flag; -1 for AddToHighlight
+  long element = 0;          // the path element's identity (World::PathId)
+  std::string Path() const;  // chain joined by "/"
 };
 
 struct QORSIM_API SetRecord {
@@ -265,8 +326,45 @@ class Sparse {
 // The type of an object's list fields (instances, children, rootChain...).
 using ObjectList = Sparse<std::vector<Object*>>;
 
+// A group of fields that only some kinds of object use, stored only once one
+// of them is written: an unwritten group costs a pointer and reads as its
+// defaults. `part->field` writes (and stores the group); `Read()` reads
+// without storing it.
+template <class T>
+class Part {
+ public:
+  Part() = default;
+  Part(const Part&) = delete;
+  Part& operator=(const Part&) = delete;
+
+  T* operator->() { return &Get(); }
+  const T* operator->() const { return &Read(); }
+  // The group, made on first use.
+  T& Get() {
+    if (!m_p) m_p.reset(new T);
+    return *m_p;
+  }
+  const T& Read() const { return m_p ? *m_p : Defaults(); }
+  bool Stored() const { return m_p != nullptr; }
+
+ private:
+  static const T& Defaults() {
+    static const T defaults;
+    return defaults;
+  }
+  std::unique_ptr<T> m_p;
+};
+
 // What an object is, which fixes the class of its identity.
-enum class Kind { Plain, Editor, ObjectEditor, Window, Layout, SelectionSet, HighlightSet };
+enum class Kind : std::uint8_t {
+  Plain,
+  Editor,
+  ObjectEditor,
+  Window,
+  Layout,
+  SelectionSet,
+  HighlightSet
+};
 
 // A simulated object. Its fields say how its interfaces answer; set them
 // while building the world. Pointers to other objects are borrowed from the
@@ -281,8 +379,9 @@ class QORSIM_API Object {
   Kind GetKind() const { return m_kind; }
   World& GetWorld() const { return *m_world; }
 
-  // Interfaces offered. Offering builds the interface's facet; withdrawing
-  // makes later queries fail (facets already handed out stay valid).
+  // Interfaces offered. An offered interface's facet is built when it is
+  // first handed out or lent; withdrawing makes later queries fail (facets
+  // already handed out stay valid).
   Object& Offer(Iface iface);
   Object& Withdraw(Iface iface);
   bool Offers(Iface iface) const;
@@ -297,39 +396,66 @@ class QORSIM_API Object {
     return static_cast<T*>(static_cast<void*>(LendRaw(iface)));
   }
 
-  // ---- PLM identification
-  // (The small fields of each group sit together, so that an object is no
-  // larger than its fields.)
-  bool hasPlmId = false;  // GetPLMID succeeds for it
-  bool loaded = true;     // the identity search finds it
-  // How the identity search answers for this object's identifier when it is
-  // loaded: the result, and whether the component id is written. A search
-  // that answers 1 and writes nothing leaves the previous path's id behind.
+ private:
+  // The object's own data comes first, and the small fields of every group
+  // sit together after it, so that an object of a large world is no larger
+  // than its fields.
+  World* m_world;
+  std::string m_name;
+  // Its facets: the identity, and those of the interfaces ever handed out
+  // or lent, in the order of Iface. What only some kinds of object keep (a layout's window list, a
+  // set's holds, a path-access object's cursor) lives in the facet that
+  // needs it.
+  std::unique_ptr<FacetBase> m_identity;
+  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
+  Kind m_kind;
+
+ public:
+  // ---- the small fields of every group, together
+  // PLM identification: GetPLMID succeeds for it; the identity search finds
+  // it; how that search answers for its identifier when it is loaded (the
+  // result, and whether the component id is written: a search that answers 1
+  // and writes nothing leaves the previous path's id behind); how
+  // GetProxySpaceByPLMID answers for its identifier.
+  bool hasPlmId = false;
+  bool loaded = true;
   bool searchWritesId = true;
   HRESULT searchResult = S_OK;
-  // How GetProxySpaceByPLMID answers for this object's identifier.
   HRESULT proxySpaceResult = S_OK;
+  // Trees: a tree node's type; false: GetChildren returns null.
+  int nodeType = 0;
+  bool hasChildrenList = true;
+  // The item check (World::SetItemCheck): a picked object of a selection
+  // request, whose first query starts an item.
+  bool selectionItem = false;
+
+  // ---- PLM identification
   std::uint64_t plmKey = 0;  // its identifier's value (0: none)
   // A QORPLMID naming this object, owned by the caller.
   QORPLMID MakePLMID() const;
 
-  // ---- navigation
-  Object* reference = nullptr;                // GetReference (instance, representation instance)
-  Object* productReference = nullptr;         // GetReferenceAs (product object / instance)
-  Object* aggregating = nullptr;              // GetAggregatingObject
-  Sparse<std::vector<Object*>> instances;     // ListInstances
-  Sparse<std::vector<Object*>> repInstances;  // ListRepInstances
-  Sparse<std::vector<Object*>> components;    // GetComponents
+  // ---- navigation and types
+  // What only instances, references, ports, products, sets of components
+  // and types use: most objects of a large world are plain components, and
+  // keep a pointer for all of it (`links`).
+  struct Links {
+    Object* reference = nullptr;                // GetReference (instance, representation instance)
+    Object* productReference = nullptr;         // GetReferenceAs (product object / instance)
+    Object* aggregating = nullptr;              // GetAggregatingObject
+    Sparse<std::vector<Object*>> instances;     // ListInstances
+    Sparse<std::vector<Object*>> repInstances;  // ListRepInstances
+    Sparse<std::vector<Object*>> components;    // GetComponents
+    Object* linkable = nullptr;                 // GetLinkableObject
+    Object* owner = nullptr;                    // GetOwner
+    Object* type = nullptr;                     // an adapter type's QORIType (GetIType)
+    Object* instanceType = nullptr;             // QORIInstance::GetType
+    Sparse<std::string> packageName;            // a type's modeler package
+  };
+  Part<Links> links;
   // ListOccurrences, by root object (a null key answers every root)
   Sparse<std::unordered_map<const Object*, std::vector<Object*>>> occurrences;
-  Object* linkable = nullptr;  // GetLinkableObject
-  Object* owner = nullptr;     // GetOwner
-
-  // ---- types
-  Object* adpType = nullptr;        // GetAdpType
-  Object* type = nullptr;           // an adapter type's QORIType (GetIType)
-  Object* instanceType = nullptr;   // QORIInstance::GetType
-  Sparse<std::string> packageName;  // a type's modeler package
+  Object* adpType = nullptr;  // GetAdpType
 
   // ---- paths
   // The chain that BuildPathElement yields after its parent's chain; empty
@@ -341,25 +467,24 @@ class QORSIM_API Object {
   // each time this object is handed out by GetReferenceAs.
   Sparse<std::vector<Object*>> nextPaths;
 
-  // ---- trees
-  int nodeType = 0;
-  bool hasChildrenList = true;            // false: GetChildren returns null
+  // ---- trees (nodeType and hasChildrenList above)
   Sparse<std::vector<Object*>> children;  // GetChildren
 
   // ---- editors
   Object* selectionSet = nullptr;          // GetCSO
   Object* highlightSet = nullptr;          // GetHSO
-  Object* editedObject = nullptr;          // GetEditedObject (object editors)
   Sparse<std::vector<Object*>> rootChain;  // GetCurrentRootPath fills the path with it
-  Object* rootEditor = nullptr;            // written back by GetCurrentRootPath when set
-  int rootState = 1;                       // the int written by GetCurrentRootPath
+  // What only object editors, editors that write their root back and
+  // windows use (`frame`).
+  struct FrameLinks {
+    Object* editedObject = nullptr;  // GetEditedObject (object editors)
+    Object* rootEditor = nullptr;    // written back by GetCurrentRootPath when set
+    int rootState = 1;               // the int written by GetCurrentRootPath
+    Object* windowEditor = nullptr;  // a window's GetEditor
+  };
+  Part<FrameLinks> frame;
 
-  // ---- item check (World::SetItemCheck)
-  // A picked object of a selection request: its first query starts an item.
-  bool selectionItem = false;
-
-  // ---- windows and layouts
-  Object* windowEditor = nullptr;        // a window's GetEditor
+  // ---- windows and layouts (a window's editor: frame->windowEditor)
   Sparse<std::vector<Object*>> windows;  // a layout's windows (null allowed)
 
   // ---- observation
@@ -372,17 +497,6 @@ class QORSIM_API Object {
   friend struct Internals;
   Object(World* world, std::string name, Kind kind);
   QORBaseUnknown* LendRaw(Iface iface);
-
-  World* m_world;
-  std::string m_name;
-  // Its facets: the identity, and the interfaces ever offered in the order
-  // of Iface. What only some kinds of object keep (a layout's window list, a
-  // set's holds, a path-access object's cursor) lives in the facet that
-  // needs it.
-  std::unique_ptr<FacetBase> m_identity;
-  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
-  std::uint32_t m_offered = 0;  // bit i: Iface i offered now
-  Kind m_kind;
 };
 
 class QORSIM_API World {
@@ -442,6 +556,13 @@ class QORSIM_API World {
   // identifier keys (0: null identifier); `nullPaths` marks null paths.
   const QORRawCollPV& MakeRawPathList(const std::vector<std::vector<std::uint64_t>>& paths,
                                       const std::vector<bool>& nullPaths = {});
+  // Frees a list made by either of the above before the world goes, with its
+  // paths and identifiers: a caller done with a large list need not keep it
+  // for the rest of the world's life. Any other list is left alone.
+  void FreePathList(const QORRawCollPV& list);
+  // The identifiers and collections that the world made for itself (path
+  // lists, a layout's window list...) and that are still alive.
+  long LiveHostValues() const;
 
   // ---- journal
   void SetJournaling(bool on) { m_journaling = on; }
@@ -577,8 +698,12 @@ class QORSIM_API World {
   friend struct Internals;
   std::unique_ptr<State> m_state;
   std::vector<std::unique_ptr<Object>> m_objects;
-  // Keyed by a view of each object's own name: names are stored once.
-  std::unordered_map<std::string_view, Object*> m_byName;
+  // Every object, found by its own name in open-addressed slots (a power of
+  // two of them, at most half full): names are stored once, and an object
+  // costs two pointers or so here.
+  std::vector<Object*> m_byName;
+  // The slot of the object named `name`, or the empty one where it would go.
+  std::size_t NameSlot(std::string_view name) const;
   // The components, by identifier key (keys are given in order from 1).
   std::vector<Object*> m_byKey;
   Object* m_currentEditor = nullptr;
