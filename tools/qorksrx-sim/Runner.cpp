@@ -391,6 +391,13 @@ class WorldRun {
           const QORRawCollPV& list;
           ~Freed() { world.FreePathList(list); }
         } freed{m_world, paths};
+        // Each path is likely to reach a set once: its records are sized
+        // for them at the first.
+        m_world.ExpectReceptions(step.paths.size());
+        struct Unexpected {
+          qorsim::World& world;
+          ~Unexpected() { world.ExpectReceptions(0); }
+        } unexpected{m_world};
         qorsim::Object* editor = Find(step.editor);
         QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
         if (step.member == Member::InKSREditor) {
