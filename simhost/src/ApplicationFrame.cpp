@@ -93,6 +93,7 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
+      Internals::MakeRoom(Self().record.received, Self().GetWorld());
       Self().record.received.push_back(
           Received{Internals::NameViewsOf(*element), notify, Internals::PathIdOf(element)});
     }
@@ -115,6 +116,7 @@ class HighlightSetIdentity final : public SetLike<QORHSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
+      Internals::MakeRoom(Self().record.received, Self().GetWorld());
       Self().record.received.push_back(
           Received{Internals::NameViewsOf(*element), -1, Internals::PathIdOf(element)});
     }
@@ -206,7 +208,10 @@ void Internals::Hold(Object& set, QORPathElement* p) {
     return;
   }
   ++d->internal;
-  if (std::vector<QORPathElement*>* holds = Holds(set)) holds->push_back(p);
+  if (std::vector<QORPathElement*>* holds = Holds(set)) {
+    MakeRoom(*holds, set.GetWorld());
+    holds->push_back(p);
+  }
 }
 
 std::vector<QORPathElement*>* Internals::Holds(Object& set) {

@@ -400,6 +400,13 @@ struct Internals {
   static std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
   // A set keeps its own reference to `p` until it is emptied.
   static void Hold(Object& set, QORPathElement* p);
+  // A set's first reception since it was empty makes room for what the
+  // world expects it to receive (World::ExpectReceptions).
+  template <class T>
+  static void MakeRoom(std::vector<T>& v, const World& world) {
+    if (v.empty() && v.capacity() < world.ExpectedReceptions())
+      v.reserve(world.ExpectedReceptions());
+  }
   // What a set holds (null for any other object).
   static std::vector<QORPathElement*>* Holds(Object& set);
   // The world goes: its sets forget what they hold without giving it back.

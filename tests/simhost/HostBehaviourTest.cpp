@@ -17,6 +17,7 @@ using qorsim::FaultKind;
 using qorsim::Iface;
 using qorsim::Object;
 using qorsim::World;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -452,6 +453,28 @@ TEST_F(HostBehaviourTest, SetsRecordTheChainAndFlagOfWhatTheyReceiveAndHowOftenE
   EXPECT_EQ(highlight.received[0].flag, -1);
   EXPECT_EQ(highlight.emptied, 2);
   EXPECT_EQ(highlight.dispatched, 0);
+}
+
+// A call that hands a set a list of 10^5 paths leaves its record and holds
+// sized for them, not grown by doubling with the old block beside the new.
+TEST_F(HostBehaviourTest, ASetMakesRoomAtOnceForTheReceptionsTheWorldExpects) {
+  Object& editor = world.AddEditor("editor");
+  QORCSO* cso = AsEditor(editor)->GetCSO();
+  QORHSO* hso = AsEditor(editor)->GetHSO();
+  auto* leaf = new QORPathElement(c.Identity());
+
+  world.ExpectReceptions(5);
+  EXPECT_HR(S_OK, cso->AddElement(leaf, 1));
+  EXPECT_HR(S_OK, hso->AddToHighlight(leaf));
+  EXPECT_EQ(editor.selectionSet->record.received.capacity(), 5u);
+  EXPECT_EQ(editor.highlightSet->record.received.capacity(), 5u);
+  world.ExpectReceptions(0);
+  for (int i = 0; i < 5; ++i) EXPECT_HR(S_OK, cso->AddElement(leaf, 0));
+  EXPECT_EQ(editor.selectionSet->record.received.size(), 6u);
+  EXPECT_THAT(editor.selectionSet->record.Paths(), Each(std::string("c")));
+  EXPECT_EQ(leaf->Release(), 7u);  // the sets hold it seven times
+  EXPECT_HR(S_OK, cso->Empty(1));
+  EXPECT_HR(S_OK, hso->EmptyHighlight());
 }
 
 // Benchmarks switch the record off so that a set does not grow from call to

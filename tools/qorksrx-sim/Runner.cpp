@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -15,9 +16,27 @@
 #include "Text.h"
 #include "qorsim/World.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qorksrx {
 namespace sim {
 namespace {
+
+// A step of this many paths or objects or more gives the allocator's free
+// pages back before it draws its pictures and gathers its sets: a smaller
+// one has too little to give for the walk through the heap that it costs.
+constexpr std::size_t kLargeStep = 4096;
+
+// The call of a large step frees far more than it leaves, and glibc keeps
+// those pages: what the step makes next would come on top of them. Elsewhere
+// the allocator is left as it is.
+void GiveBackFreePages() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 static_assert(static_cast<int>(qorsim::Iface::KeloXManager) == 19,
               "InterfaceNames() follows qorsim::Iface");
@@ -187,7 +206,10 @@ class WorldRun {
 
     // The pictures first: while one grows, the sets' outcomes do not exist
     // yet beside it.
+    const bool large = step.paths.size() >= kLargeStep || step.objects.size() >= kLargeStep;
+    if (large) GiveBackFreePages();
     Pictures(out);
+    if (large) GiveBackFreePages();
     for (const SetRef& s : m_sets) {
       SetOutcome so;
       so.id = s.set->Name();
@@ -391,6 +413,13 @@ class WorldRun {
           const QORRawCollPV& list;
           ~Freed() { world.FreePathList(list); }
         } freed{m_world, paths};
+        // Each path is likely to reach a set once: its records are sized
+        // for them at the first.
+        m_world.ExpectReceptions(step.paths.size());
+        struct Unexpected {
+          qorsim::World& world;
+          ~Unexpected() { world.ExpectReceptions(0); }
+        } unexpected{m_world};
         qorsim::Object* editor = Find(step.editor);
         QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
         if (step.member == Member::InKSREditor) {

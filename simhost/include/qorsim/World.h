@@ -687,6 +687,12 @@ class QORSIM_API World {
   // elements.
   void SetRecordingSets(bool on) { m_recordingSets = on; }
   bool RecordingSets() const { return m_recordingSets; }
+  // How many elements a set is likely to receive in the coming call (0:
+  // unknown, the default): a set receiving its first since it was last
+  // empty makes room for that many at once, in its record and its holds,
+  // so that a long list does not leave them grown by doubling.
+  void ExpectReceptions(std::size_t n) { m_expectReceptions = n; }
+  std::size_t ExpectedReceptions() const { return m_expectReceptions; }
   // Heap path elements given back for the last time are kept, unusable,
   // until the world goes, so that a later call on one is caught (on by
   // default). Off, they are freed at once.
@@ -710,6 +716,7 @@ class QORSIM_API World {
   Object* m_currentLayout = nullptr;
   bool m_journaling = true;
   bool m_recordingSets = true;
+  std::size_t m_expectReceptions = 0;
   std::vector<Call> m_journal;
   // The number of the journal's first entry since the world began; entries
   // are numbered from there, so that an entry keeps its number while those
