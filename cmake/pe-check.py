@@ -92,7 +92,7 @@ def version_blocks(d, at, end):
         at = align4(at + length)
 
 
-def resource_entries(img, table, base):
+def resource_entries(img, table):
     d = img.data
     named, ids = struct.unpack_from("<HH", d, table + 12)
     for i in range(named + ids):
@@ -106,15 +106,16 @@ def version_resource(img):
         return None
     base = img.offset(rva)
     d = img.data
-    for name, target in resource_entries(img, base, base):
+    for name, target in resource_entries(img, base):
         if name != 16 or not target & 0x80000000:  # RT_VERSION
             continue
         names = base + (target & 0x7FFFFFFF)
-        for _, t2 in resource_entries(img, names, base):
+        for _, t2 in resource_entries(img, names):
             langs = base + (t2 & 0x7FFFFFFF)
-            for _, t3 in resource_entries(img, langs, base):
+            for _, t3 in resource_entries(img, langs):
                 data_rva, data_size = struct.unpack_from("<II", d, base + t3)
-                return img.data[img.offset(data_rva):img.offset(data_rva) + data_size]
+                at = img.offset(data_rva)
+                return d[at:at + data_size]
     return None
 
 
