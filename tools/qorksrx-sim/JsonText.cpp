@@ -400,11 +400,6 @@ bool Run(std::string_view text, Tracker& tracker) {
 
 }  // namespace
 
-bool ParseJson(std::string_view text, Json& out, JsonError& error, std::size_t maxDepth) {
-  std::vector<std::vector<Span>> none;
-  return ParseOutline(text, {}, out, none, error, maxDepth);
-}
-
 bool ParseOutline(std::string_view text, const std::vector<std::string>& spanned, Json& out,
                   std::vector<std::vector<Span>>& spans, JsonError& error, std::size_t maxDepth,
                   const Places::Chooser& choose, Places* places) {

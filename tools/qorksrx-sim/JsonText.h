@@ -27,13 +27,6 @@ struct JsonError {
   std::string message;
 };
 
-// Parses `text` into `out`. A syntax error, a member name that appears twice
-// in one object, a number beyond a double's range, arrays and objects nested
-// more than `maxDepth` deep, or anything but white space after the document
-// fills `error` and returns false. The depth is checked as the text is read,
-// before any value is built: nothing deep is ever made.
-bool ParseJson(std::string_view text, Json& out, JsonError& error, std::size_t maxDepth);
-
 // Where a value lies in the text: bytes [begin, end).
 struct Span {
   std::size_t begin = 0;
@@ -93,11 +86,15 @@ class Places {
   std::uint32_t m_index = kNone;
 };
 
-// Parses `text` as ParseJson does, without keeping the elements of the
-// arrays that are the root object's members named in `spanned`: those
-// arrays are left empty in `out`, and `spans` (one list per name) says where
-// each element lies, for a SpanParser to build it when it is wanted. Places
-// that `choose` picks are added to `places`.
+// Parses `text` into `out`. A syntax error, a member name that appears twice
+// in one object, a number beyond a double's range, arrays and objects nested
+// more than `maxDepth` deep, or anything but white space after the document
+// fills `error` and returns false. The depth is checked as the text is read,
+// before any value is built: nothing deep is ever made. The elements of the
+// arrays that are the root object's members named in `spanned` are not
+// kept: those arrays are left empty in `out`, and `spans` (one list per
+// name) says where each element lies, for a SpanParser to build it when it
+// is wanted. Places that `choose` picks are added to `places`.
 bool ParseOutline(std::string_view text, const std::vector<std::string>& spanned, Json& out,
                   std::vector<std::vector<Span>>& spans, JsonError& error, std::size_t maxDepth,
                   const Places::Chooser& choose = nullptr, Places* places = nullptr);

@@ -49,31 +49,24 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i) {
   return c;
 }
 
-bool IsSpaceOrControl(char32_t c) {
-  return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool IsBidiControl(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
 namespace {
+
+// The range of the sorted `table` that holds `c`, or null.
+template <class Table>
+const auto* RangeOf(const Table& table, char32_t c) {
+  const auto* it = std::upper_bound(std::begin(table), std::end(table), c,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  return it != std::begin(table) && c <= std::prev(it)->last ? std::prev(it) : nullptr;
+}
 
 template <class Table>
 bool InRanges(const Table& table, char32_t c) {
-  const auto* end = std::end(table);
-  const auto* it = std::upper_bound(std::begin(table), end, c,
-                                    [](char32_t v, const auto& r) { return v < r.first; });
-  return it != std::begin(table) && c <= std::prev(it)->last;
+  return RangeOf(table, c) != nullptr;
 }
 
 std::uint8_t CombiningClass(char32_t c) {
-  const auto& table = unicode::kCombiningClasses;
-  const auto* it = std::upper_bound(std::begin(table), std::end(table), c,
-                                    [](char32_t v, const auto& r) { return v < r.first; });
-  return it != std::begin(table) && c <= std::prev(it)->last ? std::prev(it)->value : 0;
+  const auto* range = RangeOf(unicode::kCombiningClasses, c);
+  return range != nullptr ? range->value : 0;
 }
 
 // Hangul syllables decompose by arithmetic, not by table.
@@ -138,7 +131,7 @@ std::string Shown(std::string_view text) {
     if (c == kBadByte || c < 0x20 || c == 0x7F) {
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[start]));
       out += buf;
-    } else if ((c >= 0x80 && IsInvisible(c)) || IsBidiControl(c)) {
+    } else if (c >= 0x80 && IsInvisible(c)) {
       std::snprintf(buf, sizeof buf, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
       out += buf;
     } else {

@@ -15,11 +15,6 @@ namespace sim {
 constexpr char32_t kBadByte = 0xFFFFFFFFu;
 char32_t NextCodePoint(std::string_view text, std::size_t& i);
 
-// Unicode white space and control characters (Cc), and the bidirectional
-// controls (marks, embeddings, overrides, isolates).
-bool IsSpaceOrControl(char32_t c);
-bool IsBidiControl(char32_t c);
-
 // What shows nothing or moves the text around it: controls (Cc), format
 // characters (Cf: zero-width characters, the byte order mark, the soft
 // hyphen, the bidirectional controls), white space (Zs) and the line and
