@@ -26,9 +26,15 @@ if(NOT EXISTS "${QORKSRX_SUITES_FILE}" OR
       continue()
     endif()
     set(_suite "${CMAKE_MATCH_1}")
+    # Each suite writes its files in a folder of its own: suites run side by
+    # side, and so do other trees' runs of the same program.
+    string(MAKE_C_IDENTIFIER "${_suite}" _folder)
+    set(_tmp "${QORKSRX_SUITES_DIR}/tmp/${_folder}/")
     string(APPEND _tests
+      "file(MAKE_DIRECTORY [==[${_tmp}]==])\n"
       "add_test([==[${_suite}]==] [==[${QORKSRX_SUITES_PROGRAM}]==] [==[--gtest_filter=${_suite}.*]==])\n"
-      "set_tests_properties([==[${_suite}]==] PROPERTIES WORKING_DIRECTORY [==[${QORKSRX_SUITES_DIR}]==])\n")
+      "set_tests_properties([==[${_suite}]==] PROPERTIES WORKING_DIRECTORY [==[${QORKSRX_SUITES_DIR}]==]"
+      " ENVIRONMENT [==[TEST_TMPDIR=${_tmp}]==])\n")
   endforeach()
   if(_tests STREQUAL "")
     message(FATAL_ERROR "${QORKSRX_SUITES_PROGRAM} lists no test suite:\n${_listed}")
