@@ -35,6 +35,11 @@ bool Between(const std::string& args, const std::string& open, const std::string
 
 bool IsPublishing(const std::string& op) { return op == "AddElement" || op == "AddToHighlight"; }
 
+bool IsSelection(Member m) { return m == Member::SelectionList || m == Member::SelectionObject; }
+
+// The identifier a path ends with, as the journal writes it.
+std::string PathLeaf(const PathSpec& p) { return p.ids.back().empty() ? "<null>" : p.ids.back(); }
+
 std::string PathText(const PathSpec& p) {
   if (p.null) return "null path";
   if (p.ids.empty()) return "empty path";
@@ -193,9 +198,9 @@ CallFacts Facts(const TraceCall& c) {
 
 std::string ResultWithValue(std::int32_t hr) { return ResultText(hr); }
 
-// [text, result or null, failed, fault or null]
-Json CallJson(const TraceCall& c) {
-  const CallFacts f = Facts(c);
+// [text, result or null, failed, fault or null]; `f` is Facts(c), which
+// the caller has worked out already.
+Json CallJson(const TraceCall& c, const CallFacts& f) {
   Json fault = nullptr;
   if (c.fault) {
     std::string text = std::string(FaultKindName(c.fault->kind));
@@ -237,6 +242,11 @@ std::size_t InputCount(const StepSpec& step) {
   return step.paths.size();
 }
 
+// The label of path `k`, from its text as ShortPath gives it.
+std::string PathLabel(std::size_t k, const std::string& shortPath) {
+  return "path " + std::to_string(k + 1) + ": " + shortPath;
+}
+
 std::string ItemLabel(const StepSpec& step, std::size_t k) {
   switch (step.member) {
     case Member::SelectionList:
@@ -248,7 +258,7 @@ std::string ItemLabel(const StepSpec& step, std::size_t k) {
     case Member::InRFLPEditor:
       break;
   }
-  return "path " + std::to_string(k + 1) + ": " + ShortPath(PathText(step.paths[k]));
+  return PathLabel(k, ShortPath(PathText(step.paths[k])));
 }
 
 }  // namespace
@@ -281,14 +291,12 @@ class CallGrouper {
       : m_scenario(scenario), m_windows(windows) {
     if (step.member == Member::SelectionList) m_picked = step.objects;
     if (step.member == Member::SelectionObject) m_picked.push_back(step.object);
-    const bool selection =
-        step.member == Member::SelectionList || step.member == Member::SelectionObject;
+    const bool selection = IsSelection(step.member);
     m_leaves.resize(selection ? m_picked.size() : step.paths.size());
     if (!selection) {
       for (std::size_t k = 0; k < step.paths.size(); ++k) {
         const PathSpec& p = step.paths[k];
-        if (!p.null && !p.ids.empty())
-          m_leaves[k].push_back(p.ids.back().empty() ? "<null>" : p.ids.back());
+        if (!p.null && !p.ids.empty()) m_leaves[k].push_back(PathLeaf(p));
       }
     }
     if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
@@ -437,11 +445,16 @@ int InterfaceIndex(const char* name) {
 // interface nor took on a representation's, which would come first.
 bool TakesTheInstanceWay(const ObjectSpec& o) {
   if (o.kind != ObjectKind::Instance && o.kind != ObjectKind::Reference) return false;
-  const auto has = [](const std::vector<int>& list, const char* name) {
-    return std::find(list.begin(), list.end(), InterfaceIndex(name)) != list.end();
+  // Looked up once: every leaf of every step asks.
+  static const int instance = InterfaceIndex("PLMNavInstance"),
+                   reference = InterfaceIndex("PLMNavReference"),
+                   repReference = InterfaceIndex("PLMNavRepReference"),
+                   repInstance = InterfaceIndex("PLMNavRepInstance");
+  const auto has = [](const std::vector<int>& list, int index) {
+    return std::find(list.begin(), list.end(), index) != list.end();
   };
-  return !has(o.withdraws, "PLMNavInstance") && !has(o.withdraws, "PLMNavReference") &&
-         !has(o.offers, "PLMNavRepReference") && !has(o.offers, "PLMNavRepInstance");
+  return !has(o.withdraws, instance) && !has(o.withdraws, reference) &&
+         !has(o.offers, repReference) && !has(o.offers, repInstance);
 }
 
 // For each step, whether it has an input item that leads somewhere and all
@@ -585,7 +598,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
   g.faults += facts.faulted ? 1 : 0;
   if (g.item < 0) {
     // The step's own calls are all shown.
-    g.calls.push_back(CallJson(call));
+    g.calls.push_back(CallJson(call, facts));
     return;
   }
   const std::size_t k = static_cast<std::size_t>(g.item);
@@ -601,7 +614,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
     ++item.published;
   }
   if (!item.held) return;
-  g.calls.push_back(CallJson(call));
+  g.calls.push_back(CallJson(call, facts));
   ++s.held;
   if (item.calls == 1) s.clean.insert(k);
   if (!wasTroubled && item.failed + item.faults != 0) {
@@ -629,8 +642,7 @@ void ReportCalls::Finish(std::size_t step) {
   s.finished = true;
   const StepSpec& spec = m_scenario.steps[step];
   if (s.items.empty()) s.items.resize(InputCount(spec));
-  if (s.grouper &&
-      (spec.member == Member::SelectionList || spec.member == Member::SelectionObject)) {
+  if (s.grouper && IsSelection(spec.member)) {
     s.leaves = s.grouper->TakeLeaves();
   }
   s.grouper.reset();
@@ -848,8 +860,7 @@ std::vector<ReportCalls::HandedOver> ReportCalls::HandedOverTo(std::size_t step,
   std::vector<HandedOver> out;
   const Step& s = m_steps[step];
   const StepSpec& spec = m_scenario.steps[step];
-  const bool selection =
-      spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
+  const bool selection = IsSelection(spec.member);
   // An X manager or a content highlighter takes the paths of every item at
   // once: each path goes to the items whose identifier is its leaf.
   std::unordered_map<std::string, std::vector<std::size_t>> byLeaf;  // filled when needed
@@ -864,7 +875,7 @@ std::vector<ReportCalls::HandedOver> ReportCalls::HandedOverTo(std::size_t step,
         for (std::size_t k = 0; k < s.items.size() && k < spec.paths.size(); ++k) {
           const PathSpec& p = spec.paths[k];
           if (p.null || p.ids.empty()) continue;
-          byLeaf[p.ids.back().empty() ? "<null>" : p.ids.back()].push_back(k);
+          byLeaf[PathLeaf(p)].push_back(k);
         }
       }
     }
@@ -916,14 +927,19 @@ Json ReportCalls::ItemJson(std::size_t step, std::size_t k, const HandedOver* ha
   }
   Json g = Json::array();
   for (std::uint32_t group : f.groups) g.push_back(GroupJson(step, group));
-  Json item{{"label", ItemLabel(spec, k)}, {"outcome", outcome}};
-  // A long path shortened in the label is kept whole beside it.
-  const bool selection =
-      spec.member == Member::SelectionList || spec.member == Member::SelectionObject;
-  if (!selection && k < spec.paths.size()) {
-    std::string whole = PathText(spec.paths[k]);
-    if (ShortPath(whole) != whole) item["path"] = std::move(whole);
+  // A long path shortened in the label is kept whole beside it (a path's
+  // text is never empty).
+  std::string label, whole;
+  if (IsSelection(spec.member)) {
+    label = ItemLabel(spec, k);
+  } else {
+    whole = PathText(spec.paths[k]);
+    const std::string shortPath = ShortPath(whole);
+    if (shortPath == whole) whole.clear();
+    label = PathLabel(k, shortPath);
   }
+  Json item{{"label", std::move(label)}, {"outcome", outcome}};
+  if (!whole.empty()) item["path"] = std::move(whole);
   item["published"] = f.published;
   item["handedOver"] = handed != nullptr ? handed->count : 0;
   item["failed"] = static_cast<std::size_t>(f.failed);
