@@ -134,9 +134,8 @@ std::vector<QORBaseUnknown*> Internals::ChainOf(const std::vector<Object*>& obje
 const PathChain& Internals::ChainOf(const QORPathElement& p) { return Impl(&p)->chain; }
 
 std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
-  std::vector<std::string> names;
-  for (QORBaseUnknown* o : Impl(&p)->chain) names.push_back(o ? NameOf(o) : "<null>");
-  return names;
+  const std::vector<std::string_view> views = NameViewsOf(p);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::vector<std::string_view> Internals::NameViewsOf(const QORPathElement& p) {

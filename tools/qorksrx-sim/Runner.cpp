@@ -362,28 +362,26 @@ class WorldRun {
   }
 
   TraceCall ToTrace(const StepSpec& step, const qorsim::Call& c) const {
-    {
-      TraceCall t;
-      t.text = c.Text();
-      t.op = c.op;
-      t.target = c.target;
-      t.args = c.args;
-      if (c.result) t.result = *c.result;
-      if (c.fault) {
-        TraceCall::Fault f;
-        const int rule = c.fault->rule;
-        if (rule < 0) {
-          f.pointer = step.failCall ? step.failCall->pointer : std::string();
-          f.kind = step.failCall ? step.failCall->kind : FaultKind::Fail;
-        } else if (static_cast<std::size_t>(rule) < m_rules.size()) {
-          f.pointer = m_rules[static_cast<std::size_t>(rule)].spec->pointer;
-          f.kind = m_rules[static_cast<std::size_t>(rule)].spec->kind;
-        }
-        f.result = c.fault->hr;
-        t.fault = std::move(f);
+    TraceCall t;
+    t.text = c.Text();
+    t.op = c.op;
+    t.target = c.target;
+    t.args = c.args;
+    if (c.result) t.result = *c.result;
+    if (c.fault) {
+      TraceCall::Fault f;
+      const int rule = c.fault->rule;
+      if (rule < 0) {
+        f.pointer = step.failCall ? step.failCall->pointer : std::string();
+        f.kind = step.failCall ? step.failCall->kind : FaultKind::Fail;
+      } else if (static_cast<std::size_t>(rule) < m_rules.size()) {
+        f.pointer = m_rules[static_cast<std::size_t>(rule)].spec->pointer;
+        f.kind = m_rules[static_cast<std::size_t>(rule)].spec->kind;
       }
-      return t;
+      f.result = c.fault->hr;
+      t.fault = std::move(f);
     }
+    return t;
   }
 
   HRESULT Call(const StepSpec& step) {
