@@ -342,8 +342,6 @@ struct Expect {
   std::optional<std::vector<SetExpect>> sets;
   std::optional<std::vector<CallsExpect>> contentCalls;
   std::optional<std::vector<CallsExpect>> xManagerCalls;
-  // Whether it compares anything at all (`"expect": {}` does not).
-  bool Checks() const { return result || exception || sets || contentCalls || xManagerCalls; }
 };
 
 enum class Member { SelectionList, SelectionObject, InKSREditor, InRFLPEditor };
