@@ -372,7 +372,7 @@ TEST(Reader, ReadsObjectsReferencesFaultsAndSteps) {
   EXPECT_EQ(s.steps[1].failCall->result, 0);  // a throw's default
   EXPECT_TRUE(s.steps[1].failCall->andAfter);
   EXPECT_EQ(s.steps[1].failCall->call, 1);
-  EXPECT_EQ(s.steps[1].failCall->kind, qorksrx::sim::FaultKind::Throw);
+  EXPECT_EQ(s.steps[1].failCall->kind, qorsim::FaultKind::Throw);
   ASSERT_TRUE(s.steps[1].expect.has_value());
   EXPECT_TRUE(s.steps[1].expect->exception);
   EXPECT_EQ(s.steps[1].expect->sets->at(0).received.at(0).flag, 0);

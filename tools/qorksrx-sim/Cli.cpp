@@ -385,7 +385,7 @@ Json TraceJson(const TraceCall& c) {
   if (c.result) j["result"] = ResultName(*c.result);
   if (c.fault) {
     Json f = {{"fault", c.fault->pointer}, {"kind", FaultKindName(c.fault->kind)}};
-    if (c.fault->kind != FaultKind::Throw) f["result"] = ResultName(c.fault->result);
+    if (c.fault->kind != qorsim::FaultKind::Throw) f["result"] = ResultName(c.fault->result);
     j["faulted"] = std::move(f);
   }
   return j;

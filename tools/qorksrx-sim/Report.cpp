@@ -184,7 +184,7 @@ constexpr std::int32_t kNoInterface = static_cast<std::int32_t>(0x80004002u);
 // return instead.
 std::optional<std::int32_t> Returned(const TraceCall& c) {
   if (c.fault) {
-    if (c.fault->kind == FaultKind::Throw) return std::nullopt;
+    if (c.fault->kind == qorsim::FaultKind::Throw) return std::nullopt;
     return c.fault->result;
   }
   return c.result;
@@ -192,7 +192,7 @@ std::optional<std::int32_t> Returned(const TraceCall& c) {
 
 CallFacts Facts(const TraceCall& c) {
   const std::optional<std::int32_t> r = Returned(c);
-  const bool raised = c.fault && c.fault->kind == FaultKind::Throw;
+  const bool raised = c.fault && c.fault->kind == qorsim::FaultKind::Throw;
   return CallFacts{raised || (r && *r < 0 && *r != kNoInterface), c.fault.has_value()};
 }
 
@@ -205,7 +205,7 @@ Json CallJson(const TraceCall& c, const CallFacts& f) {
   if (c.fault) {
     std::string text = std::string(FaultKindName(c.fault->kind));
     if (!c.fault->pointer.empty()) text += " at " + c.fault->pointer;
-    if (c.fault->kind != FaultKind::Throw)
+    if (c.fault->kind != qorsim::FaultKind::Throw)
       text += ", made it return " + ResultWithValue(c.fault->result);
     fault = text;
   }
@@ -214,7 +214,7 @@ Json CallJson(const TraceCall& c, const CallFacts& f) {
   bare.text = c.text;
   const std::optional<std::int32_t> r = Returned(c);
   Json result = r ? Json(ResultWithValue(*r)) : Json(nullptr);
-  if (c.fault && c.fault->kind == FaultKind::Throw) result = "raised";
+  if (c.fault && c.fault->kind == qorsim::FaultKind::Throw) result = "raised";
   return Json::array({TraceText(bare), std::move(result), f.failed ? 1 : 0, std::move(fault)});
 }
 

@@ -41,22 +41,6 @@ void GiveBackFreePages() {
 static_assert(static_cast<int>(qorsim::Iface::KeloXManager) == 19,
               "InterfaceNames() follows qorsim::Iface");
 
-qorsim::FaultKind ToHost(FaultKind kind) {
-  switch (kind) {
-    case FaultKind::Fail:
-      return qorsim::FaultKind::Fail;
-    case FaultKind::FailWithObject:
-      return qorsim::FaultKind::FailWithObject;
-    case FaultKind::SucceedEmpty:
-      return qorsim::FaultKind::SucceedEmpty;
-    case FaultKind::ReturnSuccess:
-      return qorsim::FaultKind::ReturnSuccess;
-    case FaultKind::Throw:
-      return qorsim::FaultKind::Throw;
-  }
-  return qorsim::FaultKind::Fail;
-}
-
 // The world of one run, with the scenario's objects at hand.
 class WorldRun {
  public:
@@ -160,7 +144,7 @@ class WorldRun {
     const std::size_t lasting = m_world.ScriptedFaults();
     for (const FaultSpec& f : step.faults) Script(f, index);
     if (step.failCall) {
-      m_world.FailCall(step.failCall->call, ToHost(step.failCall->kind), step.failCall->result,
+      m_world.FailCall(step.failCall->call, step.failCall->kind, step.failCall->result,
                        step.failCall->andAfter);
     }
     m_world.ClearJournal();
@@ -314,26 +298,43 @@ class WorldRun {
   }
 
   void Fill(const ObjectSpec& s, qorsim::Object& o) {
-    for (int i : s.offers) o.Offer(static_cast<qorsim::Iface>(i));
-    for (int i : s.withdraws) o.Withdraw(static_cast<qorsim::Iface>(i));
     for (const ObjectField& f : kObjectFields) {
-      if (f.worldFlag && s.*f.flag) o.*f.worldFlag = *(s.*f.flag);
-      if (f.worldResult && s.*f.number) o.*f.worldResult = *(s.*f.number);
-      if (f.worldInt && s.*f.number) f.worldInt(o) = *(s.*f.number);
-      if (f.worldRef && s.*f.text) f.worldRef(o) = Find(*(s.*f.text));
-      if (f.worldList && s.*f.list) f.worldList(o) = List(*(s.*f.list));
-    }
-    // An adapter type is made with its package.
-    if (s.package && s.kind != ObjectKind::AdpType) o.links->packageName = *s.package;
-    if (s.occurrences) {
-      for (const auto& [root, list] : *s.occurrences) o.occurrences[Find(root)] = List(list);
+      switch (f.type) {
+        case FieldType::Interfaces:
+          for (int i : s.*f.interfaces) (o.*f.worldInterface)(static_cast<qorsim::Iface>(i));
+          break;
+        case FieldType::Bool:
+          if (s.*f.flag) f.worldFlag(o) = *(s.*f.flag);
+          break;
+        case FieldType::Result:
+          if (s.*f.number) f.worldResult(o) = *(s.*f.number);
+          break;
+        case FieldType::Int:
+          if (s.*f.number) f.worldInt(o) = *(s.*f.number);
+          break;
+        case FieldType::String:
+          if (s.*f.text) f.worldString(o) = *(s.*f.text);
+          break;
+        case FieldType::Ref:
+          if (s.*f.text) f.worldRef(o) = Find(*(s.*f.text));
+          break;
+        case FieldType::RefList:
+          if (s.*f.list) f.worldList(o) = List(*(s.*f.list));
+          break;
+        case FieldType::Occurrences:
+          if (s.*f.occurrences) {
+            auto& byRoot = f.worldOccurrences(o);
+            for (const auto& [root, list] : *(s.*f.occurrences)) byRoot[Find(root)] = List(list);
+          }
+          break;
+      }
     }
   }
 
   void Script(const FaultSpec& f, std::optional<std::size_t> step) {
     std::optional<qorsim::Iface> through;
     if (f.through >= 0) through = static_cast<qorsim::Iface>(f.through);
-    m_world.Script(f.op, Find(f.target), ToHost(f.kind), f.result, f.times, through);
+    m_world.Script(f.op, Find(f.target), f.kind, f.result, f.times, through);
     m_rules.push_back(Rule{&f, m_uses.size()});
     m_uses.push_back(FaultUse{f.pointer, step, std::nullopt, 0});
   }
@@ -373,7 +374,7 @@ class WorldRun {
       const int rule = c.fault->rule;
       if (rule < 0) {
         f.pointer = step.failCall ? step.failCall->pointer : std::string();
-        f.kind = step.failCall ? step.failCall->kind : FaultKind::Fail;
+        f.kind = step.failCall ? step.failCall->kind : qorsim::FaultKind::Fail;
       } else if (static_cast<std::size_t>(rule) < m_rules.size()) {
         f.pointer = m_rules[static_cast<std::size_t>(rule)].spec->pointer;
         f.kind = m_rules[static_cast<std::size_t>(rule)].spec->kind;
@@ -913,8 +914,8 @@ std::string TraceText(const TraceCall& call) {
           out.substr(tail);
   }
   if (call.fault) {
-    out += call.fault->kind == FaultKind::Throw ? std::string(" -> raised")
-                                                : " -> " + ResultText(call.fault->result);
+    out += call.fault->kind == qorsim::FaultKind::Throw ? std::string(" -> raised")
+                                                        : " -> " + ResultText(call.fault->result);
     out += "  <- fault " + (call.fault->pointer.empty() ? "?" : call.fault->pointer) + " (" +
            FaultKindName(call.fault->kind) + ")";
   } else if (call.result) {

@@ -64,7 +64,7 @@ struct TraceCall {
   // The scripted fault that changed the call.
   struct Fault {
     std::string pointer;  // the fault in the file: /faults/0, /steps/2/faults/1, /steps/2/failCall
-    FaultKind kind = FaultKind::Fail;
+    qorsim::FaultKind kind = qorsim::FaultKind::Fail;
     std::int32_t result = 0;  // what the fault made the call return (none for a throw)
   };
   std::optional<Fault> fault;

@@ -147,25 +147,36 @@ enum class FieldRule {
   Windows,        // each entry null or a window
 };
 
-// An object field: where the reader puts it and, for the fields that the
-// runner copies as they are (references resolved to objects), the world
-// object's member it goes to. Null members: handled by hand.
+// An object field, declared once: the reader reads it by its type and rule
+// into its ObjectSpec member, the runner copies that member into the world
+// object's (references resolved to objects), and the JSON Schema's object
+// properties are held to the same entry by a test (name, type, description).
+// Of the member pointers, those of the field's type are set.
 struct ObjectField {
   const char* name;
   FieldType type;
-  FieldRule rule = FieldRule::None;
+  FieldRule rule;
+  const char* doc;  // the schema's description of the field
+
+  // Where the reader puts the value.
   qorsim::Sparse<std::vector<int>> ObjectSpec::*interfaces = nullptr;
   std::optional<bool> ObjectSpec::*flag = nullptr;
   std::optional<std::int32_t> ObjectSpec::*number = nullptr;  // Result, Int
   Boxed<std::string> ObjectSpec::*text = nullptr;             // String, Ref
   Boxed<std::vector<Ref>> ObjectSpec::*list = nullptr;
-  bool qorsim::Object::*worldFlag = nullptr;
-  HRESULT qorsim::Object::*worldResult = nullptr;
-  // The member itself, in the object or in the group of fields it belongs
-  // to (world::Member, world::InLinks, world::InFrame).
+  Boxed<std::vector<std::pair<Ref, std::vector<Ref>>>> ObjectSpec::*occurrences = nullptr;
+
+  // Where the runner puts it: the world object's member, in the object or in
+  // the group of fields it belongs to (world::Member, world::InLinks,
+  // world::InFrame); for interfaces, what is done with each.
+  qorsim::Object& (qorsim::Object::*worldInterface)(qorsim::Iface) = nullptr;
+  bool& (*worldFlag)(qorsim::Object&) = nullptr;
+  HRESULT& (*worldResult)(qorsim::Object&) = nullptr;
   int& (*worldInt)(qorsim::Object&) = nullptr;
+  qorsim::Sparse<std::string>& (*worldString)(qorsim::Object&) = nullptr;
   qorsim::Object*& (*worldRef)(qorsim::Object&) = nullptr;
   qorsim::ObjectList& (*worldList)(qorsim::Object&) = nullptr;
+  decltype(qorsim::Object::occurrences)& (*worldOccurrences)(qorsim::Object&) = nullptr;
 };
 
 // A world object's member, wherever it is kept: in the object itself or in
@@ -186,104 +197,154 @@ T& InFrame(qorsim::Object& o) {
 }  // namespace world
 
 namespace field {
-constexpr ObjectField Interfaces(const char* name,
-                                 qorsim::Sparse<std::vector<int>> ObjectSpec::*spec) {
-  ObjectField f{name, FieldType::Interfaces};
+constexpr ObjectField Interfaces(const char* name, const char* doc,
+                                 qorsim::Sparse<std::vector<int>> ObjectSpec::*spec,
+                                 qorsim::Object& (qorsim::Object::*world)(qorsim::Iface)) {
+  ObjectField f{name, FieldType::Interfaces, FieldRule::None, doc};
   f.interfaces = spec;
+  f.worldInterface = world;
   return f;
 }
-constexpr ObjectField Bool(const char* name, std::optional<bool> ObjectSpec::*spec,
-                           bool qorsim::Object::*world, FieldRule rule = FieldRule::None) {
-  ObjectField f{name, FieldType::Bool, rule};
+constexpr ObjectField Bool(const char* name, const char* doc, std::optional<bool> ObjectSpec::*spec,
+                           bool& (*world)(qorsim::Object&), FieldRule rule = FieldRule::None) {
+  ObjectField f{name, FieldType::Bool, rule, doc};
   f.flag = spec;
   f.worldFlag = world;
   return f;
 }
-constexpr ObjectField Result(const char* name, std::optional<std::int32_t> ObjectSpec::*spec,
-                             HRESULT qorsim::Object::*world) {
-  ObjectField f{name, FieldType::Result};
+constexpr ObjectField Result(const char* name, const char* doc,
+                             std::optional<std::int32_t> ObjectSpec::*spec,
+                             HRESULT& (*world)(qorsim::Object&)) {
+  ObjectField f{name, FieldType::Result, FieldRule::None, doc};
   f.number = spec;
   f.worldResult = world;
   return f;
 }
-constexpr ObjectField Int(const char* name, std::optional<int> ObjectSpec::*spec,
+constexpr ObjectField Int(const char* name, const char* doc, std::optional<int> ObjectSpec::*spec,
                           int& (*world)(qorsim::Object&)) {
-  ObjectField f{name, FieldType::Int};
+  ObjectField f{name, FieldType::Int, FieldRule::None, doc};
   f.number = spec;
   f.worldInt = world;
   return f;
 }
-constexpr ObjectField String(const char* name, Boxed<std::string> ObjectSpec::*spec) {
-  ObjectField f{name, FieldType::String};
+constexpr ObjectField String(const char* name, const char* doc,
+                             Boxed<std::string> ObjectSpec::*spec,
+                             qorsim::Sparse<std::string>& (*world)(qorsim::Object&)) {
+  ObjectField f{name, FieldType::String, FieldRule::None, doc};
   f.text = spec;
+  f.worldString = world;
   return f;
 }
-constexpr ObjectField Reference(const char* name, Boxed<Ref> ObjectSpec::*spec,
+constexpr ObjectField Reference(const char* name, const char* doc, Boxed<Ref> ObjectSpec::*spec,
                                 qorsim::Object*& (*world)(qorsim::Object&),
                                 FieldRule rule = FieldRule::None) {
-  ObjectField f{name, FieldType::Ref, rule};
+  ObjectField f{name, FieldType::Ref, rule, doc};
   f.text = spec;
   f.worldRef = world;
   return f;
 }
-constexpr ObjectField List(const char* name, Boxed<std::vector<Ref>> ObjectSpec::*spec,
+constexpr ObjectField List(const char* name, const char* doc,
+                           Boxed<std::vector<Ref>> ObjectSpec::*spec,
                            qorsim::ObjectList& (*world)(qorsim::Object&),
                            FieldRule rule = FieldRule::None) {
-  ObjectField f{name, FieldType::RefList, rule};
+  ObjectField f{name, FieldType::RefList, rule, doc};
   f.list = spec;
   f.worldList = world;
+  return f;
+}
+constexpr ObjectField Occurrences(
+    const char* name, const char* doc,
+    Boxed<std::vector<std::pair<Ref, std::vector<Ref>>>> ObjectSpec::*spec,
+    decltype(qorsim::Object::occurrences)& (*world)(qorsim::Object&)) {
+  ObjectField f{name, FieldType::Occurrences, FieldRule::None, doc};
+  f.occurrences = spec;
+  f.worldOccurrences = world;
   return f;
 }
 }  // namespace field
 
 // Every field an object may have besides "id" and "kind", in the order the
-// reader reads them (the first fault in this order is the one reported).
+// reader reads them and the runner sets them (the first fault in this order
+// is the one reported). Any kind may have any of them; the rules say what
+// else a value must be.
 // clang-format off
 inline constexpr ObjectField kObjectFields[] = {
-    field::Interfaces("offers", &ObjectSpec::offers),
-    field::Interfaces("withdraws", &ObjectSpec::withdraws),
-    field::Bool("hasPlmId", &ObjectSpec::hasPlmId, &qorsim::Object::hasPlmId, FieldRule::PlmIdentifier),
-    field::Bool("loaded", &ObjectSpec::loaded, &qorsim::Object::loaded),
-    field::Bool("searchWritesId", &ObjectSpec::searchWritesId, &qorsim::Object::searchWritesId),
-    field::Bool("hasChildrenList", &ObjectSpec::hasChildrenList, &qorsim::Object::hasChildrenList),
-    field::Result("searchResult", &ObjectSpec::searchResult, &qorsim::Object::searchResult),
-    field::Result("proxySpaceResult", &ObjectSpec::proxySpaceResult, &qorsim::Object::proxySpaceResult),
-    field::Int("nodeType", &ObjectSpec::nodeType, world::Member<int, &qorsim::Object::nodeType>),
-    field::Int("rootState", &ObjectSpec::rootState, world::InFrame<int, &qorsim::Object::FrameLinks::rootState>),
-    field::String("package", &ObjectSpec::package),
-    field::Reference("reference", &ObjectSpec::reference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::reference>),
-    field::Reference("productReference", &ObjectSpec::productReference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::productReference>),
-    field::Reference("aggregating", &ObjectSpec::aggregating, world::InLinks<qorsim::Object*, &qorsim::Object::Links::aggregating>),
-    field::Reference("linkable", &ObjectSpec::linkable, world::InLinks<qorsim::Object*, &qorsim::Object::Links::linkable>),
-    field::Reference("owner", &ObjectSpec::owner, world::InLinks<qorsim::Object*, &qorsim::Object::Links::owner>),
-    field::Reference("adpType", &ObjectSpec::adpType, world::Member<qorsim::Object*, &qorsim::Object::adpType>),
-    field::Reference("type", &ObjectSpec::type, world::InLinks<qorsim::Object*, &qorsim::Object::Links::type>),
-    field::Reference("instanceType", &ObjectSpec::instanceType, world::InLinks<qorsim::Object*, &qorsim::Object::Links::instanceType>),
-    field::Reference("editedObject", &ObjectSpec::editedObject, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::editedObject>),
-    field::Reference("rootEditor", &ObjectSpec::rootEditor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::rootEditor>, FieldRule::Editor),
-    field::Reference("editor", &ObjectSpec::editor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::windowEditor>, FieldRule::Editor),
-    field::Reference("selectionSet", &ObjectSpec::selectionSet, world::Member<qorsim::Object*, &qorsim::Object::selectionSet>, FieldRule::SelectionSet),
-    field::Reference("highlightSet", &ObjectSpec::highlightSet, world::Member<qorsim::Object*, &qorsim::Object::highlightSet>, FieldRule::HighlightSet),
-    field::List("instances", &ObjectSpec::instances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::instances>),
-    field::List("repInstances", &ObjectSpec::repInstances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::repInstances>),
-    field::List("components", &ObjectSpec::components, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::components>),
-    field::List("children", &ObjectSpec::children, world::Member<qorsim::ObjectList, &qorsim::Object::children>),
-    field::List("buildChain", &ObjectSpec::buildChain, world::Member<qorsim::ObjectList, &qorsim::Object::buildChain>),
-    field::List("pathChain", &ObjectSpec::pathChain, world::Member<qorsim::ObjectList, &qorsim::Object::pathChain>),
-    field::List("nextPaths", &ObjectSpec::nextPaths, world::Member<qorsim::ObjectList, &qorsim::Object::nextPaths>),
-    field::List("rootChain", &ObjectSpec::rootChain, world::Member<qorsim::ObjectList, &qorsim::Object::rootChain>),
-    field::List("windows", &ObjectSpec::windows, world::Member<qorsim::ObjectList, &qorsim::Object::windows>, FieldRule::Windows),
-    {"occurrences", FieldType::Occurrences},
+    field::Interfaces("offers", "Interfaces offered besides the kind's own.",
+        &ObjectSpec::offers, &qorsim::Object::Offer),
+    field::Interfaces("withdraws", "Interfaces withdrawn after the kind's own and those of offers.",
+        &ObjectSpec::withdraws, &qorsim::Object::Withdraw),
+    field::Bool("hasPlmId", "Whether GetPLMID succeeds for it; true only on the kinds that carry an identifier.",
+        &ObjectSpec::hasPlmId, world::Member<bool, &qorsim::Object::hasPlmId>, FieldRule::PlmIdentifier),
+    field::Bool("loaded", "Whether it is loaded in the session.",
+        &ObjectSpec::loaded, world::Member<bool, &qorsim::Object::loaded>),
+    field::Bool("searchWritesId", "Whether the identity search writes the component id.",
+        &ObjectSpec::searchWritesId, world::Member<bool, &qorsim::Object::searchWritesId>),
+    field::Bool("hasChildrenList", "false: GetChildren returns null.",
+        &ObjectSpec::hasChildrenList, world::Member<bool, &qorsim::Object::hasChildrenList>),
+    field::Result("searchResult", "What the identity search answers for its identifier.",
+        &ObjectSpec::searchResult, world::Member<HRESULT, &qorsim::Object::searchResult>),
+    field::Result("proxySpaceResult", "What GetProxySpaceByPLMID returns for its identifier.",
+        &ObjectSpec::proxySpaceResult, world::Member<HRESULT, &qorsim::Object::proxySpaceResult>),
+    field::Int("nodeType", "A tree node's type (GetNodeType).",
+        &ObjectSpec::nodeType, world::Member<int, &qorsim::Object::nodeType>),
+    field::Int("rootState", "The int written by GetCurrentRootPath.",
+        &ObjectSpec::rootState, world::InFrame<int, &qorsim::Object::FrameLinks::rootState>),
+    field::String("package", "A type's modeler package.",
+        &ObjectSpec::package, world::InLinks<qorsim::Sparse<std::string>, &qorsim::Object::Links::packageName>),
+    field::Reference("reference", "What GetReference answers.",
+        &ObjectSpec::reference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::reference>),
+    field::Reference("productReference", "What GetReferenceAs answers.",
+        &ObjectSpec::productReference, world::InLinks<qorsim::Object*, &qorsim::Object::Links::productReference>),
+    field::Reference("aggregating", "What GetAggregatingObject answers.",
+        &ObjectSpec::aggregating, world::InLinks<qorsim::Object*, &qorsim::Object::Links::aggregating>),
+    field::Reference("linkable", "What GetLinkableObject answers.",
+        &ObjectSpec::linkable, world::InLinks<qorsim::Object*, &qorsim::Object::Links::linkable>),
+    field::Reference("owner", "What GetOwner answers.",
+        &ObjectSpec::owner, world::InLinks<qorsim::Object*, &qorsim::Object::Links::owner>),
+    field::Reference("adpType", "What GetAdpType answers.",
+        &ObjectSpec::adpType, world::Member<qorsim::Object*, &qorsim::Object::adpType>),
+    field::Reference("type", "An adapter type's type (GetIType).",
+        &ObjectSpec::type, world::InLinks<qorsim::Object*, &qorsim::Object::Links::type>),
+    field::Reference("instanceType", "An instance's type (GetType).",
+        &ObjectSpec::instanceType, world::InLinks<qorsim::Object*, &qorsim::Object::Links::instanceType>),
+    field::Reference("editedObject", "What an editor's GetEditedObject answers.",
+        &ObjectSpec::editedObject, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::editedObject>),
+    field::Reference("rootEditor", "Written back by GetCurrentRootPath: an editor or object editor, or null.",
+        &ObjectSpec::rootEditor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::rootEditor>, FieldRule::Editor),
+    field::Reference("editor", "A window's editor or object editor, or null.",
+        &ObjectSpec::editor, world::InFrame<qorsim::Object*, &qorsim::Object::FrameLinks::windowEditor>, FieldRule::Editor),
+    field::Reference("selectionSet", "An editor's selection set; null: it has none.",
+        &ObjectSpec::selectionSet, world::Member<qorsim::Object*, &qorsim::Object::selectionSet>, FieldRule::SelectionSet),
+    field::Reference("highlightSet", "An editor's highlight set; null: it has none.",
+        &ObjectSpec::highlightSet, world::Member<qorsim::Object*, &qorsim::Object::highlightSet>, FieldRule::HighlightSet),
+    field::List("instances", "ListInstances; left out: the instances that name it as their reference, in file order.",
+        &ObjectSpec::instances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::instances>),
+    field::List("repInstances", "ListRepInstances; left out: the representation instances that name it, in file order.",
+        &ObjectSpec::repInstances, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::repInstances>),
+    field::List("components", "GetComponents.",
+        &ObjectSpec::components, world::InLinks<qorsim::ObjectList, &qorsim::Object::Links::components>),
+    field::List("children", "A tree node's children (GetChildren).",
+        &ObjectSpec::children, world::Member<qorsim::ObjectList, &qorsim::Object::children>),
+    field::List("buildChain", "The chain that BuildPathElement yields after its parent's; empty: just this object.",
+        &ObjectSpec::buildChain, world::Member<qorsim::ObjectList, &qorsim::Object::buildChain>),
+    field::List("pathChain", "A path access's path element (GetPathElement); empty: none.",
+        &ObjectSpec::pathChain, world::Member<qorsim::ObjectList, &qorsim::Object::pathChain>),
+    field::List("nextPaths", "The path accesses that GetNextPath yields, in order.",
+        &ObjectSpec::nextPaths, world::Member<qorsim::ObjectList, &qorsim::Object::nextPaths>),
+    field::List("rootChain", "The path that GetCurrentRootPath fills.",
+        &ObjectSpec::rootChain, world::Member<qorsim::ObjectList, &qorsim::Object::rootChain>),
+    field::List("windows", "A layout's windows, null entries allowed.",
+        &ObjectSpec::windows, world::Member<qorsim::ObjectList, &qorsim::Object::windows>, FieldRule::Windows),
+    field::Occurrences("occurrences", "ListOccurrences by root object id; the key '*' answers every other root.",
+        &ObjectSpec::occurrences, world::Member<decltype(qorsim::Object::occurrences), &qorsim::Object::occurrences>),
 };
 // clang-format on
-
-enum class FaultKind { Fail, FailWithObject, SucceedEmpty, ReturnSuccess, Throw };
 
 struct FaultSpec {
   std::string pointer;  // JSON pointer of the fault in the file
   std::string op;
   Ref target;  // empty: every object
-  FaultKind kind = FaultKind::Fail;
+  qorsim::FaultKind kind = qorsim::FaultKind::Fail;
   std::int32_t result = 0;
   int times = -1;
   int through = -1;  // index into InterfaceNames(); -1: any interface
@@ -292,7 +353,7 @@ struct FaultSpec {
 struct FailCallSpec {
   std::string pointer;  // JSON pointer of the failCall in the file
   long call = 1;
-  FaultKind kind = FaultKind::Fail;
+  qorsim::FaultKind kind = qorsim::FaultKind::Fail;
   std::int32_t result = 0;
   bool andAfter = false;
 };
@@ -373,7 +434,7 @@ struct Scenario {
 // Names used in the file and in the output.
 const char* KindName(ObjectKind kind);
 const char* MemberName(Member member);
-const char* FaultKindName(FaultKind kind);
+const char* FaultKindName(qorsim::FaultKind kind);
 
 }  // namespace sim
 }  // namespace qorksrx

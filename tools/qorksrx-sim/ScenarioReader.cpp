@@ -48,17 +48,19 @@ const KindEntry kKinds[] = {
     {"highlightSet", ObjectKind::HighlightSet},
 };
 
+// The host's fault kinds by their names in the file, each with the result it
+// gives when the file names none.
 struct FaultEntry {
   const char* name;
-  FaultKind kind;
+  qorsim::FaultKind kind;
   std::int32_t defaultResult;
 };
 const FaultEntry kFaults[] = {
-    {"fail", FaultKind::Fail, static_cast<std::int32_t>(0x80004005u)},
-    {"failWithObject", FaultKind::FailWithObject, static_cast<std::int32_t>(0x80004005u)},
-    {"succeedEmpty", FaultKind::SucceedEmpty, 0},
-    {"returnSuccess", FaultKind::ReturnSuccess, 1},
-    {"throw", FaultKind::Throw, 0},
+    {"fail", qorsim::FaultKind::Fail, static_cast<std::int32_t>(0x80004005u)},
+    {"failWithObject", qorsim::FaultKind::FailWithObject, static_cast<std::int32_t>(0x80004005u)},
+    {"succeedEmpty", qorsim::FaultKind::SucceedEmpty, 0},
+    {"returnSuccess", qorsim::FaultKind::ReturnSuccess, 1},
+    {"throw", qorsim::FaultKind::Throw, 0},
 };
 
 struct Failure {
@@ -574,12 +576,12 @@ class Reader {
       }
       case FieldType::Occurrences:
         if (!v.is_object()) WrongType(v, p, "an object of occurrence lists by root id");
-        s.occurrences.emplace();
+        (s.*f.occurrences).emplace();
         for (auto it = v.begin(); it != v.end(); ++it) {
           const std::string kp = PointerAppend(p, it.key());
           if (it.key() != "*") Known(it.key(), kp);
-          s.occurrences->emplace_back(it.key() == "*" ? Ref() : it.key(),
-                                      RefList(it.value(), kp, false));
+          (s.*f.occurrences)
+              ->emplace_back(it.key() == "*" ? Ref() : it.key(), RefList(it.value(), kp, false));
         }
         break;
     }
@@ -635,14 +637,15 @@ class Reader {
   }
 
   // A raise returns nothing: a result given with it would never be seen.
-  static void NoResultForARaise(const Json& fault, const std::string& pointer, FaultKind kind) {
-    if (kind == FaultKind::Throw && fault.contains("result")) {
+  static void NoResultForARaise(const Json& fault, const std::string& pointer,
+                                qorsim::FaultKind kind) {
+    if (kind == qorsim::FaultKind::Throw && fault.contains("result")) {
       Fail(pointer + "/result", "a fault of kind \"throw\" raises and returns no result");
     }
   }
 
   // A fault kind and its default result.
-  static void FaultKindOf(const Json& v, const std::string& pointer, FaultKind& kind,
+  static void FaultKindOf(const Json& v, const std::string& pointer, qorsim::FaultKind& kind,
                           std::int32_t& result) {
     const std::string name = String(v, pointer);
     for (const FaultEntry& e : kFaults) {
@@ -981,7 +984,7 @@ const char* MemberName(Member member) {
   return "";
 }
 
-const char* FaultKindName(FaultKind kind) {
+const char* FaultKindName(qorsim::FaultKind kind) {
   for (const FaultEntry& f : kFaults) {
     if (f.kind == kind) return f.name;
   }
