@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "FaultPlan.h"
 #include "qorsim/World.h"
 
 // The one door to the storage of the platform's value types.
@@ -124,34 +125,6 @@ constexpr int kItemKinds = 3;
 
 inline std::uint32_t IfaceBit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
 
-// Which calls a fault or a hook is aimed at, and how many more it takes.
-struct CallMatch {
-  std::string op;
-  const Object* target = nullptr;  // null: any object
-  int times = -1;                  // -1: always
-  std::optional<Iface> through;    // none: any interface
-  // True when the call `op` on `on` through `iface` is taken, which spends
-  // one time.
-  bool Take(const char* callOp, const Object* on, const char* iface) {
-    if (times == 0 || op != callOp || (target != nullptr && target != on)) return false;
-    if (through && std::string(IfaceName(*through)) != iface) return false;
-    if (times > 0) --times;
-    return true;
-  }
-};
-
-struct FaultRule {
-  CallMatch match;
-  FaultKind kind = FaultKind::Fail;
-  HRESULT hr = E_FAIL;
-  long acted = 0;  // calls it changed
-};
-
-struct CallHook {
-  CallMatch match;
-  std::function<void()> action;
-};
-
 struct World::State {
   World* world = nullptr;
   std::vector<std::string> violations;
@@ -161,14 +134,7 @@ struct World::State {
   // heapPrev and heapNext).
   PathImpl* heapFirst = nullptr;
   PathImpl* heapLast = nullptr;
-  std::vector<FaultRule> rules;
-  std::vector<CallHook> hooks;
-  long failAt = 0;
-  bool failAfter = false;
-  FaultKind failKind = FaultKind::Fail;
-  HRESULT failHr = E_FAIL;
-  long failActed = 0;  // calls the FailCall changed
-  long callBase = 0;
+  FaultPlan faults;
   // The standing problems (kept references, live objects) that the last
   // report showed: the world's end reports only what is new.
   std::vector<std::string> seenStanding;
@@ -319,8 +285,8 @@ struct Internals {
     }
     return o;
   }
-  // Applies the FailCall and the scripted faults to one call; a fault that
-  // hits is marked in the call's journal entry (`entry`, -1: none).
+  // Applies the world's fault plan to one call; a fault that hits is marked in the call's journal
+  // entry (`entry`, -1: none).
   static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
                         bool counted, long entry);
   // A value object of the platform that client code made (nothing while
