@@ -202,8 +202,8 @@ void Internals::Hold(Object& set, QORPathElement* p) {
   PathImpl* d = Impl(p);
   if (d->zombie) {
     if (d->world) {
-      Violation(*d->world, "path element " + PathText(p) + " given to '" + set.Name() +
-                               "' after its last release");
+      d->world->audit.Violation("path element " + PathText(p) + " given to '" + set.Name() +
+                                "' after its last release");
     }
     return;
   }

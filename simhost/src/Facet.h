@@ -57,9 +57,9 @@ class Facet : public T, public FacetBase {
   // The per-item check sees which interface a query asks for.
   Outcome EnterQuery(const IID& iid) {
     World::State* s = Internals::CurrentState();
-    if (s) s->queriedIid = &iid;
+    if (s) s->audit.Querying(&iid);
     Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
-    if (s) s->queriedIid = nullptr;
+    if (s) s->audit.Querying(nullptr);
     return o;
   }
   Object& Self() const { return *this->owner; }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Audit.h"
 #include "FaultPlan.h"
 #include "qorsim/World.h"
 
@@ -119,33 +120,16 @@ struct Outcome {
 struct PathImpl;
 class PathChain;
 
-// The kinds of item of the per-item check.
-enum class ItemKind { Path, Window, PickedObject };
-constexpr int kItemKinds = 3;
-
 inline std::uint32_t IfaceBit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
 
 struct World::State {
   World* world = nullptr;
-  std::vector<std::string> violations;
-  std::unordered_set<const void*> clientIds, hostIds;
-  std::unordered_set<const void*> clientCollections, hostCollections;
+  Audit audit;
+  FaultPlan faults;
   // Every heap path element, zombies included, in the order made (PathImpl's
   // heapPrev and heapNext).
   PathImpl* heapFirst = nullptr;
   PathImpl* heapLast = nullptr;
-  FaultPlan faults;
-  // The standing problems (kept references, live objects) that the last
-  // report showed: the world's end reports only what is new.
-  std::vector<std::string> seenStanding;
-  // How many facets, and heap path elements not yet given back for the last
-  // time, client code holds a reference to: a report looks through every
-  // object or every heap element only when one is held, so that a clean
-  // report costs the same however large the world has grown.
-  long heldFacets = 0;
-  long heldPaths = 0;
-  // Facets and path elements that the last report looked at.
-  std::size_t auditScanned = 0;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
   bool journalReferences = false;
@@ -154,41 +138,6 @@ struct World::State {
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
   std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
-  // Every live value object that client code made (identifiers, component
-  // ids, proxy spaces, strings, type handles): its class and its number in
-  // the journal ("V3").
-  struct LiveValue {
-    const char* type;
-    long id;
-  };
-  std::unordered_map<const void*, LiveValue> clientValues;
-  long nextValueId = 1;
-  // The entries of every live list of smart pointers (whole-call holders,
-  // left out of the per-item check).
-  std::unordered_set<const QORRawCollPV*> varLists;
-  // The per-item check. An item starts where the library must have given
-  // back what it took for the previous item of the same kind; only what was
-  // touched (referenced or released) since that start is compared.
-  struct ItemBaseline {
-    bool started = false;
-    const Object* startObject = nullptr;  // what started the item, named in a report
-    // The references held when the item started, of each facet and heap
-    // path element touched since, in the order first touched.
-    std::unordered_map<const FacetBase*, long> facets;
-    std::vector<const FacetBase*> facetOrder;
-    std::unordered_map<const PathImpl*, long> paths;
-    std::vector<const PathImpl*> pathOrder;
-  };
-  bool itemCheck = false;
-  // QORSIM_ITEM_CHECK=0: no world checks, even one that asks (to measure
-  // what the check costs).
-  bool itemCheckForcedOff = false;
-  const Object* currentPicked = nullptr;
-  const IID* queriedIid = nullptr;  // the identifier of the query being entered
-  std::array<ItemBaseline, kItemKinds> items;
-  // While the check is on: the entries of live lists of smart pointers that
-  // name each facet.
-  std::unordered_map<const FacetBase*, long> listed;
 };
 
 // Static helpers with access to the private parts of World and Object.
@@ -238,8 +187,6 @@ struct Internals {
   static QORBaseUnknown* LendIdentity(Object* o);
   static QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
 
-  static void Violation(World::State& s, std::string text);
-
   // Journals a call and decides its fate. `self` is the facet called, or null
   // for a static operation named by `target`; `subject` is the object that a
   // static operation is about, so that faults aimed at it hit the operation.
@@ -250,10 +197,11 @@ struct Internals {
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     World::State& s = *w->m_state;
     if (self && !self->Callable()) {
-      Violation(s, std::string("call to ") + op + " on '" + self->owner->Name() + "' through " +
-                       self->IfaceName() + " after its last reference was given back");
+      s.audit.Violation(std::string("call to ") + op + " on '" + self->owner->Name() +
+                        "' through " + self->IfaceName() +
+                        " after its last reference was given back");
     }
-    if (s.itemCheck) ItemBoundary(*w, self, op, subject);
+    if (s.audit.ItemCheck()) s.audit.ItemBoundary(self, op, subject);
     ++w->m_callCount;
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
@@ -298,18 +246,15 @@ struct Internals {
   static void ValueMade(const void* p, const char* type, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr || HostOwned::Active()) return;
-    const long id = s->nextValueId++;
-    s->clientValues[p] = World::State::LiveValue{type, id};
+    const long id = s->audit.ValueMade(p, type);
     if (s->journalLifetimes) JournalValue(type, type, id, args);
   }
   template <class Args>
   static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr) return;
-    auto it = s->clientValues.find(p);
-    if (it == s->clientValues.end()) return;
-    const long id = it->second.id;
-    s->clientValues.erase(it);
+    const long id = s->audit.ValueGone(p);
+    if (id == 0) return;
     if (s->journalLifetimes) JournalValue(type, gone, id, args);
   }
   template <class Args>
@@ -328,24 +273,12 @@ struct Internals {
   static void AddDetail(const Outcome& o, const std::string& text);
   // Names the path element called in the call's journal entry.
   static void NoteElement(const Outcome& o, long element);
-  // Reports an argument that client code gave back before passing it.
-  static void CheckArgument(const char* op, const char* role, const QORBaseUnknown* p);
-  static void CheckPathArgument(const char* op, const char* role, const QORPathElement* p);
-  // The per-item check at a call that may start an item.
-  static void ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject);
-  // Called before the references held through `f` (or by the heap path
-  // element `d`) change, so that the item check compares them at the next
-  // item's start.
+  // Called before the references held through `f` change, so that the item
+  // check compares them at the next item's start.
   static void Touch(const FacetBase& f) {
     World::State& s = *f.owner->m_world->m_state;
-    if (s.itemCheck) TouchChecked(s, f);
+    if (s.audit.ItemCheck()) s.audit.TouchFacet(f);
   }
-  static void TouchChecked(World::State& s, const FacetBase& f);
-  static void TouchPath(const PathImpl& d);
-  // A heap path element is freed: the item check forgets it.
-  static void ForgetPath(World::State& s, const PathImpl* d);
-  // An entry naming `p` enters (+1) or leaves (-1) a list of smart pointers.
-  static void ListEntry(const QORBaseUnknown* p, long delta);
   static long PathIdOf(const QORPathElement* p);
   static std::string PathIdText(const QORPathElement* p);
   static std::string ListIdText(const void* collection);
@@ -412,7 +345,7 @@ struct Internals {
   static void AddExternal(FacetBase& f, int delta) {
     const bool held = f.external > 0;
     f.external += delta;
-    if (held != (f.external > 0)) f.owner->m_world->m_state->heldFacets += held ? -1 : 1;
+    if (held != (f.external > 0)) f.owner->m_world->m_state->audit.FacetsHeld(held ? -1 : 1);
   }
 
   // Journals a client's AddRef or Release when the world asks for it.
@@ -427,13 +360,6 @@ bool IfaceOf(const IID& iid, Iface& out);
 
 // The class of every plain object's identity (ObjectModeler.cpp).
 extern const QORMetaClass kBaseMeta;
-
-// Registers a value type made by client code (or by the host, while
-// HostOwned is held) in the current world's audit, and forgets it.
-void RegisterIn(std::unordered_set<const void*> World::State::*client,
-                std::unordered_set<const void*> World::State::*host, const void* p);
-void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
-                    std::unordered_set<const void*> World::State::*host, const void* p);
 
 }  // namespace qorsim
 

@@ -151,7 +151,7 @@ void QORBaseUnknown::ChangeComponentState(int, int, int) {}
 
 QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown* object,
                                   const char* className) {
-  Internals::CheckArgument("QORSysDynamicCast", "object", object);
+  qorsim::CheckArgument("QORSysDynamicCast", "object", object);
   Outcome o = qorsim::EnterStatic(
       "QORSys", "QORSysDynamicCast",
       [&] {

@@ -35,13 +35,13 @@ std::string KeyArg(const char* name, std::uint64_t key) {
 }  // namespace qorsim
 
 QORPLMID::QORPLMID() {
-  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Ids, this);
   Internals::ValueMade(this, "QORPLMID", qorsim::NoArgs);
 }
 QORPLMID::QORPLMID(const QORPLMID& other) {
   m_words[0] = other.m_words[0];
   m_words[1] = other.m_words[1];
-  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Ids, this);
   Internals::ValueMade(this, "QORPLMID", [&] { return qorsim::FromArg(&other); });
 }
 QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
@@ -50,7 +50,7 @@ QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
   return *this;
 }
 QORPLMID::~QORPLMID() {
-  qorsim::UnregisterFrom(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::UnregisterFrom(qorsim::Audit::Register::Ids, this);
   Internals::ValueGone(this, "QORPLMID", "~QORPLMID",
                        [&] { return qorsim::KeyArg("id", m_words[0]); });
 }
@@ -145,7 +145,7 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
 HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oId,
                                        unsigned char withVersion, unsigned char withRevision) {
   Object* owner = Internals::OwnerOf(component);
-  Internals::CheckArgument("GetPLMID", "component", component);
+  qorsim::CheckArgument("GetPLMID", "component", component);
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavPLMServices", "GetPLMID",
       [&] {

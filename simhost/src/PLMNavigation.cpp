@@ -53,7 +53,7 @@ class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
     return AppendAll(o, list, Self().links.Read().instances, Iface::PLMNavInstance);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    Internals::CheckArgument("ListOccurrences", "root", root);
+    qorsim::CheckArgument("ListOccurrences", "root", root);
     Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
     Internals::Note(o, [&] { return ListText(list); });
     return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
@@ -69,7 +69,7 @@ class NavInstanceFacet final : public Facet<QORIPLMNavInstance> {
     return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavReference, S_OK);
   }
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    Internals::CheckArgument("ListOccurrences", "root", root);
+    qorsim::CheckArgument("ListOccurrences", "root", root);
     Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
     Internals::Note(o, [&] { return ListText(list); });
     return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);

@@ -47,7 +47,7 @@ QORPLMTypeH::~QORPLMTypeH() {
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Object* adp = Internals::OwnerOf(m_type);
-  Internals::CheckArgument("GetIType", "type", m_type);
+  qorsim::CheckArgument("GetIType", "type", m_type);
   Outcome o = qorsim::EnterStatic(
       "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
   Internals::Note(o, [&] { return Kv("out", qorsim::OutText(oType)); });
@@ -63,8 +63,7 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
 HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_var& type,
                                                                  QORUnicodeString& oName) {
   Object* owner = Internals::OwnerOf(static_cast<QORIType*>(type));
-  Internals::CheckArgument("RetrieveModelerPackageNameFromType", "type",
-                           static_cast<QORIType*>(type));
+  qorsim::CheckArgument("RetrieveModelerPackageNameFromType", "type", static_cast<QORIType*>(type));
   Outcome o = qorsim::EnterStatic(
       "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
       [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);

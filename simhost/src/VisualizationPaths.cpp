@@ -35,8 +35,8 @@ template <class A>
 Outcome EnterPath(const QORPathElement* self, const char* op, A&& args) {
   PathImpl* d = Impl(self);
   if (d->zombie && d->world) {
-    Internals::Violation(*d->world, std::string("call to ") + op + " on path element " +
-                                        PathText(self) + " after its last release");
+    d->world->audit.Violation(std::string("call to ") + op + " on path element " + PathText(self) +
+                              " after its last release");
   }
   Outcome o = Internals::Enter(nullptr, "QORPathElement", op, args);
   Internals::NoteElement(o, d->id);
@@ -46,7 +46,7 @@ Outcome EnterPath(const QORPathElement* self, const char* op, A&& args) {
 class BuildPathFacet final : public Facet<QORIBuildPath> {
  public:
   HRESULT BuildPathElement(QORPathElement* parent, QORPathElement*& out) override {
-    Internals::CheckPathArgument("BuildPathElement", "parent", parent);
+    qorsim::CheckPathArgument("BuildPathElement", "parent", parent);
     Outcome o = Enter("BuildPathElement", [&] { return Kv("parent", PathText(parent)); });
     Internals::Note(o, [&] {
       return Kv("parent", Internals::PathIdText(parent)) + ", " + Kv("out", OutText(out));
@@ -168,7 +168,7 @@ void Internals::Retire(QORPathElement* p) {
   // to report.
   if (d->world) {
     UnlinkHeap(*d->world, d);
-    Internals::ForgetPath(*d->world, d);
+    d->world->audit.ForgetPath(d);
   }
   d->world = nullptr;
   delete p;
@@ -283,14 +283,14 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
   if (heap) d->offsetInBlock = static_cast<std::uint16_t>(qorsim::t_pendingImplOffset);
   d->heap = heap;
   d->world = Internals::CurrentState();
-  Internals::TouchPath(*d);
+  if (d->world) d->world->audit.TouchPath(*d);
   // A heap element starts with its maker's reference.
   d->external = d->heap ? 1 : 0;
   if (object) d->chain.push_back(object);
   if (d->world) {
     d->id = d->world->nextPathId++;
     if (d->heap) {
-      ++d->world->heldPaths;
+      d->world->audit.PathsHeld(1);
       LinkHeap(*d->world, d);
     } else {
       d->world->localPaths.insert(d);
@@ -311,21 +311,21 @@ QORPathElement::~QORPathElement() {
     if (d->internal > 0) {
       // The sets forget it, so that emptying them touches no freed element.
       const std::string holders = Internals::DropHolds(*d->world, this);
-      Internals::Violation(*d->world, "path element " + qorsim::PathText(this) +
-                                          " destroyed while " + holders + " holds it");
+      d->world->audit.Violation("path element " + qorsim::PathText(this) + " destroyed while " +
+                                holders + " holds it");
     }
     if (d->heap) {
       // A heap element is freed by its last Release (see Retire), never
       // deleted by its users.
-      Internals::Violation(*d->world, "heap path element " + qorsim::PathText(this) +
-                                          " deleted directly instead of released");
-      if (!d->zombie && d->external > 0) --d->world->heldPaths;
+      d->world->audit.Violation("heap path element " + qorsim::PathText(this) +
+                                " deleted directly instead of released");
+      if (!d->zombie && d->external > 0) d->world->audit.PathsHeld(-1);
       UnlinkHeap(*d->world, d);
-      Internals::ForgetPath(*d->world, d);
+      d->world->audit.ForgetPath(d);
     } else if (d->external != 0) {
-      Internals::Violation(*d->world, "local path element " + qorsim::PathText(this) +
-                                          " destroyed with " + std::to_string(d->external) +
-                                          " reference(s) still counted");
+      d->world->audit.Violation("local path element " + qorsim::PathText(this) +
+                                " destroyed with " + std::to_string(d->external) +
+                                " reference(s) still counted");
     }
   }
   // A heap element's storage goes with its block (operator delete).
@@ -353,11 +353,11 @@ unsigned long QORPathElement::AddRef() {
   PathImpl* d = qorsim::Impl(this);
   qorsim::JournalPathReference(this, "AddRef");
   if (d->zombie && d->world) {
-    Internals::Violation(
-        *d->world, "AddRef on path element " + qorsim::PathText(this) + " after its last release");
+    d->world->audit.Violation("AddRef on path element " + qorsim::PathText(this) +
+                              " after its last release");
   }
-  Internals::TouchPath(*d);
-  if (d->heap && !d->zombie && d->external == 0 && d->world) ++d->world->heldPaths;
+  if (d->world) d->world->audit.TouchPath(*d);
+  if (d->heap && !d->zombie && d->external == 0 && d->world) d->world->audit.PathsHeld(1);
   return static_cast<unsigned long>(++d->external + d->internal);
 }
 
@@ -366,14 +366,14 @@ unsigned long QORPathElement::Release() {
   qorsim::JournalPathReference(this, "Release");
   if (d->zombie || d->external <= 0) {
     if (d->world) {
-      Internals::Violation(*d->world, "path element " + qorsim::PathText(this) +
-                                          " released once more than it was referenced");
+      d->world->audit.Violation("path element " + qorsim::PathText(this) +
+                                " released once more than it was referenced");
     }
     return 0;
   }
-  Internals::TouchPath(*d);
+  if (d->world) d->world->audit.TouchPath(*d);
   --d->external;
-  if (d->heap && d->external == 0 && d->world) --d->world->heldPaths;
+  if (d->heap && d->external == 0 && d->world) d->world->audit.PathsHeld(-1);
   const long left = d->external + d->internal;
   if (d->heap && left <= 0) {
     Internals::Retire(this);
@@ -409,8 +409,8 @@ HRESULT QORPathElement::AddFatherElement(QORBaseUnknown* object) {
 }
 
 HRESULT QORPathElement::AddChildElement(QORBaseUnknown* object, QORBaseUnknown* father) {
-  Internals::CheckArgument("AddChildElement", "object", object);
-  Internals::CheckArgument("AddChildElement", "father", father);
+  qorsim::CheckArgument("AddChildElement", "object", object);
+  qorsim::CheckArgument("AddChildElement", "father", father);
   Outcome o = qorsim::EnterPath(this, "AddChildElement", [&] {
     return Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
            Kv("father", father ? Internals::NameOf(father) : "<null>");
@@ -567,7 +567,7 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
     return Kv("path", Internals::PathIdText(&oPath)) + ", " +
            Kv("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size()));
   });
-  Internals::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
+  qorsim::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
   if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;
   PathImpl* path = qorsim::Impl(&oPath);

@@ -109,24 +109,14 @@ World::World() : m_state(new State) {
   // without a change of their own.
   const char* itemCheck = std::getenv("QORSIM_ITEM_CHECK");
   if (itemCheck != nullptr && std::strcmp(itemCheck, "1") == 0) SetItemCheck(true);
-  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->itemCheckForcedOff = true;
+  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->audit.ForceItemCheckOff();
 }
 
 World::~World() {
   State& s = *m_state;
   // Every violation not yet taken is new; a standing problem is new unless
-  // the last report showed it (the test that took that report has failed).
-  std::vector<std::string> report;
-  report.swap(s.violations);
-  std::vector<std::string> seen = s.seenStanding;
-  for (std::string& line : Internals::StandingProblems(*this)) {
-    auto it = std::find(seen.begin(), seen.end(), line);
-    if (it != seen.end()) {
-      seen.erase(it);
-    } else {
-      report.push_back(std::move(line));
-    }
-  }
+  // the last report showed it.
+  const std::vector<std::string> report = s.audit.TakeUnseen(Internals::StandingProblems(*this));
   if (!report.empty()) {
     std::fprintf(stderr, "qorsim: a world went with %zu problem(s) nobody looked at:\n",
                  report.size());
