@@ -44,7 +44,19 @@ const std::vector<Object*>& OccurrencesUnder(Object& self, const QORBaseUnknown*
   return it == self.occurrences.end() ? none : it->second;
 }
 
-class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
+// The reference and the instance list their occurrences alike.
+template <class T>
+class OccurrencesFacet : public Facet<T> {
+ public:
+  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
+    qorsim::CheckArgument("ListOccurrences", "root", root);
+    Outcome o = this->Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
+    Internals::Note(o, [&] { return ListText(list); });
+    return AppendAll(o, list, OccurrencesUnder(this->Self(), root), Iface::PLMNavOccurrence);
+  }
+};
+
+class NavReferenceFacet final : public OccurrencesFacet<QORIPLMNavReference> {
  public:
   HRESULT ReservedReferenceSlot1() override { return Reserved(); }
   HRESULT ListInstances(QORListPtrQORIPLMNavInstance& list) override {
@@ -52,27 +64,15 @@ class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
     Internals::Note(o, [&] { return ListText(list); });
     return AppendAll(o, list, Self().links.Read().instances, Iface::PLMNavInstance);
   }
-  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    qorsim::CheckArgument("ListOccurrences", "root", root);
-    Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
-    Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
-  }
 };
 
-class NavInstanceFacet final : public Facet<QORIPLMNavInstance> {
+class NavInstanceFacet final : public OccurrencesFacet<QORIPLMNavInstance> {
  public:
   HRESULT ReservedInstanceSlot1() override { return Reserved(); }
   HRESULT GetReference(QORIPLMNavReference*& out) override {
     Outcome o = Enter("GetReference");
     Internals::Note(o, [&] { return Kv("out", OutText(out)); });
     return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavReference, S_OK);
-  }
-  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    qorsim::CheckArgument("ListOccurrences", "root", root);
-    Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
-    Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
   }
 };
 
