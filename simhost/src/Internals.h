@@ -183,8 +183,9 @@ struct Internals {
   static void* HandOutIid(Object* o, const IID& iid);
   // The facet, marked lent, as its interface pointer; null as above.
   static void* Lend(Object* o, Iface iface);
-  // The identity, marked lent, when `o` is of one of `kinds`; else null.
+  // The identity, marked lent; null when `o` is null.
   static QORBaseUnknown* LendIdentity(Object* o);
+  // The same when `o` is of kind `kind` or `orKind`; else null.
   static QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
 
   // Journals a call and decides its fate. `self` is the facet called, or null

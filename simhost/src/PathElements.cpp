@@ -16,7 +16,20 @@ namespace {
 
 constexpr QORMetaClass kPathMeta("QORPathElement", &kBaseMeta);
 
-// The heap element being made, and where its storage sits in the same block.
+// How the constructor knows whether its element is on the heap.
+//
+// A path element is made either by `new` (a heap element: reference
+// counted, freed by its last Release, its storage in the same block) or in
+// place by client code (a local, a member: its storage allocated apart).
+// The constructor is the same for both and cannot be told which, so the
+// element's operator new leaves a note for it: the block it has just
+// allocated and where the storage sits in that block. The next path
+// element constructor to run on this thread is that element's (its one
+// argument is a pointer: no other element is made in between); it finds
+// `this` equal to the noted block exactly when it is a heap element, and
+// takes the note (sets it back to null) either way, so that an element
+// made in place later never mistakes itself for a heap one.
+// Thread-local, because elements may be made on several threads at once.
 QORSIM_THREAD_LOCAL void* t_pendingHeapPath = nullptr;
 QORSIM_THREAD_LOCAL std::size_t t_pendingImplOffset = 0;
 
@@ -203,6 +216,7 @@ void QORPathElement::operator delete(void* storage, const char*, const char*, in
 #endif
 
 QORPathElement::QORPathElement(QORBaseUnknown* object) {
+  // Made by the operator new just before (see t_pendingHeapPath), or in place.
   const bool heap = qorsim::t_pendingHeapPath == static_cast<void*>(this);
   qorsim::t_pendingHeapPath = nullptr;
   auto* d = heap ? new (reinterpret_cast<char*>(this) + qorsim::t_pendingImplOffset) PathImpl
