@@ -47,7 +47,7 @@ void CheckArgument(const char* op, const char* role, const QORBaseUnknown* p) {
 void CheckPathArgument(const char* op, const char* role, const QORPathElement* p) {
   World::State* s = Internals::CurrentState();
   if (s == nullptr || p == nullptr || InHostCall::Active()) return;
-  const PathImpl* d = static_cast<const PathImpl*>(Internals::PathStorage(p));
+  const PathImpl* d = static_cast<const PathImpl*>(PathStorage(p));
   if (!d->zombie) return;
   const std::string chain = ChainNames(d->chain);
   s->audit.Violation("path element [" + chain + "] passed as " + role + " to " + op +

@@ -146,17 +146,17 @@ QORUnicodeString::QORUnicodeString() {
   Internals::ValueMade(this, "QORUnicodeString", [] { return std::string(); });
 }
 QORUnicodeString::QORUnicodeString(const char* text) {
-  Internals::SetText(*this, text ? text : "");
+  qorsim::SetText(*this, text ? text : "");
   Internals::ValueMade(this, "QORUnicodeString",
                        [&] { return ", " + Kv("text", ConvertToChar()); });
 }
 QORUnicodeString::QORUnicodeString(const QORUnicodeString& other) {
-  Internals::SetText(*this, other.ConvertToChar());
+  qorsim::SetText(*this, other.ConvertToChar());
   Internals::ValueMade(this, "QORUnicodeString",
                        [&] { return ", " + Kv("from", Internals::ValueIdText(&other)); });
 }
 QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
-  if (this != &other) Internals::SetText(*this, other.ConvertToChar());
+  if (this != &other) qorsim::SetText(*this, other.ConvertToChar());
   return *this;
 }
 QORUnicodeString::~QORUnicodeString() {
@@ -172,7 +172,7 @@ bool QORUnicodeString::operator==(const char* text) const {
 
 namespace qorsim {
 
-void Internals::SetText(QORUnicodeString& s, const std::string& text) {
+void SetText(QORUnicodeString& s, const std::string& text) {
   char*& storage = QORPlatformAccess::Text(s);
   delete[] storage;
   storage = new char[text.size() + 1];

@@ -140,7 +140,20 @@ struct World::State {
   std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
 };
 
-// Static helpers with access to the private parts of World and Object.
+// What reaches into the private parts of World (its state, its objects, its
+// journal and call count) and of Object (its world and its facets). World.h
+// is the tests' and the runner's interface: what only the host's own
+// sources may do stays out of it, and is done here, by a friend of both.
+// Whatever the public interfaces and these suffice for lives outside, as
+// free functions (below). Each member needs:
+// - the world's state: StateOf, Current, CurrentState, Touch, AddExternal,
+//   AddRef, Release (the audit of the facet's world);
+// - an object's facets: Identity, FindFacet, FacetOf, and Resolve (whether
+//   a facet's owner is of the current world);
+// - the journal and the call count: Journal, Entry, Enter, EnterQuiet,
+//   Decide, and the texts and notes for the journal (NameOf and the value
+//   functions among them only go with the rest);
+// - every object of the world: DropHolds, StandingProblems.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
   // Appends an entry and returns its number; with a sink, the entries before
@@ -169,24 +182,7 @@ struct Internals {
   }
   static FacetBase* FacetOf(Object& o, Iface iface);   // null when not offered
   static FacetBase* Resolve(const QORBaseUnknown* p);  // null when unknown
-  static Object* OwnerOf(const QORBaseUnknown* p) {
-    FacetBase* f = Resolve(p);
-    return f ? f->owner : nullptr;
-  }
   static std::string NameOf(const QORBaseUnknown* p);
-  static const QORMetaClass* MetaOf(Kind kind);
-
-  // Hands out `o` through `iface` with one reference for the caller; null
-  // when `o` is null or does not offer it.
-  static void* HandOut(Object* o, Iface iface);
-  static QORBaseUnknown* HandOutIdentity(Object* o);
-  static void* HandOutIid(Object* o, const IID& iid);
-  // The facet, marked lent, as its interface pointer; null as above.
-  static void* Lend(Object* o, Iface iface);
-  // The identity, marked lent; null when `o` is null.
-  static QORBaseUnknown* LendIdentity(Object* o);
-  // The same when `o` is of kind `kind` or `orKind`; else null.
-  static QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
 
   // Journals a call and decides its fate. `self` is the facet called, or null
   // for a static operation named by `target`; `subject` is the object that a
@@ -280,65 +276,11 @@ struct Internals {
     World::State& s = *f.owner->m_world->m_state;
     if (s.audit.ItemCheck()) s.audit.TouchFacet(f);
   }
-  static long PathIdOf(const QORPathElement* p);
   static std::string PathIdText(const QORPathElement* p);
   static std::string ListIdText(const void* collection);
-  // A path element no longer lends the objects it lent.
-  static void EndLends(PathImpl& d);
 
-  // A new heap path element with that chain, one reference for the caller.
-  // Frees the paths and identifiers of a path list that the world made (not
-  // the list itself).
-  static void DeletePaths(const QORRawCollPV& list);
-  static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
-  static QORPathElement* NewPath(const PathChain& chain);
-  static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
-  static const PathChain& ChainOf(const QORPathElement& p);
-  static std::vector<std::string> NamesOf(const QORPathElement& p);
-  // The same as views of the objects' own names (and of static text for a
-  // null or foreign entry).
-  static std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
-  // A set keeps its own reference to `p` until it is emptied.
-  static void Hold(Object& set, QORPathElement* p);
-  // A set's first reception since it was empty makes room for what the
-  // world expects it to receive (World::ExpectReceptions).
-  template <class T>
-  static void MakeRoom(std::vector<T>& v, const World& world) {
-    if (v.empty() && v.capacity() < world.ExpectedReceptions())
-      v.reserve(world.ExpectedReceptions());
-  }
-  // What a set holds (null for any other object).
-  static std::vector<QORPathElement*>* Holds(Object& set);
-  // The world goes: its sets forget what they hold without giving it back.
-  static void ForgetHolds(Object& o) {
-    if (std::vector<QORPathElement*>* holds = Holds(o)) holds->clear();
-  }
   // Forgets `p` in every set that holds it; returns the sets' names.
   static std::string DropHolds(World::State& s, const QORPathElement* p);
-  static void Unhold(QORPathElement* p);
-
-  template <class V>
-  static std::uint64_t KeyOf(const V& v) {
-    return QORPlatformAccess::Words(v)[0];
-  }
-  template <class V>
-  static void SetKey(V& v, std::uint64_t key) {
-    QORPlatformAccess::Words(v)[0] = key;
-  }
-  static void SetText(QORUnicodeString& s, const std::string& text);
-  static void* PathStorage(const QORPathElement* p) { return QORPlatformAccess::Storage(p); }
-  // A heap path element whose last reference went: kept as a zombie or freed.
-  static void Retire(QORPathElement* p);
-
-  static std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
-  static std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
-  static QORListPtrQORFrmWindow& WindowList(Object& layout);
-  // The layout's own list, filled anew with its windows (left empty when
-  // `withWindows` is false).
-  static QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
-  // A path-access object walks its next paths from the start again.
-  static void RestartPaths(Object& o);
-  static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
 
@@ -355,6 +297,91 @@ struct Internals {
   static unsigned long AddRef(FacetBase& f);
   static unsigned long Release(FacetBase& f);
 };
+
+// What the host's sources share that needs no access to the private parts
+// of World and Object.
+
+// ---- handing out and lending
+// The object of a pointer that the host handed out; null when unknown.
+inline Object* OwnerOf(const QORBaseUnknown* p) {
+  FacetBase* f = Internals::Resolve(p);
+  return f ? f->owner : nullptr;
+}
+// Hands out `o` through `iface` with one reference for the caller; null
+// when `o` is null or does not offer it.
+void* HandOut(Object* o, Iface iface);
+QORBaseUnknown* HandOutIdentity(Object* o);
+void* HandOutIid(Object* o, const IID& iid);
+// The facet, marked lent, as its interface pointer; null as above.
+void* Lend(Object* o, Iface iface);
+// The identity, marked lent; null when `o` is null.
+QORBaseUnknown* LendIdentity(Object* o);
+// The same when `o` is of kind `kind` or `orKind`; else null.
+QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
+
+// The class of the identity of an object of that kind.
+const QORMetaClass* MetaOf(Kind kind);
+// The facets made for an object when first handed out or lent.
+std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
+std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
+
+// ---- path elements (PathElements.cpp)
+// A new heap path element with that chain, one reference for the caller.
+QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
+QORPathElement* NewPath(const PathChain& chain);
+std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
+const PathChain& ChainOf(const QORPathElement& p);
+std::vector<std::string> NamesOf(const QORPathElement& p);
+// The same as views of the objects' own names (and of static text for a
+// null or foreign entry).
+std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
+long PathIdOf(const QORPathElement* p);
+// A heap path element whose last reference went: kept as a zombie or freed.
+void Retire(QORPathElement* p);
+// A path element no longer lends the objects it lent.
+void EndLends(PathImpl& d);
+// Frees the paths and identifiers of a path list that the world made (not
+// the list itself).
+void DeletePaths(const QORRawCollPV& list);
+// A path-access object walks its next paths from the start again.
+void RestartPaths(Object& o);
+
+// ---- what the sets hold
+// A set keeps its own reference to `p` until it is emptied.
+void Hold(Object& set, QORPathElement* p);
+// A set's first reception since it was empty makes room for what the
+// world expects it to receive (World::ExpectReceptions).
+template <class T>
+void MakeRoom(std::vector<T>& v, const World& world) {
+  if (v.empty() && v.capacity() < world.ExpectedReceptions()) v.reserve(world.ExpectedReceptions());
+}
+// What a set holds (null for any other object).
+std::vector<QORPathElement*>* Holds(Object& set);
+// The world goes: its sets forget what they hold without giving it back.
+inline void ForgetHolds(Object& o) {
+  if (std::vector<QORPathElement*>* holds = Holds(o)) holds->clear();
+}
+// A set gives back its own reference to `p`, or to all it holds.
+void Unhold(QORPathElement* p);
+void ReleaseSetHolds(Object& set);
+
+// ---- the layout's list of windows
+QORListPtrQORFrmWindow& WindowList(Object& layout);
+// The layout's own list, filled anew with its windows (left empty when
+// `withWindows` is false).
+QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
+
+// ---- the storage of the platform's value types
+template <class V>
+std::uint64_t KeyOf(const V& v) {
+  return QORPlatformAccess::Words(v)[0];
+}
+template <class V>
+void SetKey(V& v, std::uint64_t key) {
+  QORPlatformAccess::Words(v)[0] = key;
+}
+void SetText(QORUnicodeString& s, const std::string& text);
+inline void* PathStorage(const QORPathElement* p) { return QORPlatformAccess::Storage(p); }
 
 std::string IidName(const IID& iid);
 bool IfaceOf(const IID& iid, Iface& out);

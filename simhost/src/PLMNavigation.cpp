@@ -38,7 +38,7 @@ class ComponentsSetFacet final : public Facet<QORIPLMComponentsSet> {
 
 const std::vector<Object*>& OccurrencesUnder(Object& self, const QORBaseUnknown* root) {
   static const std::vector<Object*> none;
-  const Object* key = Internals::OwnerOf(root);
+  const Object* key = OwnerOf(root);
   auto it = self.occurrences.find(key);
   if (it == self.occurrences.end()) it = self.occurrences.find(nullptr);
   return it == self.occurrences.end() ? none : it->second;
@@ -94,7 +94,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
     }
-    QORBaseUnknown* p = Internals::HandOutIdentity(Self().links.Read().aggregating);
+    QORBaseUnknown* p = HandOutIdentity(Self().links.Read().aggregating);
     out = p;
     return o.Result(p ? S_OK : E_FAIL);
   }

@@ -54,40 +54,40 @@ Outcome EnterPath(const QORPathElement* self, const char* op, A&& args) {
 
 }  // namespace
 
-QORPathElement* Internals::NewPath(const std::vector<QORBaseUnknown*>& chain) {
+QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain) {
   InHostCall serving;
   auto* p = new QORPathElement(nullptr);
   Impl(p)->chain = chain;
   return p;
 }
 
-QORPathElement* Internals::NewPath(const PathChain& chain) {
+QORPathElement* NewPath(const PathChain& chain) {
   InHostCall serving;
   auto* p = new QORPathElement(nullptr);
   Impl(p)->chain = chain;
   return p;
 }
 
-std::vector<QORBaseUnknown*> Internals::ChainOf(const std::vector<Object*>& objects) {
+std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects) {
   std::vector<QORBaseUnknown*> chain;
   chain.reserve(objects.size());
-  for (Object* o : objects) chain.push_back(o ? Identity(*o)->Base() : nullptr);
+  for (Object* o : objects) chain.push_back(o ? Internals::Identity(*o)->Base() : nullptr);
   return chain;
 }
 
-const PathChain& Internals::ChainOf(const QORPathElement& p) { return Impl(&p)->chain; }
+const PathChain& ChainOf(const QORPathElement& p) { return Impl(&p)->chain; }
 
-std::vector<std::string> Internals::NamesOf(const QORPathElement& p) {
+std::vector<std::string> NamesOf(const QORPathElement& p) {
   const std::vector<std::string_view> views = NameViewsOf(p);
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-std::vector<std::string_view> Internals::NameViewsOf(const QORPathElement& p) {
+std::vector<std::string_view> NameViewsOf(const QORPathElement& p) {
   const PathChain& chain = Impl(&p)->chain;
   std::vector<std::string_view> names;
   names.reserve(chain.size());
   for (QORBaseUnknown* o : chain) {
-    const FacetBase* f = o ? Resolve(o) : nullptr;
+    const FacetBase* f = o ? Internals::Resolve(o) : nullptr;
     std::string_view name = o == nullptr ? "<null>" : "<foreign>";
     if (f != nullptr) name = f->owner->Name();
     names.push_back(name);
@@ -95,13 +95,13 @@ std::vector<std::string_view> Internals::NameViewsOf(const QORPathElement& p) {
   return names;
 }
 
-void Internals::Unhold(QORPathElement* p) {
+void Unhold(QORPathElement* p) {
   PathImpl* d = Impl(p);
   --d->internal;
-  if (d->heap && d->external <= 0 && d->internal <= 0) Internals::Retire(p);
+  if (d->heap && d->external <= 0 && d->internal <= 0) Retire(p);
 }
 
-void Internals::Retire(QORPathElement* p) {
+void Retire(QORPathElement* p) {
   PathImpl* d = Impl(p);
   EndLends(*d);
   if (d->world && d->world->keepReleasedPaths) {
@@ -118,7 +118,7 @@ void Internals::Retire(QORPathElement* p) {
   delete p;
 }
 
-long Internals::PathIdOf(const QORPathElement* p) {
+long PathIdOf(const QORPathElement* p) {
   return p ? static_cast<const PathImpl*>(PathStorage(p))->id : 0;
 }
 
@@ -130,7 +130,7 @@ std::string Internals::PathIdText(const QORPathElement* p) {
   return p ? "#" + std::to_string(PathIdOf(p)) : "<null>";
 }
 
-void Internals::EndLends(PathImpl& d) {
+void EndLends(PathImpl& d) {
   if (!d.extras) return;
   for (FacetBase* f : d.extras->lends) --f->pathLends;
   d.extras->lends.clear();
@@ -243,7 +243,7 @@ QORPathElement::QORPathElement(QORBaseUnknown* object) {
 
 QORPathElement::~QORPathElement() {
   PathImpl* d = qorsim::Impl(this);
-  Internals::EndLends(*d);
+  qorsim::EndLends(*d);
   if (d->world && !d->heap) {
     d->world->localPaths.erase(d);
     qorsim::JournalLocalPath(*d, "~QORPathElement");
@@ -317,7 +317,7 @@ unsigned long QORPathElement::Release() {
   if (d->heap && d->external == 0 && d->world) d->world->audit.PathsHeld(-1);
   const long left = d->external + d->internal;
   if (d->heap && left <= 0) {
-    Internals::Retire(this);
+    qorsim::Retire(this);
     return 0;
   }
   return static_cast<unsigned long>(left);
@@ -335,7 +335,7 @@ QORPathElement* QORPathElement::Clone() const {
   Outcome o = qorsim::EnterPath(this, "Clone", [&] { return Kv("path", qorsim::PathText(this)); });
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
-  QORPathElement* clone = Internals::NewPath(qorsim::Impl(this)->chain);
+  QORPathElement* clone = qorsim::NewPath(qorsim::Impl(this)->chain);
   Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(clone)); });
   return clone;
 }
@@ -404,7 +404,7 @@ QORPathElement* QORPathElement::GetSubPath(int first, int last) const {
   if (o.Skip() || first < 1 || last < first || last > static_cast<int>(chain.size()))
     return nullptr;
   qorsim::InHostCall serving;
-  QORPathElement* sub = Internals::NewPath(
+  QORPathElement* sub = qorsim::NewPath(
       std::vector<QORBaseUnknown*>(chain.begin() + (first - 1), chain.begin() + last));
   Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(sub)); });
   return sub;
@@ -417,9 +417,9 @@ QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
   qorsim::InHostCall serving;
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {
     if (e == nullptr) continue;
-    Object* owner = Internals::OwnerOf(e);
+    Object* owner = qorsim::OwnerOf(e);
     if (owner == nullptr) continue;
-    if (iid == CLSID_QORBaseUnknown) return Internals::HandOutIdentity(owner);
+    if (iid == CLSID_QORBaseUnknown) return qorsim::HandOutIdentity(owner);
     Iface iface;
     if (qorsim::IfaceOf(iid, iface)) {
       if (FacetBase* f = Internals::FacetOf(*owner, iface)) {

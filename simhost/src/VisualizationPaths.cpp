@@ -29,15 +29,15 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
     }
     std::vector<QORBaseUnknown*> chain;
     if (parent) {
-      const PathChain& above = Internals::ChainOf(*parent);
+      const PathChain& above = ChainOf(*parent);
       chain.assign(above.begin(), above.end());
     }
     if (Self().buildChain.empty()) {
       chain.push_back(Internals::Identity(Self())->Base());
     } else {
-      for (QORBaseUnknown* p : Internals::ChainOf(Self().buildChain)) chain.push_back(p);
+      for (QORBaseUnknown* p : ChainOf(Self().buildChain)) chain.push_back(p);
     }
-    out = Internals::NewPath(chain);
+    out = NewPath(chain);
     Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(out)); });
     return o.Result(S_OK);
   }
@@ -50,7 +50,7 @@ class PathAccessFacet final : public Facet<QORIPathAccess> {
   QORPathElement* GetPathElement() override {
     Outcome o = Enter("GetPathElement");
     if (o.Skip() || Self().pathChain.empty()) return nullptr;
-    QORPathElement* p = Internals::NewPath(Internals::ChainOf(Self().pathChain));
+    QORPathElement* p = NewPath(ChainOf(Self().pathChain));
     Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(p)); });
     return p;
   }
@@ -63,7 +63,7 @@ class PathAccessFacet final : public Facet<QORIPathAccess> {
     }
     if (cursor >= Self().nextPaths.size()) return o.Result(E_FAIL);
     Object* next = Self().nextPaths[cursor++];
-    out = static_cast<QORIPathAccess*>(Internals::HandOut(next, Iface::PathAccess));
+    out = static_cast<QORIPathAccess*>(HandOut(next, Iface::PathAccess));
     return o.Result(S_OK);
   }
 };
@@ -82,8 +82,9 @@ std::unique_ptr<FacetBase> MakePathFacet(Object& owner, Iface iface) {
   }
 }
 
-void Internals::RestartPaths(Object& o) {
-  if (FacetBase* f = FindFacet(o, Iface::PathAccess)) static_cast<PathAccessFacet*>(f)->cursor = 0;
+void RestartPaths(Object& o) {
+  if (FacetBase* f = Internals::FindFacet(o, Iface::PathAccess))
+    static_cast<PathAccessFacet*>(f)->cursor = 0;
 }
 
 }  // namespace qorsim
@@ -97,7 +98,7 @@ using qorsim::PathImpl;
 
 HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEditor*& ioEditor,
                                                int& oState) {
-  Object* editor = Internals::OwnerOf(ioEditor);
+  Object* editor = qorsim::OwnerOf(ioEditor);
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavUtilities", "GetCurrentRootPath",
       [&] {
@@ -113,7 +114,7 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   if (o.Skip()) return o.hr;
   if (editor == nullptr) return E_FAIL;
   PathImpl* path = qorsim::Impl(&oPath);
-  path->chain = Internals::ChainOf(editor->rootChain);
+  path->chain = qorsim::ChainOf(editor->rootChain);
   // The editor hands its root path over as it last walked it, with the walk
   // at its end: only InitToTopElement starts a walk at the top object.
   path->cursor = static_cast<std::uint32_t>(path->chain.size());
@@ -121,7 +122,7 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   oState = frame.rootState;
   if (frame.rootEditor) {
     ioEditor = static_cast<QORFrmEditor*>(
-        Internals::LendIdentityOf(frame.rootEditor, Kind::Editor, Kind::ObjectEditor));
+        qorsim::LendIdentityOf(frame.rootEditor, Kind::Editor, Kind::ObjectEditor));
   }
   return o.Result(S_OK);
 }
