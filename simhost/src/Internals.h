@@ -325,7 +325,7 @@ const QORMetaClass* MetaOf(Kind kind);
 std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
 std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
 
-// ---- path elements (PathElements.cpp)
+// ---- path elements
 // A new heap path element with that chain, one reference for the caller.
 QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
 QORPathElement* NewPath(const PathChain& chain);
