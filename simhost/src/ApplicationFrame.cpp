@@ -25,14 +25,14 @@ class EditorLike : public Facet<B> {
   QORCSO* GetCSO() override {
     Outcome o = this->Enter("GetCSO");
     if (o.Skip()) return nullptr;
-    return static_cast<QORCSO*>(Internals::LendIdentityOf(this->Self().selectionSet,
-                                                          Kind::SelectionSet, Kind::SelectionSet));
+    return static_cast<QORCSO*>(
+        LendIdentityOf(this->Self().selectionSet, Kind::SelectionSet, Kind::SelectionSet));
   }
   QORHSO* GetHSO() override {
     Outcome o = this->Enter("GetHSO");
     if (o.Skip()) return nullptr;
-    return static_cast<QORHSO*>(Internals::LendIdentityOf(this->Self().highlightSet,
-                                                          Kind::HighlightSet, Kind::HighlightSet));
+    return static_cast<QORHSO*>(
+        LendIdentityOf(this->Self().highlightSet, Kind::HighlightSet, Kind::HighlightSet));
   }
 };
 
@@ -43,7 +43,7 @@ class ObjectEditorIdentity final : public EditorLike<QORFrmObjectEditor> {
   QORBaseUnknown* GetEditedObject() override {
     Outcome o = Enter("GetEditedObject");
     if (o.Skip()) return nullptr;
-    return Internals::LendIdentity(Self().frame.Read().editedObject);
+    return LendIdentity(Self().frame.Read().editedObject);
   }
 };
 
@@ -52,8 +52,8 @@ class WindowIdentity final : public Facet<QORFrmWindow> {
   QORFrmEditor* GetEditor() override {
     Outcome o = Enter("GetEditor");
     if (o.Skip()) return nullptr;
-    return static_cast<QORFrmEditor*>(Internals::LendIdentityOf(Self().frame.Read().windowEditor,
-                                                                Kind::Editor, Kind::ObjectEditor));
+    return static_cast<QORFrmEditor*>(
+        LendIdentityOf(Self().frame.Read().windowEditor, Kind::Editor, Kind::ObjectEditor));
   }
 };
 
@@ -65,7 +65,7 @@ class LayoutIdentity final : public Facet<QORFrmLayout> {
   const QORListPtrQORFrmWindow& GetWindowList(int kind, int flags) override {
     Outcome o =
         Enter("GetWindowList", [&] { return Kv("kind", kind) + ", " + Kv("flags", flags); });
-    return Internals::RefillWindowList(Self(), !o.Skip());
+    return RefillWindowList(Self(), !o.Skip());
   }
 };
 
@@ -82,7 +82,7 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
     Outcome o = Enter("Empty", [&] { return Kv("notify", notify); });
     if (o.Skip()) return o.hr;
     ++Self().record.emptied;
-    Internals::ReleaseSetHolds(Self());
+    ReleaseSetHolds(Self());
     return o.Result(S_OK);
   }
   HRESULT AddElement(QORPathElement* element, int notify) override {
@@ -93,11 +93,10 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
-      Internals::MakeRoom(Self().record.received, Self().GetWorld());
-      Self().record.received.push_back(
-          Received{Internals::NameViewsOf(*element), notify, Internals::PathIdOf(element)});
+      MakeRoom(Self().record.received, Self().GetWorld());
+      Self().record.received.push_back(Received{NameViewsOf(*element), notify, PathIdOf(element)});
     }
-    Internals::Hold(Self(), element);
+    Hold(Self(), element);
     return o.Result(S_OK);
   }
   HRESULT DispatchChange() override {
@@ -116,18 +115,17 @@ class HighlightSetIdentity final : public SetLike<QORHSO> {
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
-      Internals::MakeRoom(Self().record.received, Self().GetWorld());
-      Self().record.received.push_back(
-          Received{Internals::NameViewsOf(*element), -1, Internals::PathIdOf(element)});
+      MakeRoom(Self().record.received, Self().GetWorld());
+      Self().record.received.push_back(Received{NameViewsOf(*element), -1, PathIdOf(element)});
     }
-    Internals::Hold(Self(), element);
+    Hold(Self(), element);
     return o.Result(S_OK);
   }
   HRESULT EmptyHighlight() override {
     Outcome o = Enter("EmptyHighlight");
     if (o.Skip()) return o.hr;
     ++Self().record.emptied;
-    Internals::ReleaseSetHolds(Self());
+    ReleaseSetHolds(Self());
     return o.Result(S_OK);
   }
 };
@@ -154,7 +152,7 @@ std::unique_ptr<FacetBase> MakeFrameIdentity(Object& owner) {
   return nullptr;
 }
 
-const QORMetaClass* Internals::MetaOf(Kind kind) {
+const QORMetaClass* MetaOf(Kind kind) {
   switch (kind) {
     case Kind::Plain:
       return &kBaseMeta;
@@ -174,12 +172,12 @@ const QORMetaClass* Internals::MetaOf(Kind kind) {
   return &kBaseMeta;
 }
 
-QORListPtrQORFrmWindow& Internals::WindowList(Object& layout) {
+QORListPtrQORFrmWindow& WindowList(Object& layout) {
   if (layout.GetKind() != Kind::Layout) {
     throw std::invalid_argument("qorsim: '" + layout.Name() + "' is not a layout");
   }
   std::unique_ptr<QORListPtrQORFrmWindow>& list =
-      static_cast<LayoutIdentity&>(*Identity(layout)).windowList;
+      static_cast<LayoutIdentity&>(*Internals::Identity(layout)).windowList;
   if (!list) {
     HostOwned host;
     list = std::make_unique<QORListPtrQORFrmWindow>(0);
@@ -187,7 +185,7 @@ QORListPtrQORFrmWindow& Internals::WindowList(Object& layout) {
   return *list;
 }
 
-QORListPtrQORFrmWindow& Internals::RefillWindowList(Object& layout, bool withWindows) {
+QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows) {
   QORListPtrQORFrmWindow& list = WindowList(layout);
   list.RemoveAll(1);
   if (withWindows) {
@@ -198,12 +196,12 @@ QORListPtrQORFrmWindow& Internals::RefillWindowList(Object& layout, bool withWin
   return list;
 }
 
-void Internals::Hold(Object& set, QORPathElement* p) {
+void Hold(Object& set, QORPathElement* p) {
   PathImpl* d = Impl(p);
   if (d->zombie) {
     if (d->world) {
-      Violation(*d->world, "path element " + PathText(p) + " given to '" + set.Name() +
-                               "' after its last release");
+      d->world->audit.Violation("path element " + PathText(p) + " given to '" + set.Name() +
+                                "' after its last release");
     }
     return;
   }
@@ -214,12 +212,12 @@ void Internals::Hold(Object& set, QORPathElement* p) {
   }
 }
 
-std::vector<QORPathElement*>* Internals::Holds(Object& set) {
+std::vector<QORPathElement*>* Holds(Object& set) {
   switch (set.GetKind()) {
     case Kind::SelectionSet:
-      return &static_cast<SelectionSetIdentity&>(*Identity(set)).holds;
+      return &static_cast<SelectionSetIdentity&>(*Internals::Identity(set)).holds;
     case Kind::HighlightSet:
-      return &static_cast<HighlightSetIdentity&>(*Identity(set)).holds;
+      return &static_cast<HighlightSetIdentity&>(*Internals::Identity(set)).holds;
     default:
       return nullptr;
   }
@@ -237,7 +235,7 @@ std::string Internals::DropHolds(World::State& s, const QORPathElement* p) {
   return holders;
 }
 
-void Internals::ReleaseSetHolds(Object& set) {
+void ReleaseSetHolds(Object& set) {
   std::vector<QORPathElement*> holds;
   if (std::vector<QORPathElement*>* held = Holds(set)) holds.swap(*held);
   for (QORPathElement* p : holds) Unhold(p);
@@ -255,7 +253,7 @@ QORFrmEditor* QORFrmEditor::GetCurrentEditor() {
   World* w = Internals::Current();
   if (o.Skip() || w == nullptr) return nullptr;
   return static_cast<QORFrmEditor*>(
-      Internals::LendIdentityOf(w->CurrentEditor(), Kind::Editor, Kind::ObjectEditor));
+      qorsim::LendIdentityOf(w->CurrentEditor(), Kind::Editor, Kind::ObjectEditor));
 }
 const QORMetaClass* QORFrmEditor::MetaObject() { return &qorsim::kEditorMeta; }
 const QORMetaClass* QORFrmObjectEditor::MetaObject() { return &qorsim::kObjectEditorMeta; }
@@ -265,5 +263,5 @@ QORFrmLayout* QORFrmLayout::GetCurrentLayout() {
   World* w = Internals::Current();
   if (o.Skip() || w == nullptr) return nullptr;
   return static_cast<QORFrmLayout*>(
-      Internals::LendIdentityOf(w->CurrentLayout(), Kind::Layout, Kind::Layout));
+      qorsim::LendIdentityOf(w->CurrentLayout(), Kind::Layout, Kind::Layout));
 }

@@ -40,7 +40,7 @@ Object& Object::Withdraw(Iface iface) {
 
 bool Object::Offers(Iface iface) const { return (m_offered & IfaceBit(iface)) != 0; }
 
-QORBaseUnknown* Object::Identity() { return Internals::LendIdentity(this); }
+QORBaseUnknown* Object::Identity() { return LendIdentity(this); }
 QORBaseUnknown* Object::Lend(Iface iface) {
   FacetBase* f = Internals::FacetOf(*this, iface);
   if (f == nullptr) return nullptr;
@@ -51,7 +51,7 @@ QORBaseUnknown* Object::LendRaw(Iface iface) { return Lend(iface); }
 
 QORPLMID Object::MakePLMID() const {
   QORPLMID id;
-  Internals::SetKey(id, plmKey);
+  SetKey(id, plmKey);
   return id;
 }
 
@@ -68,7 +68,7 @@ Object& World::Add(const std::string& name, Kind kind) {
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
   m_objects.emplace_back(new Object(this, name, kind));
   Object& o = *m_objects.back();
-  o.m_identity = Internals::MakeIdentity(o);
+  o.m_identity = MakeIdentity(o);
   if (2 * m_objects.size() > m_byName.size()) {
     // At most half full: probes stay short.
     std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
@@ -210,7 +210,7 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
       QORPLMID* id = nullptr;
       if (key != 0) {
         id = new QORPLMID;
-        Internals::SetKey(*id, key);
+        SetKey(*id, key);
       }
       path->Append(id);
     }
@@ -225,13 +225,13 @@ void World::FreePathList(const QORRawCollPV& list) {
   auto it = std::find_if(lists.begin(), lists.end(),
                          [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
   if (it == lists.end()) return;
-  Internals::DeletePaths(**it);
+  DeletePaths(**it);
   lists.erase(it);
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {
   layout.windows = std::move(windows);
-  Internals::RefillWindowList(layout);
+  RefillWindowList(layout);
 }
 
 }  // namespace qorsim

@@ -16,7 +16,7 @@ namespace {
 template <class Args>
 void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
   World::State* s = Internals::CurrentState();
-  if (s == nullptr || !s->journalLifetimes || s->clientCollections.count(list) == 0) return;
+  if (s == nullptr || !s->journalLifetimes || !s->audit.IsClientCollection(list)) return;
   Internals::EnterQuiet(
       "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args(); }, true,
       false);
@@ -29,7 +29,7 @@ QORRawCollPV::QORRawCollPV(int initialSize) {
     m_items = new void*[initialSize];
     m_capacity = initialSize;
   }
-  qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
   qorsim::JournalLifetime(this, "QORRawCollPV",
                           [&] { return ", " + Kv("initialSize", initialSize); });
@@ -42,7 +42,7 @@ QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) {
   }
   for (int i = 0; i < other.m_size; ++i) m_items[i] = other.m_items[i];
   m_size = other.m_size;
-  qorsim::RegisterIn(&World::State::clientCollections, &World::State::hostCollections, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
   qorsim::JournalLifetime(this, "QORRawCollPV", [&] {
     return ", " + Kv("from", Internals::ListIdText(&other)) + ", " + Kv("size", m_size);
@@ -59,7 +59,7 @@ QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
 QORRawCollPV::~QORRawCollPV() {
   qorsim::JournalLifetime(this, "~QORRawCollPV", [&] { return ", " + Kv("size", m_size); });
   delete[] m_items;
-  qorsim::UnregisterFrom(&World::State::clientCollections, &World::State::hostCollections, this);
+  qorsim::UnregisterFrom(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds.erase(this);
 }
 
@@ -111,14 +111,14 @@ void QORRawCollPV::RemoveAll(int memoryHandling) {
 }
 
 QORListValQORBaseUnknown_var::QORListValQORBaseUnknown_var(int initialSize) : m_items(initialSize) {
-  if (World::State* s = Internals::CurrentState()) s->varLists.insert(&m_items);
+  if (World::State* s = Internals::CurrentState()) s->audit.VarListMade(&m_items);
 }
 
 QORListValQORBaseUnknown_var::~QORListValQORBaseUnknown_var() {
-  if (World::State* s = Internals::CurrentState()) s->varLists.erase(&m_items);
+  if (World::State* s = Internals::CurrentState()) s->audit.VarListGone(&m_items);
   for (int i = 1; i <= m_items.Size(); ++i) {
     if (auto* p = static_cast<QORBaseUnknown*>(m_items[i])) {
-      Internals::ListEntry(p, -1);
+      qorsim::ListEntry(p, -1);
       p->Release();
     }
   }
@@ -136,7 +136,7 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
   // reference.
   const int size = m_items.Append(p);
   if (p) {
-    Internals::ListEntry(p, 1);
+    qorsim::ListEntry(p, 1);
     p->AddRef();
   }
   return size;
@@ -146,17 +146,17 @@ QORUnicodeString::QORUnicodeString() {
   Internals::ValueMade(this, "QORUnicodeString", [] { return std::string(); });
 }
 QORUnicodeString::QORUnicodeString(const char* text) {
-  Internals::SetText(*this, text ? text : "");
+  qorsim::SetText(*this, text ? text : "");
   Internals::ValueMade(this, "QORUnicodeString",
                        [&] { return ", " + Kv("text", ConvertToChar()); });
 }
 QORUnicodeString::QORUnicodeString(const QORUnicodeString& other) {
-  Internals::SetText(*this, other.ConvertToChar());
+  qorsim::SetText(*this, other.ConvertToChar());
   Internals::ValueMade(this, "QORUnicodeString",
                        [&] { return ", " + Kv("from", Internals::ValueIdText(&other)); });
 }
 QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
-  if (this != &other) Internals::SetText(*this, other.ConvertToChar());
+  if (this != &other) qorsim::SetText(*this, other.ConvertToChar());
   return *this;
 }
 QORUnicodeString::~QORUnicodeString() {
@@ -172,7 +172,7 @@ bool QORUnicodeString::operator==(const char* text) const {
 
 namespace qorsim {
 
-void Internals::SetText(QORUnicodeString& s, const std::string& text) {
+void SetText(QORUnicodeString& s, const std::string& text) {
   char*& storage = QORPlatformAccess::Text(s);
   delete[] storage;
   storage = new char[text.size() + 1];

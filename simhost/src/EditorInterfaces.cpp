@@ -50,7 +50,7 @@ class XManagerFacet final : public Facet<QORIKeloXManager> {
       } else {
         for (int j = 1; j <= path->Size(); ++j) {
           const auto* id = static_cast<const QORPLMID*>((*path)[j]);
-          Object* e = id ? w.FindByKey(Internals::KeyOf(*id)) : nullptr;
+          Object* e = id ? w.FindByKey(KeyOf(*id)) : nullptr;
           names.push_back(id == nullptr ? "<null>" : e ? e->Name() : "<unknown>");
         }
       }

@@ -31,7 +31,7 @@ class Facet : public T, public FacetBase {
       *out = nullptr;
       return o.hr;
     }
-    void* p = Internals::HandOutIid(this->owner, iid);
+    void* p = HandOutIid(this->owner, iid);
     *out = p;
     return o.Result(p ? S_OK : E_NOINTERFACE);
   }
@@ -41,9 +41,7 @@ class Facet : public T, public FacetBase {
   }
   unsigned long AddRef() override { return Internals::AddRef(*this); }
   unsigned long Release() override { return Internals::Release(*this); }
-  const QORMetaClass* GetMetaObject() const override {
-    return Internals::MetaOf(this->owner->GetKind());
-  }
+  const QORMetaClass* GetMetaObject() const override { return MetaOf(this->owner->GetKind()); }
 
  protected:
   template <class A>
@@ -57,9 +55,9 @@ class Facet : public T, public FacetBase {
   // The per-item check sees which interface a query asks for.
   Outcome EnterQuery(const IID& iid) {
     World::State* s = Internals::CurrentState();
-    if (s) s->queriedIid = &iid;
+    if (s) s->audit.Querying(&iid);
     Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
-    if (s) s->queriedIid = nullptr;
+    if (s) s->audit.Querying(nullptr);
     return o;
   }
   Object& Self() const { return *this->owner; }
@@ -80,7 +78,7 @@ HRESULT AppendAll(const Outcome& o, List& list, const std::vector<Object*>& obje
   if (o.Skip()) return o.hr;
   for (Object* obj : objects) {
     using T = std::remove_pointer_t<decltype(std::as_const(list)[1])>;
-    T* handed = static_cast<T*>(Internals::HandOut(obj, iface));
+    T* handed = static_cast<T*>(HandOut(obj, iface));
     // A list that cannot grow does not get the reference: it is given back.
     try {
       list.Append(handed);
@@ -100,7 +98,7 @@ HRESULT HandOutTo(const Outcome& o, T*& out, Object* obj, Iface iface, HRESULT n
     if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
     return o.hr;
   }
-  void* p = Internals::HandOut(obj, iface);
+  void* p = HandOut(obj, iface);
   out = static_cast<T*>(p);
   return o.Result(p ? S_OK : none);
 }

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Audit.h"
+#include "FaultPlan.h"
 #include "qorsim/World.h"
 
 // The one door to the storage of the platform's value types.
@@ -118,68 +120,16 @@ struct Outcome {
 struct PathImpl;
 class PathChain;
 
-// The kinds of item of the per-item check.
-enum class ItemKind { Path, Window, PickedObject };
-constexpr int kItemKinds = 3;
-
 inline std::uint32_t IfaceBit(Iface iface) { return std::uint32_t{1} << static_cast<int>(iface); }
-
-// Which calls a fault or a hook is aimed at, and how many more it takes.
-struct CallMatch {
-  std::string op;
-  const Object* target = nullptr;  // null: any object
-  int times = -1;                  // -1: always
-  std::optional<Iface> through;    // none: any interface
-  // True when the call `op` on `on` through `iface` is taken, which spends
-  // one time.
-  bool Take(const char* callOp, const Object* on, const char* iface) {
-    if (times == 0 || op != callOp || (target != nullptr && target != on)) return false;
-    if (through && std::string(IfaceName(*through)) != iface) return false;
-    if (times > 0) --times;
-    return true;
-  }
-};
-
-struct FaultRule {
-  CallMatch match;
-  FaultKind kind = FaultKind::Fail;
-  HRESULT hr = E_FAIL;
-  long acted = 0;  // calls it changed
-};
-
-struct CallHook {
-  CallMatch match;
-  std::function<void()> action;
-};
 
 struct World::State {
   World* world = nullptr;
-  std::vector<std::string> violations;
-  std::unordered_set<const void*> clientIds, hostIds;
-  std::unordered_set<const void*> clientCollections, hostCollections;
+  Audit audit;
+  FaultPlan faults;
   // Every heap path element, zombies included, in the order made (PathImpl's
   // heapPrev and heapNext).
   PathImpl* heapFirst = nullptr;
   PathImpl* heapLast = nullptr;
-  std::vector<FaultRule> rules;
-  std::vector<CallHook> hooks;
-  long failAt = 0;
-  bool failAfter = false;
-  FaultKind failKind = FaultKind::Fail;
-  HRESULT failHr = E_FAIL;
-  long failActed = 0;  // calls the FailCall changed
-  long callBase = 0;
-  // The standing problems (kept references, live objects) that the last
-  // report showed: the world's end reports only what is new.
-  std::vector<std::string> seenStanding;
-  // How many facets, and heap path elements not yet given back for the last
-  // time, client code holds a reference to: a report looks through every
-  // object or every heap element only when one is held, so that a clean
-  // report costs the same however large the world has grown.
-  long heldFacets = 0;
-  long heldPaths = 0;
-  // Facets and path elements that the last report looked at.
-  std::size_t auditScanned = 0;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
   bool journalReferences = false;
@@ -188,44 +138,22 @@ struct World::State {
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
   std::unordered_set<PathImpl*> localPaths;       // path elements not made on the heap
-  // Every live value object that client code made (identifiers, component
-  // ids, proxy spaces, strings, type handles): its class and its number in
-  // the journal ("V3").
-  struct LiveValue {
-    const char* type;
-    long id;
-  };
-  std::unordered_map<const void*, LiveValue> clientValues;
-  long nextValueId = 1;
-  // The entries of every live list of smart pointers (whole-call holders,
-  // left out of the per-item check).
-  std::unordered_set<const QORRawCollPV*> varLists;
-  // The per-item check. An item starts where the library must have given
-  // back what it took for the previous item of the same kind; only what was
-  // touched (referenced or released) since that start is compared.
-  struct ItemBaseline {
-    bool started = false;
-    const Object* startObject = nullptr;  // what started the item, named in a report
-    // The references held when the item started, of each facet and heap
-    // path element touched since, in the order first touched.
-    std::unordered_map<const FacetBase*, long> facets;
-    std::vector<const FacetBase*> facetOrder;
-    std::unordered_map<const PathImpl*, long> paths;
-    std::vector<const PathImpl*> pathOrder;
-  };
-  bool itemCheck = false;
-  // QORSIM_ITEM_CHECK=0: no world checks, even one that asks (to measure
-  // what the check costs).
-  bool itemCheckForcedOff = false;
-  const Object* currentPicked = nullptr;
-  const IID* queriedIid = nullptr;  // the identifier of the query being entered
-  std::array<ItemBaseline, kItemKinds> items;
-  // While the check is on: the entries of live lists of smart pointers that
-  // name each facet.
-  std::unordered_map<const FacetBase*, long> listed;
 };
 
-// Static helpers with access to the private parts of World and Object.
+// What reaches into the private parts of World (its state, its objects, its
+// journal and call count) and of Object (its world and its facets). World.h
+// is the tests' and the runner's interface: what only the host's own
+// sources may do stays out of it, and is done here, by a friend of both.
+// Whatever the public interfaces and these suffice for lives outside, as
+// free functions (below). Each member needs:
+// - the world's state: StateOf, Current, CurrentState, Touch, AddExternal,
+//   AddRef, Release (the audit of the facet's world);
+// - an object's facets: Identity, FindFacet, FacetOf, and Resolve (whether
+//   a facet's owner is of the current world);
+// - the journal and the call count: Journal, Entry, Enter, EnterQuiet,
+//   Decide, and the texts and notes for the journal (NameOf and the value
+//   functions among them only go with the rest);
+// - every object of the world: DropHolds, StandingProblems.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
   // Appends an entry and returns its number; with a sink, the entries before
@@ -254,25 +182,7 @@ struct Internals {
   }
   static FacetBase* FacetOf(Object& o, Iface iface);   // null when not offered
   static FacetBase* Resolve(const QORBaseUnknown* p);  // null when unknown
-  static Object* OwnerOf(const QORBaseUnknown* p) {
-    FacetBase* f = Resolve(p);
-    return f ? f->owner : nullptr;
-  }
   static std::string NameOf(const QORBaseUnknown* p);
-  static const QORMetaClass* MetaOf(Kind kind);
-
-  // Hands out `o` through `iface` with one reference for the caller; null
-  // when `o` is null or does not offer it.
-  static void* HandOut(Object* o, Iface iface);
-  static QORBaseUnknown* HandOutIdentity(Object* o);
-  static void* HandOutIid(Object* o, const IID& iid);
-  // The facet, marked lent, as its interface pointer; null as above.
-  static void* Lend(Object* o, Iface iface);
-  // The identity, marked lent, when `o` is of one of `kinds`; else null.
-  static QORBaseUnknown* LendIdentity(Object* o);
-  static QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
-
-  static void Violation(World::State& s, std::string text);
 
   // Journals a call and decides its fate. `self` is the facet called, or null
   // for a static operation named by `target`; `subject` is the object that a
@@ -284,10 +194,11 @@ struct Internals {
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     World::State& s = *w->m_state;
     if (self && !self->Callable()) {
-      Violation(s, std::string("call to ") + op + " on '" + self->owner->Name() + "' through " +
-                       self->IfaceName() + " after its last reference was given back");
+      s.audit.Violation(std::string("call to ") + op + " on '" + self->owner->Name() +
+                        "' through " + self->IfaceName() +
+                        " after its last reference was given back");
     }
-    if (s.itemCheck) ItemBoundary(*w, self, op, subject);
+    if (s.audit.ItemCheck()) s.audit.ItemBoundary(self, op, subject);
     ++w->m_callCount;
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
@@ -319,8 +230,8 @@ struct Internals {
     }
     return o;
   }
-  // Applies the FailCall and the scripted faults to one call; a fault that
-  // hits is marked in the call's journal entry (`entry`, -1: none).
+  // Applies the world's fault plan to one call; a fault that hits is marked in the call's journal
+  // entry (`entry`, -1: none).
   static Outcome Decide(World& w, const Object* target, const char* op, const char* iface,
                         bool counted, long entry);
   // A value object of the platform that client code made (nothing while
@@ -332,18 +243,15 @@ struct Internals {
   static void ValueMade(const void* p, const char* type, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr || HostOwned::Active()) return;
-    const long id = s->nextValueId++;
-    s->clientValues[p] = World::State::LiveValue{type, id};
+    const long id = s->audit.ValueMade(p, type);
     if (s->journalLifetimes) JournalValue(type, type, id, args);
   }
   template <class Args>
   static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr) return;
-    auto it = s->clientValues.find(p);
-    if (it == s->clientValues.end()) return;
-    const long id = it->second.id;
-    s->clientValues.erase(it);
+    const long id = s->audit.ValueGone(p);
+    if (id == 0) return;
     if (s->journalLifetimes) JournalValue(type, gone, id, args);
   }
   template <class Args>
@@ -362,83 +270,17 @@ struct Internals {
   static void AddDetail(const Outcome& o, const std::string& text);
   // Names the path element called in the call's journal entry.
   static void NoteElement(const Outcome& o, long element);
-  // Reports an argument that client code gave back before passing it.
-  static void CheckArgument(const char* op, const char* role, const QORBaseUnknown* p);
-  static void CheckPathArgument(const char* op, const char* role, const QORPathElement* p);
-  // The per-item check at a call that may start an item.
-  static void ItemBoundary(World& w, FacetBase* self, const char* op, const Object* subject);
-  // Called before the references held through `f` (or by the heap path
-  // element `d`) change, so that the item check compares them at the next
-  // item's start.
+  // Called before the references held through `f` change, so that the item
+  // check compares them at the next item's start.
   static void Touch(const FacetBase& f) {
     World::State& s = *f.owner->m_world->m_state;
-    if (s.itemCheck) TouchChecked(s, f);
+    if (s.audit.ItemCheck()) s.audit.TouchFacet(f);
   }
-  static void TouchChecked(World::State& s, const FacetBase& f);
-  static void TouchPath(const PathImpl& d);
-  // A heap path element is freed: the item check forgets it.
-  static void ForgetPath(World::State& s, const PathImpl* d);
-  // An entry naming `p` enters (+1) or leaves (-1) a list of smart pointers.
-  static void ListEntry(const QORBaseUnknown* p, long delta);
-  static long PathIdOf(const QORPathElement* p);
   static std::string PathIdText(const QORPathElement* p);
   static std::string ListIdText(const void* collection);
-  // A path element no longer lends the objects it lent.
-  static void EndLends(PathImpl& d);
 
-  // A new heap path element with that chain, one reference for the caller.
-  // Frees the paths and identifiers of a path list that the world made (not
-  // the list itself).
-  static void DeletePaths(const QORRawCollPV& list);
-  static QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
-  static QORPathElement* NewPath(const PathChain& chain);
-  static std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
-  static const PathChain& ChainOf(const QORPathElement& p);
-  static std::vector<std::string> NamesOf(const QORPathElement& p);
-  // The same as views of the objects' own names (and of static text for a
-  // null or foreign entry).
-  static std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
-  // A set keeps its own reference to `p` until it is emptied.
-  static void Hold(Object& set, QORPathElement* p);
-  // A set's first reception since it was empty makes room for what the
-  // world expects it to receive (World::ExpectReceptions).
-  template <class T>
-  static void MakeRoom(std::vector<T>& v, const World& world) {
-    if (v.empty() && v.capacity() < world.ExpectedReceptions())
-      v.reserve(world.ExpectedReceptions());
-  }
-  // What a set holds (null for any other object).
-  static std::vector<QORPathElement*>* Holds(Object& set);
-  // The world goes: its sets forget what they hold without giving it back.
-  static void ForgetHolds(Object& o) {
-    if (std::vector<QORPathElement*>* holds = Holds(o)) holds->clear();
-  }
   // Forgets `p` in every set that holds it; returns the sets' names.
   static std::string DropHolds(World::State& s, const QORPathElement* p);
-  static void Unhold(QORPathElement* p);
-
-  template <class V>
-  static std::uint64_t KeyOf(const V& v) {
-    return QORPlatformAccess::Words(v)[0];
-  }
-  template <class V>
-  static void SetKey(V& v, std::uint64_t key) {
-    QORPlatformAccess::Words(v)[0] = key;
-  }
-  static void SetText(QORUnicodeString& s, const std::string& text);
-  static void* PathStorage(const QORPathElement* p) { return QORPlatformAccess::Storage(p); }
-  // A heap path element whose last reference went: kept as a zombie or freed.
-  static void Retire(QORPathElement* p);
-
-  static std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
-  static std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
-  static QORListPtrQORFrmWindow& WindowList(Object& layout);
-  // The layout's own list, filled anew with its windows (left empty when
-  // `withWindows` is false).
-  static QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
-  // A path-access object walks its next paths from the start again.
-  static void RestartPaths(Object& o);
-  static void ReleaseSetHolds(Object& set);
   // References kept and identifiers, collections and paths still alive.
   static std::vector<std::string> StandingProblems(World& w);
 
@@ -446,7 +288,7 @@ struct Internals {
   static void AddExternal(FacetBase& f, int delta) {
     const bool held = f.external > 0;
     f.external += delta;
-    if (held != (f.external > 0)) f.owner->m_world->m_state->heldFacets += held ? -1 : 1;
+    if (held != (f.external > 0)) f.owner->m_world->m_state->audit.FacetsHeld(held ? -1 : 1);
   }
 
   // Journals a client's AddRef or Release when the world asks for it.
@@ -456,18 +298,96 @@ struct Internals {
   static unsigned long Release(FacetBase& f);
 };
 
+// What the host's sources share that needs no access to the private parts
+// of World and Object.
+
+// ---- handing out and lending
+// The object of a pointer that the host handed out; null when unknown.
+inline Object* OwnerOf(const QORBaseUnknown* p) {
+  FacetBase* f = Internals::Resolve(p);
+  return f ? f->owner : nullptr;
+}
+// Hands out `o` through `iface` with one reference for the caller; null
+// when `o` is null or does not offer it.
+void* HandOut(Object* o, Iface iface);
+QORBaseUnknown* HandOutIdentity(Object* o);
+void* HandOutIid(Object* o, const IID& iid);
+// The facet, marked lent, as its interface pointer; null as above.
+void* Lend(Object* o, Iface iface);
+// The identity, marked lent; null when `o` is null.
+QORBaseUnknown* LendIdentity(Object* o);
+// The same when `o` is of kind `kind` or `orKind`; else null.
+QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind);
+
+// The class of the identity of an object of that kind.
+const QORMetaClass* MetaOf(Kind kind);
+// The facets made for an object when first handed out or lent.
+std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface);
+std::unique_ptr<FacetBase> MakeIdentity(Object& owner);
+
+// ---- path elements
+// A new heap path element with that chain, one reference for the caller.
+QORPathElement* NewPath(const std::vector<QORBaseUnknown*>& chain);
+QORPathElement* NewPath(const PathChain& chain);
+std::vector<QORBaseUnknown*> ChainOf(const std::vector<Object*>& objects);
+const PathChain& ChainOf(const QORPathElement& p);
+std::vector<std::string> NamesOf(const QORPathElement& p);
+// The same as views of the objects' own names (and of static text for a
+// null or foreign entry).
+std::vector<std::string_view> NameViewsOf(const QORPathElement& p);
+long PathIdOf(const QORPathElement* p);
+// A heap path element whose last reference went: kept as a zombie or freed.
+void Retire(QORPathElement* p);
+// A path element no longer lends the objects it lent.
+void EndLends(PathImpl& d);
+// Frees the paths and identifiers of a path list that the world made (not
+// the list itself).
+void DeletePaths(const QORRawCollPV& list);
+// A path-access object walks its next paths from the start again.
+void RestartPaths(Object& o);
+
+// ---- what the sets hold
+// A set keeps its own reference to `p` until it is emptied.
+void Hold(Object& set, QORPathElement* p);
+// A set's first reception since it was empty makes room for what the
+// world expects it to receive (World::ExpectReceptions).
+template <class T>
+void MakeRoom(std::vector<T>& v, const World& world) {
+  if (v.empty() && v.capacity() < world.ExpectedReceptions()) v.reserve(world.ExpectedReceptions());
+}
+// What a set holds (null for any other object).
+std::vector<QORPathElement*>* Holds(Object& set);
+// The world goes: its sets forget what they hold without giving it back.
+inline void ForgetHolds(Object& o) {
+  if (std::vector<QORPathElement*>* holds = Holds(o)) holds->clear();
+}
+// A set gives back its own reference to `p`, or to all it holds.
+void Unhold(QORPathElement* p);
+void ReleaseSetHolds(Object& set);
+
+// ---- the layout's list of windows
+QORListPtrQORFrmWindow& WindowList(Object& layout);
+// The layout's own list, filled anew with its windows (left empty when
+// `withWindows` is false).
+QORListPtrQORFrmWindow& RefillWindowList(Object& layout, bool withWindows = true);
+
+// ---- the storage of the platform's value types
+template <class V>
+std::uint64_t KeyOf(const V& v) {
+  return QORPlatformAccess::Words(v)[0];
+}
+template <class V>
+void SetKey(V& v, std::uint64_t key) {
+  QORPlatformAccess::Words(v)[0] = key;
+}
+void SetText(QORUnicodeString& s, const std::string& text);
+inline void* PathStorage(const QORPathElement* p) { return QORPlatformAccess::Storage(p); }
+
 std::string IidName(const IID& iid);
 bool IfaceOf(const IID& iid, Iface& out);
 
 // The class of every plain object's identity (ObjectModeler.cpp).
 extern const QORMetaClass kBaseMeta;
-
-// Registers a value type made by client code (or by the host, while
-// HostOwned is held) in the current world's audit, and forgets it.
-void RegisterIn(std::unordered_set<const void*> World::State::*client,
-                std::unordered_set<const void*> World::State::*host, const void* p);
-void UnregisterFrom(std::unordered_set<const void*> World::State::*client,
-                    std::unordered_set<const void*> World::State::*host, const void* p);
 
 }  // namespace qorsim
 

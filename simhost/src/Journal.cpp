@@ -54,7 +54,7 @@ std::vector<std::string> World::JournalDetailed() const {
 void World::SetJournalReferences(bool on) { m_state->journalReferences = on; }
 void World::SetJournalLifetimes(bool on) { m_state->journalLifetimes = on; }
 
-long World::PathId(const QORPathElement& element) const { return Internals::PathIdOf(&element); }
+long World::PathId(const QORPathElement& element) const { return PathIdOf(&element); }
 
 int World::CountCalls(const std::string& op) const {
   int n = 0;

@@ -50,7 +50,7 @@ class PlainIdentity final : public Facet<QORBaseUnknown> {};
 }  // namespace
 
 const char* FacetBase::IfaceName() const {
-  if (iface == kIdentity) return Internals::MetaOf(owner->GetKind())->GetName();
+  if (iface == kIdentity) return MetaOf(owner->GetKind())->GetName();
   return qorsim::IfaceName(static_cast<Iface>(iface));
 }
 
@@ -81,7 +81,7 @@ std::string HrText(HRESULT hr) {
   return buf;
 }
 
-std::unique_ptr<FacetBase> Internals::MakeFacet(Object& owner, Iface iface) {
+std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface) {
   for (auto make : {MakeNavigationFacet, MakeProductFacet, MakeTypeFacet, MakePathFacet,
                     MakeTreeFacet, MakeEditorFacet}) {
     if (std::unique_ptr<FacetBase> f = make(owner, iface)) return f;
@@ -89,7 +89,7 @@ std::unique_ptr<FacetBase> Internals::MakeFacet(Object& owner, Iface iface) {
   return nullptr;
 }
 
-std::unique_ptr<FacetBase> Internals::MakeIdentity(Object& owner) {
+std::unique_ptr<FacetBase> MakeIdentity(Object& owner) {
   if (owner.GetKind() == Kind::Plain) return MakeFacetOf<PlainIdentity>(owner);
   return MakeFrameIdentity(owner);
 }
@@ -151,7 +151,7 @@ void QORBaseUnknown::ChangeComponentState(int, int, int) {}
 
 QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown* object,
                                   const char* className) {
-  Internals::CheckArgument("QORSysDynamicCast", "object", object);
+  qorsim::CheckArgument("QORSysDynamicCast", "object", object);
   Outcome o = qorsim::EnterStatic(
       "QORSys", "QORSysDynamicCast",
       [&] {
@@ -159,7 +159,7 @@ QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown
                Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
                Kv("className", className ? className : "<null>");
       },
-      Internals::OwnerOf(object));
+      qorsim::OwnerOf(object));
   if (o.Skip() || object == nullptr || meta == nullptr) return nullptr;
   // Only an object's identity is an instance of a class; its interfaces
   // are not.

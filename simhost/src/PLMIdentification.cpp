@@ -9,7 +9,7 @@ namespace {
 
 std::string IdName(const QORPLMID& id) {
   World* w = Internals::Current();
-  const std::uint64_t key = Internals::KeyOf(id);
+  const std::uint64_t key = KeyOf(id);
   if (key == 0) return "<null id>";
   Object* o = w ? w->FindByKey(key) : nullptr;
   return o ? o->Name() : "<unknown id " + std::to_string(key) + ">";
@@ -35,13 +35,13 @@ std::string KeyArg(const char* name, std::uint64_t key) {
 }  // namespace qorsim
 
 QORPLMID::QORPLMID() {
-  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Ids, this);
   Internals::ValueMade(this, "QORPLMID", qorsim::NoArgs);
 }
 QORPLMID::QORPLMID(const QORPLMID& other) {
   m_words[0] = other.m_words[0];
   m_words[1] = other.m_words[1];
-  qorsim::RegisterIn(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::RegisterIn(qorsim::Audit::Register::Ids, this);
   Internals::ValueMade(this, "QORPLMID", [&] { return qorsim::FromArg(&other); });
 }
 QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
@@ -50,7 +50,7 @@ QORPLMID& QORPLMID::operator=(const QORPLMID& other) {
   return *this;
 }
 QORPLMID::~QORPLMID() {
-  qorsim::UnregisterFrom(&World::State::clientIds, &World::State::hostIds, this);
+  qorsim::UnregisterFrom(qorsim::Audit::Register::Ids, this);
   Internals::ValueGone(this, "QORPLMID", "~QORPLMID",
                        [&] { return qorsim::KeyArg("id", m_words[0]); });
 }
@@ -89,7 +89,7 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
     if (o.kind == qorsim::FaultKind::SucceedEmpty) *oObject = nullptr;
     return o.hr;
   }
-  void* p = (entity && entity->loaded) ? Internals::HandOutIid(entity, iid) : nullptr;
+  void* p = (entity && entity->loaded) ? qorsim::HandOutIid(entity, iid) : nullptr;
   *oObject = p;
   return o.Result(p ? S_OK : E_NOINTERFACE);
 }
@@ -104,7 +104,7 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
                                             QORProxySpace& oSpace, QORProxySpaceCategory category,
                                             bool create) {
   World* w = Internals::Current();
-  Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
+  Object* entity = w ? w->FindByKey(qorsim::KeyOf(id)) : nullptr;
   Outcome o = qorsim::EnterStatic(
       "QORProxySpace", "GetProxySpaceByPLMID",
       [&] {
@@ -113,12 +113,12 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
                Kv("create", create ? "true" : "false");
       },
       entity);
-  Internals::Note(o, [&] { return Kv("space", Internals::KeyOf(oSpace) == 0 ? "empty" : "set"); });
+  Internals::Note(o, [&] { return Kv("space", qorsim::KeyOf(oSpace) == 0 ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (id.IsNull()) return E_FAIL;
   HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
   if (FAILED(answer)) return o.Result(answer);
-  Internals::SetKey(oSpace, Internals::KeyOf(id));
+  qorsim::SetKey(oSpace, qorsim::KeyOf(id));
   return o.Result(answer);
 }
 
@@ -126,7 +126,7 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
                                                  QORTosQuery_Filter& filter,
                                                  bool withUnloaded) const {
   World* w = Internals::Current();
-  Object* entity = w ? w->FindByKey(Internals::KeyOf(id)) : nullptr;
+  Object* entity = w ? w->FindByKey(qorsim::KeyOf(id)) : nullptr;
   Outcome o = qorsim::EnterStatic(
       "QORProxySpace", "Search_ByPhysicalIdentity",
       [&] {
@@ -138,14 +138,14 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
   if (o.Skip()) return o.hr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
-  if (entity->searchWritesId) Internals::SetKey(oId, entity->plmKey);
+  if (entity->searchWritesId) qorsim::SetKey(oId, entity->plmKey);
   return o.Result(entity->searchResult);
 }
 
 HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oId,
                                        unsigned char withVersion, unsigned char withRevision) {
-  Object* owner = Internals::OwnerOf(component);
-  Internals::CheckArgument("GetPLMID", "component", component);
+  Object* owner = qorsim::OwnerOf(component);
+  qorsim::CheckArgument("GetPLMID", "component", component);
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavPLMServices", "GetPLMID",
       [&] {
@@ -156,6 +156,6 @@ HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oI
   Internals::Note(o, [&] { return Kv("id", oId.IsNull() ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (owner == nullptr || !owner->hasPlmId) return o.Result(E_FAIL);
-  Internals::SetKey(oId, owner->plmKey);
+  qorsim::SetKey(oId, owner->plmKey);
   return o.Result(S_OK);
 }

@@ -38,13 +38,25 @@ class ComponentsSetFacet final : public Facet<QORIPLMComponentsSet> {
 
 const std::vector<Object*>& OccurrencesUnder(Object& self, const QORBaseUnknown* root) {
   static const std::vector<Object*> none;
-  const Object* key = Internals::OwnerOf(root);
+  const Object* key = OwnerOf(root);
   auto it = self.occurrences.find(key);
   if (it == self.occurrences.end()) it = self.occurrences.find(nullptr);
   return it == self.occurrences.end() ? none : it->second;
 }
 
-class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
+// The reference and the instance list their occurrences alike.
+template <class T>
+class OccurrencesFacet : public Facet<T> {
+ public:
+  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
+    qorsim::CheckArgument("ListOccurrences", "root", root);
+    Outcome o = this->Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
+    Internals::Note(o, [&] { return ListText(list); });
+    return AppendAll(o, list, OccurrencesUnder(this->Self(), root), Iface::PLMNavOccurrence);
+  }
+};
+
+class NavReferenceFacet final : public OccurrencesFacet<QORIPLMNavReference> {
  public:
   HRESULT ReservedReferenceSlot1() override { return Reserved(); }
   HRESULT ListInstances(QORListPtrQORIPLMNavInstance& list) override {
@@ -52,27 +64,15 @@ class NavReferenceFacet final : public Facet<QORIPLMNavReference> {
     Internals::Note(o, [&] { return ListText(list); });
     return AppendAll(o, list, Self().links.Read().instances, Iface::PLMNavInstance);
   }
-  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    Internals::CheckArgument("ListOccurrences", "root", root);
-    Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
-    Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
-  }
 };
 
-class NavInstanceFacet final : public Facet<QORIPLMNavInstance> {
+class NavInstanceFacet final : public OccurrencesFacet<QORIPLMNavInstance> {
  public:
   HRESULT ReservedInstanceSlot1() override { return Reserved(); }
   HRESULT GetReference(QORIPLMNavReference*& out) override {
     Outcome o = Enter("GetReference");
     Internals::Note(o, [&] { return Kv("out", OutText(out)); });
     return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavReference, S_OK);
-  }
-  HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
-    Internals::CheckArgument("ListOccurrences", "root", root);
-    Outcome o = Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
-    Internals::Note(o, [&] { return ListText(list); });
-    return AppendAll(o, list, OccurrencesUnder(Self(), root), Iface::PLMNavOccurrence);
   }
 };
 
@@ -94,7 +94,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
     }
-    QORBaseUnknown* p = Internals::HandOutIdentity(Self().links.Read().aggregating);
+    QORBaseUnknown* p = HandOutIdentity(Self().links.Read().aggregating);
     out = p;
     return o.Result(p ? S_OK : E_FAIL);
   }

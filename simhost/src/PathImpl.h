@@ -44,9 +44,7 @@ struct PathImpl {
   }
 };
 
-inline PathImpl* Impl(const QORPathElement* p) {
-  return static_cast<PathImpl*>(Internals::PathStorage(p));
-}
+inline PathImpl* Impl(const QORPathElement* p) { return static_cast<PathImpl*>(PathStorage(p)); }
 
 inline void LinkHeap(World::State& s, PathImpl* d) {
   d->heapPrev = s.heapLast;

@@ -18,9 +18,9 @@ HRESULT ReferenceAs(const Outcome& o, Object& self, void** out, const IID& iid) 
     return o.hr;
   }
   Object* ref = self.links.Read().productReference;
-  void* p = Internals::HandOutIid(ref, iid);
+  void* p = HandOutIid(ref, iid);
   // A reference handed out anew walks its paths from the start.
-  if (p && ref) Internals::RestartPaths(*ref);
+  if (p && ref) RestartPaths(*ref);
   *out = p;
   return o.Result(p ? S_OK : E_FAIL);
 }
@@ -55,8 +55,7 @@ class InstanceFacet final : public Facet<QORIInstance> {
   QORIType* GetType() override {
     Outcome o = Enter("GetType");
     if (o.Skip()) return nullptr;
-    return static_cast<QORIType*>(
-        Internals::HandOut(Self().links.Read().instanceType, Iface::Type));
+    return static_cast<QORIType*>(HandOut(Self().links.Read().instanceType, Iface::Type));
   }
 };
 

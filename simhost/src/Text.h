@@ -47,7 +47,7 @@ inline std::string ChainNames(const PathChain& chain) {
 // A path element as "[a/b/c]" (null entries as "<null>"), "<null>" for none.
 inline std::string PathText(const QORPathElement* p) {
   if (p == nullptr) return "<null>";
-  return "[" + JoinNames(Internals::NamesOf(*p)) + "]";
+  return "[" + JoinNames(NamesOf(*p)) + "]";
 }
 
 // The detail of an operation that appends to a typed list.

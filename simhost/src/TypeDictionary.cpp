@@ -37,7 +37,7 @@ using qorsim::Outcome;
 
 QORPLMTypeH::QORPLMTypeH(QORIAdpType* type) : m_type(type) {
   Internals::ValueMade(this, "QORPLMTypeH", [&] {
-    Object* adp = Internals::OwnerOf(m_type);
+    Object* adp = qorsim::OwnerOf(m_type);
     return ", " + Kv("type", adp ? adp->Name() : "<null>");
   });
 }
@@ -46,8 +46,8 @@ QORPLMTypeH::~QORPLMTypeH() {
 }
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
-  Object* adp = Internals::OwnerOf(m_type);
-  Internals::CheckArgument("GetIType", "type", m_type);
+  Object* adp = qorsim::OwnerOf(m_type);
+  qorsim::CheckArgument("GetIType", "type", m_type);
   Outcome o = qorsim::EnterStatic(
       "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
   Internals::Note(o, [&] { return Kv("out", qorsim::OutText(oType)); });
@@ -55,22 +55,21 @@ HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
   }
-  void* p = adp ? Internals::HandOut(adp->links.Read().type, Iface::Type) : nullptr;
+  void* p = adp ? qorsim::HandOut(adp->links.Read().type, Iface::Type) : nullptr;
   oType = static_cast<QORIType*>(p);
   return o.Result(p ? S_OK : E_FAIL);
 }
 
 HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_var& type,
                                                                  QORUnicodeString& oName) {
-  Object* owner = Internals::OwnerOf(static_cast<QORIType*>(type));
-  Internals::CheckArgument("RetrieveModelerPackageNameFromType", "type",
-                           static_cast<QORIType*>(type));
+  Object* owner = qorsim::OwnerOf(static_cast<QORIType*>(type));
+  qorsim::CheckArgument("RetrieveModelerPackageNameFromType", "type", static_cast<QORIType*>(type));
   Outcome o = qorsim::EnterStatic(
       "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
       [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
   Internals::Note(o, [&] { return Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"); });
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
-  Internals::SetText(oName, owner->links.Read().packageName);
+  qorsim::SetText(oName, owner->links.Read().packageName);
   return o.Result(S_OK);
 }

@@ -56,24 +56,24 @@ std::string Internals::NameOf(const QORBaseUnknown* p) {
   return "<foreign>";
 }
 
-void* Internals::HandOut(Object* o, Iface iface) {
+void* HandOut(Object* o, Iface iface) {
   if (o == nullptr) return nullptr;
-  FacetBase* f = FacetOf(*o, iface);
+  FacetBase* f = Internals::FacetOf(*o, iface);
   if (f == nullptr) return nullptr;
-  Touch(*f);
-  AddExternal(*f, 1);
+  Internals::Touch(*f);
+  Internals::AddExternal(*f, 1);
   return f->Interface();
 }
 
-QORBaseUnknown* Internals::HandOutIdentity(Object* o) {
+QORBaseUnknown* HandOutIdentity(Object* o) {
   if (o == nullptr) return nullptr;
-  FacetBase* f = Identity(*o);
-  Touch(*f);
-  AddExternal(*f, 1);
+  FacetBase* f = Internals::Identity(*o);
+  Internals::Touch(*f);
+  Internals::AddExternal(*f, 1);
   return f->Base();
 }
 
-void* Internals::HandOutIid(Object* o, const IID& iid) {
+void* HandOutIid(Object* o, const IID& iid) {
   if (o == nullptr) return nullptr;
   if (iid == CLSID_QORBaseUnknown) return static_cast<void*>(HandOutIdentity(o));
   Iface iface;
@@ -81,22 +81,22 @@ void* Internals::HandOutIid(Object* o, const IID& iid) {
   return HandOut(o, iface);
 }
 
-void* Internals::Lend(Object* o, Iface iface) {
+void* Lend(Object* o, Iface iface) {
   if (o == nullptr) return nullptr;
-  FacetBase* f = FacetOf(*o, iface);
+  FacetBase* f = Internals::FacetOf(*o, iface);
   if (f == nullptr) return nullptr;
   f->lent = true;
   return f->Interface();
 }
 
-QORBaseUnknown* Internals::LendIdentity(Object* o) {
+QORBaseUnknown* LendIdentity(Object* o) {
   if (o == nullptr) return nullptr;
-  FacetBase* f = Identity(*o);
+  FacetBase* f = Internals::Identity(*o);
   f->lent = true;
   return f->Base();
 }
 
-QORBaseUnknown* Internals::LendIdentityOf(Object* o, Kind kind, Kind orKind) {
+QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind) {
   if (o == nullptr || (o->GetKind() != kind && o->GetKind() != orKind)) return nullptr;
   return LendIdentity(o);
 }
@@ -109,24 +109,14 @@ World::World() : m_state(new State) {
   // without a change of their own.
   const char* itemCheck = std::getenv("QORSIM_ITEM_CHECK");
   if (itemCheck != nullptr && std::strcmp(itemCheck, "1") == 0) SetItemCheck(true);
-  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->itemCheckForcedOff = true;
+  if (itemCheck != nullptr && std::strcmp(itemCheck, "0") == 0) m_state->audit.ForceItemCheckOff();
 }
 
 World::~World() {
   State& s = *m_state;
   // Every violation not yet taken is new; a standing problem is new unless
-  // the last report showed it (the test that took that report has failed).
-  std::vector<std::string> report;
-  report.swap(s.violations);
-  std::vector<std::string> seen = s.seenStanding;
-  for (std::string& line : Internals::StandingProblems(*this)) {
-    auto it = std::find(seen.begin(), seen.end(), line);
-    if (it != seen.end()) {
-      seen.erase(it);
-    } else {
-      report.push_back(std::move(line));
-    }
-  }
+  // the last report showed it.
+  const std::vector<std::string> report = s.audit.TakeUnseen(Internals::StandingProblems(*this));
   if (!report.empty()) {
     std::fprintf(stderr, "qorsim: a world went with %zu problem(s) nobody looked at:\n",
                  report.size());
@@ -134,9 +124,9 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) Internals::DeletePaths(*list);
+  for (auto& list : s.pathLists) DeletePaths(*list);
   s.pathLists.clear();
-  for (auto& o : m_objects) Internals::ForgetHolds(*o);
+  for (auto& o : m_objects) ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
@@ -154,7 +144,7 @@ World::~World() {
   t_current = m_previous;
 }
 
-void Internals::DeletePaths(const QORRawCollPV& list) {
+void DeletePaths(const QORRawCollPV& list) {
   for (int i = 1; i <= list.Size(); ++i) {
     auto* path = static_cast<QORRawCollPV*>(list[i]);
     if (path == nullptr) continue;
