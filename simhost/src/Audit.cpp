@@ -286,11 +286,11 @@ long World::LiveValues(const std::string& type) const {
   return n;
 }
 
-std::string Internals::ValueIdText(const void* p) {
+long Internals::ValueIdOf(const void* p) {
   World::State* s = CurrentState();
-  if (s == nullptr) return "<untracked>";
+  if (s == nullptr) return 0;
   auto it = s->clientValues.find(p);
-  return it == s->clientValues.end() ? "<untracked>" : "V" + std::to_string(it->second.id);
+  return it == s->clientValues.end() ? 0 : it->second.id;
 }
 
 long World::LiveHostValues() const {

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Journal.h"
 #include "qorsim/World.h"
 
 // The one door to the storage of the platform's value types.
@@ -93,6 +94,9 @@ struct HostOwned {
   HostOwned& operator=(const HostOwned&) = delete;
   static bool Active();
 };
+
+// A journal entry's arguments, or the facts of its detail.
+using ArgList = std::vector<Arg>;
 
 // Writes a call's result into its journal entry.
 void NoteResult(long entry, HRESULT hr);
@@ -182,8 +186,6 @@ struct World::State {
   std::size_t auditScanned = 0;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
-  bool journalReferences = false;
-  bool journalLifetimes = false;
   long nextPathId = 1;
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
@@ -228,19 +230,11 @@ struct World::State {
 // Static helpers with access to the private parts of World and Object.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
-  // Appends an entry and returns its number; with a sink, the entries before
-  // it (their calls are over) go to the sink first.
-  static long Journal(World& w, Call&& call) {
-    if (w.m_journalSink && !w.m_journal.empty()) w.FlushJournal();
-    w.m_journal.push_back(std::move(call));
-    return w.m_journalBase + static_cast<long>(w.m_journal.size()) - 1;
-  }
+  static CallJournal& JournalOf(World& w) { return *w.m_journal; }
+  // Appends an entry and returns its number (CallJournal::Append).
+  static long Journal(World& w, Call&& call) { return w.m_journal->Append(std::move(call)); }
   // The entry of that number, or null when it is no longer kept.
-  static Call* Entry(World& w, long entry) {
-    const long i = entry - w.m_journalBase;
-    if (entry < 0 || i < 0 || i >= static_cast<long>(w.m_journal.size())) return nullptr;
-    return &w.m_journal[static_cast<std::size_t>(i)];
-  }
+  static Call* Entry(World& w, long entry) { return w.m_journal->Entry(entry); }
   static World* Current();
   static World::State* CurrentState();
 
@@ -291,7 +285,7 @@ struct Internals {
     ++w->m_callCount;
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
-    if (w->m_journaling) {
+    if (w->m_journal->On()) {
       entry = Journal(
           *w,
           Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}, {}, {}});
@@ -309,7 +303,7 @@ struct Internals {
     World* w = Current();
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     Outcome o;
-    if (journal && w->m_journaling) {
+    if (journal && w->m_journal->On()) {
       o.entry = Journal(*w, Call{target, op, args(), target, element, {}, {}, {}});
     }
     if (faultable) {
@@ -327,14 +321,14 @@ struct Internals {
   // HostOwned is held): the audit counts it until it is destroyed, and the
   // world's lifetimes journal its construction as `type`.`type`(value=Vn...)
   // and its destruction as `type`.`gone`(value=Vn...). `args` gives the rest
-  // of the arguments (", name=value..."), asked only when journaled.
+  // of the arguments, asked only when journaled.
   template <class Args>
   static void ValueMade(const void* p, const char* type, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr || HostOwned::Active()) return;
     const long id = s->nextValueId++;
     s->clientValues[p] = World::State::LiveValue{type, id};
-    if (s->journalLifetimes) JournalValue(type, type, id, args);
+    if (s->world->m_journal->Lifetimes()) JournalValue(type, type, id, args);
   }
   template <class Args>
   static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
@@ -344,22 +338,35 @@ struct Internals {
     if (it == s->clientValues.end()) return;
     const long id = it->second.id;
     s->clientValues.erase(it);
-    if (s->journalLifetimes) JournalValue(type, gone, id, args);
+    if (s->world->m_journal->Lifetimes()) JournalValue(type, gone, id, args);
   }
   template <class Args>
   static void JournalValue(const char* type, const char* op, long id, Args&& args) {
     EnterQuiet(
-        type, op, [&] { return "value=V" + std::to_string(id) + std::string(args()); }, true,
-        false);
+        type, op,
+        [&] {
+          ArgList all{ValueIdArg("value", id)};
+          for (Arg& a : ArgList(args())) all.push_back(std::move(a));
+          return all;
+        },
+        true, false);
   }
-  static std::string ValueIdText(const void* p);
-  // Adds to the detail of a call's journal entry the text that `text()`
-  // makes: made only for a call that the journal keeps.
-  template <class Text>
-  static void Note(const Outcome& o, Text&& text) {
-    if (o.entry >= 0) AddDetail(o, text());
+  static Arg ValueIdArg(const char* name, long id) {
+    Arg a;
+    a.name = name;
+    a.type = Arg::Type::ValueId;
+    a.number = id;
+    return a;
   }
-  static void AddDetail(const Outcome& o, const std::string& text);
+  // The number of a value object that client code made (V3), 0 when none.
+  static long ValueIdOf(const void* p);
+  // Adds to the detail of a call's journal entry the facts that `facts()`
+  // gives: made only for a call that the journal keeps.
+  template <class Facts>
+  static void Note(const Outcome& o, Facts&& facts) {
+    if (o.entry >= 0) AddDetail(o, facts());
+  }
+  static void AddDetail(const Outcome& o, ArgList&& detail);
   // Names the path element called in the call's journal entry.
   static void NoteElement(const Outcome& o, long element);
   // Reports an argument that client code gave back before passing it.
@@ -381,8 +388,8 @@ struct Internals {
   // An entry naming `p` enters (+1) or leaves (-1) a list of smart pointers.
   static void ListEntry(const QORBaseUnknown* p, long delta);
   static long PathIdOf(const QORPathElement* p);
-  static std::string PathIdText(const QORPathElement* p);
-  static std::string ListIdText(const void* collection);
+  // The number of a collection that the world tracks (L3), 0 when none.
+  static long ListIdOf(const void* collection);
   // A path element no longer lends the objects it lent.
   static void EndLends(PathImpl& d);
 

@@ -18,19 +18,24 @@ namespace qorksrx {
 namespace sim {
 namespace {
 
-// The text between `open` and the last `close` of a journal entry's
-// arguments ("session=<null>, id=Wheel, category=0, create=false" gives
-// "Wheel" for "id=" and ", category="); the close is searched from the end,
-// so that an id holding the separator still comes out whole.
-bool Between(const std::string& args, const std::string& open, const std::string& close,
-             std::string& out) {
-  const std::size_t begin = args.find(open);
-  if (begin == std::string::npos) return false;
-  const std::size_t from = begin + open.size();
-  const std::size_t end = close.empty() ? args.size() : args.rfind(close);
-  if (end == std::string::npos || end < from) return false;
-  out = args.substr(from, end - from);
-  return true;
+// What the argument `name` of a call names: an object, an identifier's
+// entity, a path element's objects ("a/b/c"). False when the call has no such
+// argument or it names nothing (a null pointer, an identifier of no entity).
+bool Named(const TraceCall& c, const char* name, std::string& out) {
+  const qorsim::Arg* a = c.Find(name);
+  if (a == nullptr || a->null) return false;
+  switch (a->type) {
+    case qorsim::Arg::Type::Name:
+    case qorsim::Arg::Type::Path:
+    case qorsim::Arg::Type::Chain:
+    case qorsim::Arg::Type::Identifier:
+    case qorsim::Arg::Type::ComponentId:
+      if (a->text.empty()) return false;
+      out = a->text;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool IsPublishing(const std::string& op) { return op == "AddElement" || op == "AddToHighlight"; }
@@ -58,24 +63,14 @@ struct NodeMarks {
   bool Any() const { return !flags.empty() || highlights != 0; }
 };
 
-// The runner's marks: "selected (flag F)" and "highlighted", with " xN"
-// when the same path came N times.
-NodeMarks ParseMarks(const std::vector<std::string>& marks) {
+// A node's marks, one flag for each reception by the selection set.
+NodeMarks MarksOf(const std::vector<PictureMark>& marks) {
   NodeMarks out;
-  for (const std::string& m : marks) {
-    std::string base = m;
-    int times = 1;
-    const std::size_t x = m.rfind(" x");
-    if (x != std::string::npos && x + 2 < m.size() &&
-        m.find_first_not_of("0123456789", x + 2) == std::string::npos) {
-      times = std::stoi(m.substr(x + 2));
-      base = m.substr(0, x);
-    }
-    if (base == "highlighted") {
-      out.highlights += times;
-    } else if (base.rfind("selected (flag ", 0) == 0 && base.back() == ')') {
-      const int flag = std::stoi(base.substr(15, base.size() - 16));
-      out.flags.insert(out.flags.end(), static_cast<std::size_t>(times), flag);
+  for (const PictureMark& m : marks) {
+    if (m.highlight) {
+      out.highlights += static_cast<int>(m.count);
+    } else {
+      out.flags.insert(out.flags.end(), m.count, m.flag);
     }
   }
   return out;
@@ -101,7 +96,7 @@ Json TreeJson(const PictureNode& root) {
     names.push_back(e.node->name);
     parents.push_back(e.parent);
     types.push_back(e.node->nodeType);
-    const NodeMarks m = ParseMarks(e.node->marks);
+    const NodeMarks m = MarksOf(e.node->marks);
     if (m.Any()) marks.push_back(Json::array({index, m.flags, m.highlights}));
     // Children pushed last first, so that they come out in order.
     for (auto it = e.node->children.rbegin(); it != e.node->children.rend(); ++it) {
@@ -129,7 +124,7 @@ void OutsideMarks(const PictureNode& top, Json& out) {
     stack.pop_back();
     names.resize(e.depth);
     names.push_back(&e.node->name);
-    const NodeMarks m = ParseMarks(e.node->marks);
+    const NodeMarks m = MarksOf(e.node->marks);
     if (m.Any()) {
       std::string path;
       for (std::size_t i = 0; i < names.size(); ++i) path += (i ? "/" : "") + *names[i];
@@ -209,13 +204,11 @@ Json CallJson(const TraceCall& c, const CallFacts& f) {
       text += ", made it return " + ResultWithValue(c.fault->result);
     fault = text;
   }
-  // The call's text, a very long one shortened as the trace shortens it.
-  TraceCall bare;
-  bare.text = c.text;
   const std::optional<std::int32_t> r = Returned(c);
   Json result = r ? Json(ResultWithValue(*r)) : Json(nullptr);
   if (c.fault && c.fault->kind == FaultKind::Throw) result = "raised";
-  return Json::array({TraceText(bare), std::move(result), f.failed ? 1 : 0, std::move(fault)});
+  // The call's text, a very long one shortened as the trace shortens it.
+  return Json::array({ShortCallText(c), std::move(result), f.failed ? 1 : 0, std::move(fault)});
 }
 
 std::string JoinedNames(const std::vector<std::string>& names) {
@@ -333,8 +326,7 @@ class CallGrouper {
       m_converting = false;
       std::string leaf;
       int match = -1;
-      if (Between(c.args, ", id=", ", category=", leaf) ||
-          Between(c.args, "id=", ", category=", leaf)) {
+      if (Named(c, "id", leaf)) {
         // In input order from where the last one was found, round again
         // for a second pass over the same items.
         const std::size_t n = m_leaves.size();
@@ -364,8 +356,7 @@ class CallGrouper {
         }
       }
       std::string component;
-      if (m_picked_item >= 0 && op == "GetPLMID" &&
-          Between(c.args, "component=", ", withVersion=", component)) {
+      if (m_picked_item >= 0 && op == "GetPLMID" && Named(c, "component", component)) {
         std::vector<std::string>& l = m_leaves[static_cast<std::size_t>(m_picked_item)];
         if (std::find(l.begin(), l.end(), component) == l.end()) l.push_back(component);
       }
@@ -608,7 +599,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
   item.failed += facts.failed ? 1 : 0;
   item.faults += facts.faulted ? 1 : 0;
   std::string element;
-  if (IsPublishing(call.op) && Between(call.args, "element=[", "]", element)) {
+  if (IsPublishing(call.op) && Named(call, "element", element)) {
     if (item.firstPublished.size() < 3)
       item.firstPublished.push_back(call.target + " \u2190 " + ShortPath(element));
     ++item.published;
