@@ -298,6 +298,71 @@ TEST_F(JournalTest, PathElementsHaveIdentitiesInTheJournalAndTheSetRecords) {
   Editor()->GetCSO()->Empty(1);
 }
 
+TEST(JournalArgTest, EachTypeOfArgumentReadsAsTheJournalWritesIt) {
+  using Type = qorsim::Arg::Type;
+  struct Case {
+    Type type;
+    bool null;
+    long long number;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {Type::Name, false, 0, "Wheel", "Wheel"},
+      {Type::Name, true, 0, "", "<null>"},
+      {Type::Text, false, 0, "IID_QORIPLMNavInstance", "IID_QORIPLMNavInstance"},
+      {Type::Text, true, 0, "", "<null>"},
+      {Type::Integer, false, -3, "", "-3"},
+      {Type::Boolean, false, 1, "", "true"},
+      {Type::Boolean, false, 0, "", "false"},
+      {Type::Identifier, false, 7, "Pump", "Pump"},
+      {Type::Identifier, false, 7, "", "<unknown id 7>"},
+      {Type::Identifier, true, 0, "", "<null id>"},
+      {Type::ComponentId, false, 0, "Pump", "Pump"},
+      {Type::ComponentId, true, 0, "", "<empty>"},
+      {Type::Path, false, 0, "a/<null>/c", "[a/<null>/c]"},
+      {Type::Path, true, 0, "", "<null>"},
+      {Type::Chain, false, 0, "a/b", "a/b"},
+      {Type::PathId, false, 12, "", "#12"},
+      {Type::PathId, true, 0, "", "<null>"},
+      {Type::ListId, false, 3, "", "L3"},
+      {Type::ListId, false, 0, "", "<untracked>"},
+      {Type::ValueId, false, 4, "", "V4"},
+      {Type::ValueId, false, 0, "", "<untracked>"},
+      {Type::Pointer, false, 0, "", "set"},
+      {Type::Pointer, true, 0, "", "null"},
+      {Type::Filled, false, 0, "", "set"},
+      {Type::Filled, true, 0, "", "empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    qorsim::Arg a;
+    a.name = "x";
+    a.type = c.type;
+    a.null = c.null;
+    a.number = c.number;
+    a.text = c.text;
+    EXPECT_EQ(a.Text(), std::string("x=") + c.shown);
+  }
+}
+
+TEST_F(JournalTest, ArgumentsAndDetailsAreDataNamingWhatTheCallWasGiven) {
+  editor.rootChain = {&root};
+  PublishUnderRoot(Editor(), world.AddOccurrence("o, id=p"), {});
+  const Call add = CallsOf(world, "AddElement").at(0);
+  const qorsim::Arg* element = add.Find("element");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->type, qorsim::Arg::Type::Path);
+  EXPECT_EQ(element->text, "root/o, id=p");
+  ASSERT_EQ(add.detail.size(), 1u);
+  EXPECT_EQ(add.detail[0].type, qorsim::Arg::Type::PathId);
+  EXPECT_EQ(add.detail[0].number, editor.selectionSet->record.received.at(0).element);
+  EXPECT_EQ(add.Text(), "editor.cso.AddElement(element=[root/o, id=p], notify=1)");
+  EXPECT_EQ(add.Find("notify")->number, 1);
+  EXPECT_EQ(add.Find("absent"), nullptr);
+  Editor()->GetCSO()->Empty(1);
+}
+
 TEST_F(JournalTest, OutParametersSayWhetherTheyWereEmptyWhenPassed) {
   Object& instance = world.AddInstance("i", &world.AddReference("r"));
   Object& port = world.AddPort("port", &root);

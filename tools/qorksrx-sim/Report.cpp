@@ -983,30 +983,107 @@ std::size_t ReportCalls::Held() const {
   return n;
 }
 
-Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
-                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+namespace {
+
+// Where the page's data goes as it is made: into one value, or piece by
+// piece into the page, never whole. Both take the same pieces in order.
+class DataSink {
+ public:
+  virtual ~DataSink() = default;
+  virtual void Head(Json members) = 0;      // the data's members before its steps
+  virtual void StepHead(Json members) = 0;  // a step's members before its items
+  virtual void Item(Json item) = 0;
+  virtual void StepTail(Json members) = 0;  // the step's members after its items
+  virtual void End() = 0;
+};
+
+// The page's data, step by step and item by item.
+void WriteData(DataSink& sink, const std::string& file, const Scenario& scenario,
+               const RunOutcome& run, const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
   calls.FinishAll();
   IdleFaultLists idle = IdleFaultsOf(scenario, run);
-  Json steps = Json::array();
+  sink.Head(Json{{"file", Shown(file)},
+                 {"description", Shown(scenario.description)},
+                 {"auditClean", run.AuditClean()},
+                 {"idleFaults", std::move(idle.scenario)},
+                 {"callsPerStep", calls.Options().callsPerStep}});
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    Json j = StepHead(scenario, run, i, mismatches, idle, calls);
+    sink.StepHead(StepHead(scenario, run, i, mismatches, idle, calls));
     const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
-    Json itemList = Json::array();
     for (std::size_t k = 0; k < calls.Items(i); ++k) {
-      itemList.push_back(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
+      sink.Item(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
     }
-    j["items"] = std::move(itemList);
-    j["stepCalls"] = calls.StepCallsJson(i);
-    j["calls"] = calls.Calls(i);
-    j["audit"] = Showing(run.steps[i].audit);
-    steps.push_back(std::move(j));
+    sink.StepTail(Json{{"stepCalls", calls.StepCallsJson(i)},
+                       {"calls", calls.Calls(i)},
+                       {"audit", Showing(run.steps[i].audit)}});
   }
-  return Json{{"file", Shown(file)},
-              {"description", Shown(scenario.description)},
-              {"auditClean", run.AuditClean()},
-              {"idleFaults", std::move(idle.scenario)},
-              {"callsPerStep", calls.Options().callsPerStep},
-              {"steps", std::move(steps)}};
+  sink.End();
+}
+
+class JsonSink final : public DataSink {
+ public:
+  void Head(Json members) override {
+    m_data = std::move(members);
+    m_data["steps"] = Json::array();
+  }
+  void StepHead(Json members) override {
+    members["items"] = Json::array();
+    m_data["steps"].push_back(std::move(members));
+  }
+  void Item(Json item) override { m_data["steps"].back()["items"].push_back(std::move(item)); }
+  void StepTail(Json members) override {
+    Json& step = m_data["steps"].back();
+    for (auto& m : members.items()) step[m.key()] = std::move(m.value());
+  }
+  void End() override {}
+  Json Take() { return std::move(m_data); }
+
+ private:
+  Json m_data;
+};
+
+// A compact dump of an object is its members' dumps between braces, with
+// "," and ":" and nothing else: written in pieces, the same bytes.
+class PageSink final : public DataSink {
+ public:
+  explicit PageSink(std::ostream& out) : m_out(out) {}
+  void Head(Json members) override {
+    m_out << "{";
+    Members(members, true);
+    m_out << ",\"steps\":[";
+  }
+  void StepHead(Json members) override {
+    m_out << (m_steps++ ? ",{" : "{");
+    Members(members, true);
+    m_out << ",\"items\":[";
+    m_items = 0;
+  }
+  void Item(Json item) override { m_out << (m_items++ ? "," : "") << EmbeddedJson(item); }
+  void StepTail(Json members) override {
+    m_out << "]";
+    Members(members, false);
+    m_out << "}";
+  }
+  void End() override { m_out << "]}"; }
+
+ private:
+  void Members(const Json& members, bool first) {
+    for (const auto& m : members.items()) {
+      m_out << (first ? "" : ",") << EmbeddedJson(Json(m.key())) << ":" << EmbeddedJson(m.value());
+      first = false;
+    }
+  }
+  std::ostream& m_out;
+  std::size_t m_steps = 0, m_items = 0;
+};
+
+}  // namespace
+
+Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
+                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+  JsonSink sink;
+  WriteData(sink, file, scenario, run, mismatches, calls);
+  return sink.Take();
 }
 
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
@@ -1101,30 +1178,9 @@ void WriteReport(std::ostream& out, const Json& data) {
 void WriteReport(std::ostream& out, const std::string& file, const Scenario& scenario,
                  const RunOutcome& run, const std::vector<Mismatch>& mismatches,
                  ReportCalls& calls) {
-  calls.FinishAll();
   PageHead(out);
-  // A compact dump of an object is its members' dumps between braces, with
-  // "," and ":" and nothing else: written in pieces, the same bytes.
-  IdleFaultLists idle = IdleFaultsOf(scenario, run);
-  out << "{\"file\":" << EmbeddedJson(Shown(file))
-      << ",\"description\":" << EmbeddedJson(Shown(scenario.description))
-      << ",\"auditClean\":" << EmbeddedJson(run.AuditClean())
-      << ",\"idleFaults\":" << EmbeddedJson(idle.scenario)
-      << ",\"callsPerStep\":" << EmbeddedJson(calls.Options().callsPerStep) << ",\"steps\":[";
-  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    std::string head = EmbeddedJson(StepHead(scenario, run, i, mismatches, idle, calls));
-    head.pop_back();  // its closing brace
-    out << (i ? "," : "") << head << ",\"items\":[";
-    const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
-    for (std::size_t k = 0; k < calls.Items(i); ++k) {
-      out << (k ? "," : "")
-          << EmbeddedJson(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
-    }
-    out << "],\"stepCalls\":" << EmbeddedJson(calls.StepCallsJson(i))
-        << ",\"calls\":" << EmbeddedJson(calls.Calls(i))
-        << ",\"audit\":" << EmbeddedJson(Showing(run.steps[i].audit)) << "}";
-  }
-  out << "]}";
+  PageSink sink(out);
+  WriteData(sink, file, scenario, run, mismatches, calls);
   PageTail(out);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "QORKSRXManagerServices.h"
 #include "ScenarioReader.h"
 #include "Text.h"
+#include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
 #if defined(__GLIBC__)
@@ -859,7 +861,11 @@ std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcom
 
 std::string ResultText(std::int32_t hr) {
   const std::string name = ResultName(hr);
-  if (hr == 0 || name.rfind("0x", 0) == 0) return name;
+  // A result without a name is shown by its value alone.
+  const bool named = std::any_of(
+      std::begin(qorsim::kResultNames), std::end(qorsim::kResultNames),
+      [hr](const qorsim::ResultNameEntry& r) { return r.value == static_cast<std::uint32_t>(hr); });
+  if (hr == 0 || !named) return name;
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
   return name + " (" + buf + ")";
