@@ -20,13 +20,7 @@ void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
     return;
   }
   Internals::EnterQuiet(
-      "QORRawCollPV", op,
-      [&] {
-        ArgList all{ListIdArg("list", list)};
-        for (Arg& a : ArgList(args())) all.push_back(std::move(a));
-        return all;
-      },
-      true, false);
+      "QORRawCollPV", op, [&] { return Preceded(ListIdArg("list", list), args()); }, true, false);
 }
 }  // namespace
 }  // namespace qorsim

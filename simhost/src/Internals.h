@@ -97,6 +97,11 @@ struct HostOwned {
 
 // A journal entry's arguments, or the facts of its detail.
 using ArgList = std::vector<Arg>;
+// `first`, then `rest`.
+inline ArgList Preceded(Arg first, ArgList rest) {
+  rest.insert(rest.begin(), std::move(first));
+  return rest;
+}
 
 // Writes a call's result into its journal entry.
 void NoteResult(long entry, HRESULT hr);
@@ -328,7 +333,7 @@ struct Internals {
     if (s == nullptr || HostOwned::Active()) return;
     const long id = s->nextValueId++;
     s->clientValues[p] = World::State::LiveValue{type, id};
-    if (s->world->m_journal->Lifetimes()) JournalValue(type, type, id, args);
+    if (JournalOf(*s->world).Lifetimes()) JournalValue(type, type, id, args);
   }
   template <class Args>
   static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
@@ -338,18 +343,12 @@ struct Internals {
     if (it == s->clientValues.end()) return;
     const long id = it->second.id;
     s->clientValues.erase(it);
-    if (s->world->m_journal->Lifetimes()) JournalValue(type, gone, id, args);
+    if (JournalOf(*s->world).Lifetimes()) JournalValue(type, gone, id, args);
   }
   template <class Args>
   static void JournalValue(const char* type, const char* op, long id, Args&& args) {
     EnterQuiet(
-        type, op,
-        [&] {
-          ArgList all{ValueIdArg("value", id)};
-          for (Arg& a : ArgList(args())) all.push_back(std::move(a));
-          return all;
-        },
-        true, false);
+        type, op, [&] { return Preceded(ValueIdArg("value", id), args()); }, true, false);
   }
   static Arg ValueIdArg(const char* name, long id) {
     Arg a;

@@ -210,12 +210,8 @@ bool AllocationRefused(Form&& form, std::size_t size) {
   try {
     Outcome o = Internals::EnterQuiet(
         "QORPathElement", "operator new",
-        [&] {
-          ArgList all{IntArg("size", static_cast<long long>(size))};
-          for (Arg& a : ArgList(form())) all.push_back(std::move(a));
-          return all;
-        },
-        journal, true);
+        [&] { return Preceded(IntArg("size", static_cast<long long>(size)), form()); }, journal,
+        true);
     return o.faulted && (o.kind == FaultKind::Fail || o.kind == FaultKind::SucceedEmpty);
   } catch (const InjectedFault&) {
     return true;
