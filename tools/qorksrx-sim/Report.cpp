@@ -1121,22 +1121,19 @@ std::string EmbeddedJson(const Json& data) {
 
 namespace {
 
-// A hexadecimal digest in base64, as a content security policy names it.
-std::string HexToBase64(const std::string& hex) {
+// A digest in base64, as a content security policy names it.
+std::string Base64(const unsigned char (&digest)[32]) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<unsigned char> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
+  constexpr std::size_t n = sizeof digest;
   std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | ((i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8) |
-                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+  for (std::size_t i = 0; i < n; i += 3) {
+    const unsigned v = (digest[i] << 16) | ((i + 1 < n ? digest[i + 1] : 0) << 8) |
+                       (i + 2 < n ? digest[i + 2] : 0);
     out += kDigits[(v >> 18) & 63];
     out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    out += i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < n ? kDigits[v & 63] : '=';
   }
   return out;
 }
@@ -1150,8 +1147,8 @@ void PageHead(std::ostream& out) {
   // request of any kind (the report opens from disk and stays there).
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      << "script-src 'sha256-" << HexToBase64(kReportScriptSha256) << "'; style-src 'sha256-"
-      << HexToBase64(kReportStyleSha256) << "'; base-uri 'none'; form-action 'none'\">\n"
+      << "script-src 'sha256-" << Base64(kReportScriptSha256) << "'; style-src 'sha256-"
+      << Base64(kReportStyleSha256) << "'; base-uri 'none'; form-action 'none'\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << "<meta name=\"generator\" content=\"qorksrx-sim report\">\n"
       << "<title>qorksrx-sim report</title>\n"
