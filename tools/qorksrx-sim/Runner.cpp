@@ -597,8 +597,8 @@ class WorldRun {
   // A node is drawn before its children (which come after it in the deque),
   // so that the deque empties from its front as the picture is drawn.
   PictureNode ToPicture(std::uint32_t t) {
-    const Node& n = At(t);
-    PictureNode out{std::string(n.name), n.nodeType, n.marks, {}};
+    Node& n = At(t);
+    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
     out.children.reserve(Kids(t));
     std::uint32_t k = n.firstKid;
     Drawn(t);
