@@ -63,8 +63,9 @@ class LayoutIdentity final : public Facet<QORFrmLayout> {
   std::unique_ptr<QORListPtrQORFrmWindow> windowList;
 
   const QORListPtrQORFrmWindow& GetWindowList(int kind, int flags) override {
-    Outcome o =
-        Enter("GetWindowList", [&] { return Kv("kind", kind) + ", " + Kv("flags", flags); });
+    Outcome o = Enter("GetWindowList", [&] {
+      return ArgList{IntArg("kind", kind), IntArg("flags", flags)};
+    });
     return RefillWindowList(Self(), !o.Skip());
   }
 };
@@ -79,7 +80,7 @@ class SetLike : public Facet<B> {
 class SelectionSetIdentity final : public SetLike<QORCSO> {
  public:
   HRESULT Empty(int notify) override {
-    Outcome o = Enter("Empty", [&] { return Kv("notify", notify); });
+    Outcome o = Enter("Empty", [&] { return ArgList{IntArg("notify", notify)}; });
     if (o.Skip()) return o.hr;
     ++Self().record.emptied;
     ReleaseSetHolds(Self());
@@ -87,9 +88,9 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
   }
   HRESULT AddElement(QORPathElement* element, int notify) override {
     Outcome o = Enter("AddElement", [&] {
-      return Kv("element", PathText(element)) + ", " + Kv("notify", notify);
+      return ArgList{PathArg("element", element), IntArg("notify", notify)};
     });
-    Internals::Note(o, [&] { return Kv("element", Internals::PathIdText(element)); });
+    Internals::Note(o, [&] { return ArgList{PathIdArg("element", element)}; });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {
@@ -110,8 +111,8 @@ class SelectionSetIdentity final : public SetLike<QORCSO> {
 class HighlightSetIdentity final : public SetLike<QORHSO> {
  public:
   HRESULT AddToHighlight(QORPathElement* element) override {
-    Outcome o = Enter("AddToHighlight", [&] { return Kv("element", PathText(element)); });
-    Internals::Note(o, [&] { return Kv("element", Internals::PathIdText(element)); });
+    Outcome o = Enter("AddToHighlight", [&] { return ArgList{PathArg("element", element)}; });
+    Internals::Note(o, [&] { return ArgList{PathIdArg("element", element)}; });
     if (o.Skip()) return o.hr;
     if (element == nullptr) return E_INVALIDARG;
     if (Self().GetWorld().RecordingSets()) {

@@ -315,14 +315,14 @@ long Audit::LiveValues(const std::string& type) const {
   return n;
 }
 
-std::string Audit::ValueIdText(const void* p) const {
+long Audit::ValueIdOf(const void* p) const {
   auto it = m_clientValues.find(p);
-  return it == m_clientValues.end() ? "<untracked>" : "V" + std::to_string(it->second.id);
+  return it == m_clientValues.end() ? 0 : it->second.id;
 }
 
-std::string Internals::ValueIdText(const void* p) {
+long Internals::ValueIdOf(const void* p) {
   World::State* s = CurrentState();
-  return s == nullptr ? "<untracked>" : s->audit.ValueIdText(p);
+  return s == nullptr ? 0 : s->audit.ValueIdOf(p);
 }
 
 long World::LiveHostValues() const { return m_state->audit.HostValues(); }

@@ -50,7 +50,7 @@ class Audit {
   // it and forgets the value, or returns 0 for a value never made here.
   long ValueMade(const void* p, const char* type);
   long ValueGone(const void* p);
-  std::string ValueIdText(const void* p) const;
+  long ValueIdOf(const void* p) const;
   long LiveValues(const std::string& type) const;
   // The standing problems of the value objects: identifiers, collections
   // and every other value class still alive.

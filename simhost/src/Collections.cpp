@@ -6,20 +6,21 @@
 #include "Text.h"
 
 using qorsim::Internals;
-using qorsim::Kv;
 using qorsim::World;
 
 namespace qorsim {
 namespace {
 // Journals what client code does with one of its collections; `args` (the
-// arguments after the list, ", name=value...") is asked only then.
+// arguments after the list) is asked only then.
 template <class Args>
 void JournalLifetime(const QORRawCollPV* list, const char* op, Args&& args) {
   World::State* s = Internals::CurrentState();
-  if (s == nullptr || !s->journalLifetimes || !s->audit.IsClientCollection(list)) return;
+  if (s == nullptr || !Internals::JournalOf(*s->world).Lifetimes() ||
+      !s->audit.IsClientCollection(list)) {
+    return;
+  }
   Internals::EnterQuiet(
-      "QORRawCollPV", op, [&] { return Kv("list", Internals::ListIdText(list)) + args(); }, true,
-      false);
+      "QORRawCollPV", op, [&] { return Preceded(ListIdArg("list", list), args()); }, true, false);
 }
 }  // namespace
 }  // namespace qorsim
@@ -31,8 +32,9 @@ QORRawCollPV::QORRawCollPV(int initialSize) {
   }
   qorsim::RegisterIn(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
-  qorsim::JournalLifetime(this, "QORRawCollPV",
-                          [&] { return ", " + Kv("initialSize", initialSize); });
+  qorsim::JournalLifetime(this, "QORRawCollPV", [&] {
+    return qorsim::ArgList{qorsim::IntArg("initialSize", initialSize)};
+  });
 }
 
 QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) {
@@ -45,7 +47,7 @@ QORRawCollPV::QORRawCollPV(const QORRawCollPV& other) {
   qorsim::RegisterIn(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds[this] = s->nextListId++;
   qorsim::JournalLifetime(this, "QORRawCollPV", [&] {
-    return ", " + Kv("from", Internals::ListIdText(&other)) + ", " + Kv("size", m_size);
+    return qorsim::ArgList{qorsim::ListIdArg("from", &other), qorsim::IntArg("size", m_size)};
   });
 }
 
@@ -57,7 +59,8 @@ QORRawCollPV& QORRawCollPV::operator=(const QORRawCollPV& other) {
 }
 
 QORRawCollPV::~QORRawCollPV() {
-  qorsim::JournalLifetime(this, "~QORRawCollPV", [&] { return ", " + Kv("size", m_size); });
+  qorsim::JournalLifetime(this, "~QORRawCollPV",
+                          [&] { return qorsim::ArgList{qorsim::IntArg("size", m_size)}; });
   delete[] m_items;
   qorsim::UnregisterFrom(qorsim::Audit::Register::Collections, this);
   if (World::State* s = Internals::CurrentState()) s->listIds.erase(this);
@@ -99,8 +102,8 @@ void QORRawCollPV::RemoveAll(int memoryHandling) {
   qorsim::JournalLifetime(this, "RemoveAll", [&] {
     int nonNull = 0;
     for (int i = 0; i < m_size; ++i) nonNull += m_items[i] != nullptr ? 1 : 0;
-    return ", " + Kv("memoryHandling", memoryHandling) + ", " + Kv("size", m_size) + ", " +
-           Kv("nonNull", nonNull);
+    return qorsim::ArgList{qorsim::IntArg("memoryHandling", memoryHandling),
+                           qorsim::IntArg("size", m_size), qorsim::IntArg("nonNull", nonNull)};
   });
   m_size = 0;
   if (memoryHandling != 0) {
@@ -143,17 +146,17 @@ int QORListValQORBaseUnknown_var::Append(const QORBaseUnknown_var& item) {
 }
 
 QORUnicodeString::QORUnicodeString() {
-  Internals::ValueMade(this, "QORUnicodeString", [] { return std::string(); });
+  Internals::ValueMade(this, "QORUnicodeString", [] { return qorsim::ArgList(); });
 }
 QORUnicodeString::QORUnicodeString(const char* text) {
   qorsim::SetText(*this, text ? text : "");
   Internals::ValueMade(this, "QORUnicodeString",
-                       [&] { return ", " + Kv("text", ConvertToChar()); });
+                       [&] { return qorsim::ArgList{qorsim::TextArg("text", ConvertToChar())}; });
 }
 QORUnicodeString::QORUnicodeString(const QORUnicodeString& other) {
   qorsim::SetText(*this, other.ConvertToChar());
   Internals::ValueMade(this, "QORUnicodeString",
-                       [&] { return ", " + Kv("from", Internals::ValueIdText(&other)); });
+                       [&] { return qorsim::ArgList{qorsim::ValueIdArg("from", &other)}; });
 }
 QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
   if (this != &other) qorsim::SetText(*this, other.ConvertToChar());
@@ -161,7 +164,7 @@ QORUnicodeString& QORUnicodeString::operator=(const QORUnicodeString& other) {
 }
 QORUnicodeString::~QORUnicodeString() {
   Internals::ValueGone(this, "QORUnicodeString", "~QORUnicodeString",
-                       [&] { return ", " + Kv("text", ConvertToChar()); });
+                       [&] { return qorsim::ArgList{qorsim::TextArg("text", ConvertToChar())}; });
   delete[] m_text;
 }
 int QORUnicodeString::GetLengthInChar() const { return m_length; }
@@ -180,11 +183,11 @@ void SetText(QORUnicodeString& s, const std::string& text) {
   QORPlatformAccess::Length(s) = static_cast<int>(text.size());
 }
 
-std::string Internals::ListIdText(const void* collection) {
+long Internals::ListIdOf(const void* collection) {
   World::State* s = CurrentState();
-  if (s == nullptr) return "<untracked>";
+  if (s == nullptr) return 0;
   auto it = s->listIds.find(collection);
-  return it == s->listIds.end() ? "<untracked>" : "L" + std::to_string(it->second);
+  return it == s->listIds.end() ? 0 : it->second;
 }
 
 }  // namespace qorsim

@@ -14,11 +14,11 @@ class ContentHighlightFacet final : public Facet<QORIContentHighlight> {
   HRESULT HighlightContent(QORListValQORBaseUnknown_var& components, int scope,
                            bool select) override {
     Outcome o = Enter("HighlightContent", [&] {
-      return Kv("count", components.Size()) + ", " + Kv("scope", scope) + ", " +
-             Kv("select", select ? "true" : "false");
+      return ArgList{IntArg("count", components.Size()), IntArg("scope", scope),
+                     BoolArg("select", select)};
     });
     Internals::Note(
-        o, [&] { return Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(components))); });
+        o, [&] { return ArgList{ListIdArg("list", &QORPlatformAccess::Raw(components))}; });
     if (o.Skip()) return o.hr;
     ContentCall call;
     call.scope = scope;
@@ -37,8 +37,9 @@ class ContentHighlightFacet final : public Facet<QORIContentHighlight> {
 class XManagerFacet final : public Facet<QORIKeloXManager> {
  public:
   HRESULT HighlightPLMIDPaths(const QORRawCollPV& paths) override {
-    Outcome o = Enter("HighlightPLMIDPaths", [&] { return Kv("count", paths.Size()); });
-    Internals::Note(o, [&] { return Kv("list", Internals::ListIdText(&paths)); });
+    Outcome o =
+        Enter("HighlightPLMIDPaths", [&] { return ArgList{IntArg("count", paths.Size())}; });
+    Internals::Note(o, [&] { return ArgList{ListIdArg("list", &paths)}; });
     if (o.Skip()) return o.hr;
     XManagerCall call;
     World& w = Self().GetWorld();

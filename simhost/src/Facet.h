@@ -25,7 +25,7 @@ class Facet : public T, public FacetBase {
   HRESULT QueryInterface(const IID& iid, void** out) override {
     Outcome o = EnterQuery(iid);
     if (out == nullptr) return E_POINTER;
-    Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", *out)}; });
     InHostCall serving;
     if (o.Skip()) {
       *out = nullptr;
@@ -49,14 +49,14 @@ class Facet : public T, public FacetBase {
     return Internals::Enter(this, nullptr, op, args);
   }
   Outcome Enter(const char* op) {
-    return Internals::Enter(this, nullptr, op, [] { return std::string(); });
+    return Internals::Enter(this, nullptr, op, [] { return ArgList(); });
   }
   HRESULT Reserved() { return E_NOTIMPL; }
   // The per-item check sees which interface a query asks for.
   Outcome EnterQuery(const IID& iid) {
     World::State* s = Internals::CurrentState();
     if (s) s->audit.Querying(&iid);
-    Outcome o = Enter("QueryInterface", [&] { return Kv("iid", IidName(iid)); });
+    Outcome o = Enter("QueryInterface", [&] { return ArgList{TextArg("iid", IidName(iid))}; });
     if (s) s->audit.Querying(nullptr);
     return o;
   }
@@ -69,7 +69,7 @@ Outcome EnterStatic(const char* cls, const char* op, A&& args, const Object* sub
   return Internals::Enter(nullptr, cls, op, args, subject);
 }
 inline Outcome EnterStatic(const char* cls, const char* op) {
-  return Internals::Enter(nullptr, cls, op, [] { return std::string(); });
+  return Internals::Enter(nullptr, cls, op, [] { return ArgList(); });
 }
 
 // Serves an operation that appends referenced pointers to a typed list.

@@ -15,6 +15,7 @@
 
 #include "Audit.h"
 #include "FaultPlan.h"
+#include "Journal.h"
 #include "qorsim/World.h"
 
 // The one door to the storage of the platform's value types.
@@ -96,6 +97,14 @@ struct HostOwned {
   static bool Active();
 };
 
+// A journal entry's arguments, or the facts of its detail.
+using ArgList = std::vector<Arg>;
+// `first`, then `rest`.
+inline ArgList Preceded(Arg first, ArgList rest) {
+  rest.insert(rest.begin(), std::move(first));
+  return rest;
+}
+
 // Writes a call's result into its journal entry.
 void NoteResult(long entry, HRESULT hr);
 
@@ -132,8 +141,6 @@ struct World::State {
   PathImpl* heapLast = nullptr;
   bool keepReleasedPaths = true;
   std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
-  bool journalReferences = false;
-  bool journalLifetimes = false;
   long nextPathId = 1;
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
@@ -156,19 +163,11 @@ struct World::State {
 // - every object of the world: DropHolds, StandingProblems.
 struct Internals {
   static World::State& StateOf(World& w) { return *w.m_state; }
-  // Appends an entry and returns its number; with a sink, the entries before
-  // it (their calls are over) go to the sink first.
-  static long Journal(World& w, Call&& call) {
-    if (w.m_journalSink && !w.m_journal.empty()) w.FlushJournal();
-    w.m_journal.push_back(std::move(call));
-    return w.m_journalBase + static_cast<long>(w.m_journal.size()) - 1;
-  }
+  static CallJournal& JournalOf(World& w) { return *w.m_journal; }
+  // Appends an entry and returns its number (CallJournal::Append).
+  static long Journal(World& w, Call&& call) { return w.m_journal->Append(std::move(call)); }
   // The entry of that number, or null when it is no longer kept.
-  static Call* Entry(World& w, long entry) {
-    const long i = entry - w.m_journalBase;
-    if (entry < 0 || i < 0 || i >= static_cast<long>(w.m_journal.size())) return nullptr;
-    return &w.m_journal[static_cast<std::size_t>(i)];
-  }
+  static Call* Entry(World& w, long entry) { return w.m_journal->Entry(entry); }
   static World* Current();
   static World::State* CurrentState();
 
@@ -202,7 +201,7 @@ struct Internals {
     ++w->m_callCount;
     const char* iface = self ? self->IfaceName() : target;
     long entry = -1;
-    if (w->m_journaling) {
+    if (w->m_journal->On()) {
       entry = Journal(
           *w,
           Call{self ? self->owner->Name() : std::string(target), op, args(), iface, 0, {}, {}, {}});
@@ -220,7 +219,7 @@ struct Internals {
     World* w = Current();
     if (w == nullptr || InHostCall::Active()) return Outcome{};
     Outcome o;
-    if (journal && w->m_journaling) {
+    if (journal && w->m_journal->On()) {
       o.entry = Journal(*w, Call{target, op, args(), target, element, {}, {}, {}});
     }
     if (faultable) {
@@ -238,13 +237,13 @@ struct Internals {
   // HostOwned is held): the audit counts it until it is destroyed, and the
   // world's lifetimes journal its construction as `type`.`type`(value=Vn...)
   // and its destruction as `type`.`gone`(value=Vn...). `args` gives the rest
-  // of the arguments (", name=value..."), asked only when journaled.
+  // of the arguments, asked only when journaled.
   template <class Args>
   static void ValueMade(const void* p, const char* type, Args&& args) {
     World::State* s = CurrentState();
     if (s == nullptr || HostOwned::Active()) return;
     const long id = s->audit.ValueMade(p, type);
-    if (s->journalLifetimes) JournalValue(type, type, id, args);
+    if (JournalOf(*s->world).Lifetimes()) JournalValue(type, type, id, args);
   }
   template <class Args>
   static void ValueGone(const void* p, const char* type, const char* gone, Args&& args) {
@@ -252,22 +251,29 @@ struct Internals {
     if (s == nullptr) return;
     const long id = s->audit.ValueGone(p);
     if (id == 0) return;
-    if (s->journalLifetimes) JournalValue(type, gone, id, args);
+    if (JournalOf(*s->world).Lifetimes()) JournalValue(type, gone, id, args);
   }
   template <class Args>
   static void JournalValue(const char* type, const char* op, long id, Args&& args) {
     EnterQuiet(
-        type, op, [&] { return "value=V" + std::to_string(id) + std::string(args()); }, true,
-        false);
+        type, op, [&] { return Preceded(ValueIdArg("value", id), args()); }, true, false);
   }
-  static std::string ValueIdText(const void* p);
-  // Adds to the detail of a call's journal entry the text that `text()`
-  // makes: made only for a call that the journal keeps.
-  template <class Text>
-  static void Note(const Outcome& o, Text&& text) {
-    if (o.entry >= 0) AddDetail(o, text());
+  static Arg ValueIdArg(const char* name, long id) {
+    Arg a;
+    a.name = name;
+    a.type = Arg::Type::ValueId;
+    a.number = id;
+    return a;
   }
-  static void AddDetail(const Outcome& o, const std::string& text);
+  // The number of a value object that client code made (V3), 0 when none.
+  static long ValueIdOf(const void* p);
+  // Adds to the detail of a call's journal entry the facts that `facts()`
+  // gives: made only for a call that the journal keeps.
+  template <class Facts>
+  static void Note(const Outcome& o, Facts&& facts) {
+    if (o.entry >= 0) AddDetail(o, facts());
+  }
+  static void AddDetail(const Outcome& o, ArgList&& detail);
   // Names the path element called in the call's journal entry.
   static void NoteElement(const Outcome& o, long element);
   // Called before the references held through `f` change, so that the item
@@ -276,8 +282,8 @@ struct Internals {
     World::State& s = *f.owner->m_world->m_state;
     if (s.audit.ItemCheck()) s.audit.TouchFacet(f);
   }
-  static std::string PathIdText(const QORPathElement* p);
-  static std::string ListIdText(const void* collection);
+  // The number of a collection that the world tracks (L3), 0 when none.
+  static long ListIdOf(const void* collection);
 
   // Forgets `p` in every set that holds it; returns the sets' names.
   static std::string DropHolds(World::State& s, const QORPathElement* p);

@@ -98,7 +98,6 @@ std::unique_ptr<FacetBase> MakeIdentity(Object& owner) {
 
 using qorsim::FacetBase;
 using qorsim::Internals;
-using qorsim::Kv;
 using qorsim::Outcome;
 
 HRESULT QORBaseUnknown::QueryInterface(const IID& iid, void** oObject) {
@@ -155,9 +154,9 @@ QORBaseUnknown* QORSysDynamicCast(const QORMetaClass* meta, const QORBaseUnknown
   Outcome o = qorsim::EnterStatic(
       "QORSys", "QORSysDynamicCast",
       [&] {
-        return Kv("meta", meta ? meta->GetName() : "<null>") + ", " +
-               Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
-               Kv("className", className ? className : "<null>");
+        return qorsim::ArgList{qorsim::TextArg("meta", meta ? meta->GetName() : nullptr),
+                               qorsim::NameArg("object", object),
+                               qorsim::TextArg("className", className)};
       },
       qorsim::OwnerOf(object));
   if (o.Skip() || object == nullptr || meta == nullptr) return nullptr;

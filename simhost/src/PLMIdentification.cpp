@@ -4,32 +4,23 @@
 #include "Internals.h"
 #include "Text.h"
 
-namespace qorsim {
-namespace {
-
-std::string IdName(const QORPLMID& id) {
-  World* w = Internals::Current();
-  const std::uint64_t key = KeyOf(id);
-  if (key == 0) return "<null id>";
-  Object* o = w ? w->FindByKey(key) : nullptr;
-  return o ? o->Name() : "<unknown id " + std::to_string(key) + ">";
-}
-
-}  // namespace
-}  // namespace qorsim
-
 using qorsim::Internals;
-using qorsim::Kv;
 using qorsim::Object;
 using qorsim::Outcome;
 using qorsim::World;
 
 namespace qorsim {
 namespace {
-std::string NoArgs() { return std::string(); }
-std::string FromArg(const void* other) { return ", " + Kv("from", Internals::ValueIdText(other)); }
-std::string KeyArg(const char* name, std::uint64_t key) {
-  return ", " + Kv(name, key == 0 ? "empty" : "set");
+ArgList NoArgs() { return ArgList(); }
+ArgList FromArg(const void* other) { return ArgList{ValueIdArg("from", other)}; }
+ArgList KeyArg(const char* name, std::uint64_t key) { return ArgList{FilledArg(name, key != 0)}; }
+// An identifier by its key and its entity's name.
+Arg IdentifierArg(const char* name, const QORPLMID& id) {
+  World* w = Internals::Current();
+  const std::uint64_t key = qorsim::KeyOf(id);
+  Object* o = key != 0 && w ? w->FindByKey(key) : nullptr;
+  return MakeArg(name, Arg::Type::Identifier, key == 0, static_cast<long long>(key),
+                 o ? o->Name() : std::string());
 }
 }  // namespace
 }  // namespace qorsim
@@ -79,12 +70,14 @@ HRESULT QORComponentId::QueryObjectInSession(const IID& iid, void** oObject,
   Outcome o = qorsim::EnterStatic(
       "QORComponentId", "QueryObjectInSession",
       [&] {
-        return Kv("id", entity ? entity->Name() : "<empty>") + ", " +
-               Kv("iid", qorsim::IidName(iid)) + ", " + Kv("filter", filter);
+        return qorsim::ArgList{
+            qorsim::MakeArg("id", qorsim::Arg::Type::ComponentId, entity == nullptr, 0,
+                            entity ? entity->Name() : std::string()),
+            qorsim::TextArg("iid", qorsim::IidName(iid)), qorsim::IntArg("filter", filter)};
       },
       entity);
   if (oObject == nullptr) return E_POINTER;
-  Internals::Note(o, [&] { return Kv("out", qorsim::OutText(*oObject)); });
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::PointerArg("out", *oObject)}; });
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) *oObject = nullptr;
     return o.hr;
@@ -108,12 +101,15 @@ HRESULT QORProxySpace::GetProxySpaceByPLMID(const QORBaseUnknown* session, const
   Outcome o = qorsim::EnterStatic(
       "QORProxySpace", "GetProxySpaceByPLMID",
       [&] {
-        return Kv("session", session ? "<object>" : "<null>") + ", " +
-               Kv("id", qorsim::IdName(id)) + ", " + Kv("category", category) + ", " +
-               Kv("create", create ? "true" : "false");
+        // The session is no object of the world: named only as there or not.
+        return qorsim::ArgList{
+            qorsim::MakeArg("session", qorsim::Arg::Type::Name, session == nullptr, 0, "<object>"),
+            qorsim::IdentifierArg("id", id), qorsim::IntArg("category", category),
+            qorsim::BoolArg("create", create)};
       },
       entity);
-  Internals::Note(o, [&] { return Kv("space", qorsim::KeyOf(oSpace) == 0 ? "empty" : "set"); });
+  Internals::Note(
+      o, [&] { return qorsim::ArgList{qorsim::FilledArg("space", qorsim::KeyOf(oSpace) != 0)}; });
   if (o.Skip()) return o.hr;
   if (id.IsNull()) return E_FAIL;
   HRESULT answer = entity ? entity->proxySpaceResult : S_OK;
@@ -130,11 +126,11 @@ HRESULT QORProxySpace::Search_ByPhysicalIdentity(const QORPLMID& id, QORComponen
   Outcome o = qorsim::EnterStatic(
       "QORProxySpace", "Search_ByPhysicalIdentity",
       [&] {
-        return Kv("id", qorsim::IdName(id)) + ", " + Kv("filter", filter) + ", " +
-               Kv("withUnloaded", withUnloaded ? "true" : "false");
+        return qorsim::ArgList{qorsim::IdentifierArg("id", id), qorsim::IntArg("filter", filter),
+                               qorsim::BoolArg("withUnloaded", withUnloaded)};
       },
       entity);
-  Internals::Note(o, [&] { return Kv("id", oId.IsNull() ? "empty" : "set"); });
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::FilledArg("id", !oId.IsNull())}; });
   if (o.Skip()) return o.hr;
   // Not found leaves the component id as it was.
   if (m_words[0] == 0 || entity == nullptr || !entity->loaded) return o.Result(E_FAIL);
@@ -149,11 +145,12 @@ HRESULT QORKSRNavPLMServices::GetPLMID(QORIPLMComponent* component, QORPLMID& oI
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavPLMServices", "GetPLMID",
       [&] {
-        return Kv("component", component ? Internals::NameOf(component) : "<null>") + ", " +
-               Kv("withVersion", withVersion) + ", " + Kv("withRevision", withRevision);
+        return qorsim::ArgList{qorsim::NameArg("component", component),
+                               qorsim::IntArg("withVersion", withVersion),
+                               qorsim::IntArg("withRevision", withRevision)};
       },
       owner);
-  Internals::Note(o, [&] { return Kv("id", oId.IsNull() ? "empty" : "set"); });
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::FilledArg("id", !oId.IsNull())}; });
   if (o.Skip()) return o.hr;
   if (owner == nullptr || !owner->hasPlmId) return o.Result(E_FAIL);
   qorsim::SetKey(oId, owner->plmKey);

@@ -22,7 +22,7 @@ class ComponentFacet final : public Facet<QORIPLMComponent> {
   HRESULT ReservedComponentSlot1() override { return Reserved(); }
   HRESULT GetAdpType(QORIAdpType*& out) override {
     Outcome o = Enter("GetAdpType");
-    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", out)}; });
     return HandOutTo(o, out, Self().adpType, Iface::AdpType);
   }
 };
@@ -31,7 +31,7 @@ class ComponentsSetFacet final : public Facet<QORIPLMComponentsSet> {
  public:
   HRESULT GetComponents(QORListPtrQORIPLMComponent& list) override {
     Outcome o = Enter("GetComponents");
-    Internals::Note(o, [&] { return ListText(list); });
+    Internals::Note(o, [&] { return ListArgs(list); });
     return AppendAll(o, list, Self().links.Read().components, Iface::PLMComponent);
   }
 };
@@ -50,8 +50,8 @@ class OccurrencesFacet : public Facet<T> {
  public:
   HRESULT ListOccurrences(QORBaseUnknown* root, QORListPtrQORIPLMNavOccurrence& list) override {
     qorsim::CheckArgument("ListOccurrences", "root", root);
-    Outcome o = this->Enter("ListOccurrences", [&] { return Kv("root", NameOrNull(root)); });
-    Internals::Note(o, [&] { return ListText(list); });
+    Outcome o = this->Enter("ListOccurrences", [&] { return ArgList{NameArg("root", root)}; });
+    Internals::Note(o, [&] { return ListArgs(list); });
     return AppendAll(o, list, OccurrencesUnder(this->Self(), root), Iface::PLMNavOccurrence);
   }
 };
@@ -61,7 +61,7 @@ class NavReferenceFacet final : public OccurrencesFacet<QORIPLMNavReference> {
   HRESULT ReservedReferenceSlot1() override { return Reserved(); }
   HRESULT ListInstances(QORListPtrQORIPLMNavInstance& list) override {
     Outcome o = Enter("ListInstances");
-    Internals::Note(o, [&] { return ListText(list); });
+    Internals::Note(o, [&] { return ListArgs(list); });
     return AppendAll(o, list, Self().links.Read().instances, Iface::PLMNavInstance);
   }
 };
@@ -71,7 +71,7 @@ class NavInstanceFacet final : public OccurrencesFacet<QORIPLMNavInstance> {
   HRESULT ReservedInstanceSlot1() override { return Reserved(); }
   HRESULT GetReference(QORIPLMNavReference*& out) override {
     Outcome o = Enter("GetReference");
-    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", out)}; });
     return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavReference, S_OK);
   }
 };
@@ -80,7 +80,7 @@ class NavRepReferenceFacet final : public Facet<QORIPLMNavRepReference> {
  public:
   HRESULT ListRepInstances(QORListPtrQORIPLMNavRepInstance& list) override {
     Outcome o = Enter("ListRepInstances");
-    Internals::Note(o, [&] { return ListText(list); });
+    Internals::Note(o, [&] { return ListArgs(list); });
     return AppendAll(o, list, Self().links.Read().repInstances, Iface::PLMNavRepInstance);
   }
 };
@@ -89,7 +89,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
  public:
   HRESULT GetAggregatingObject(QORBaseUnknown*& out) override {
     Outcome o = Enter("GetAggregatingObject");
-    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", out)}; });
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -100,7 +100,7 @@ class NavRepInstanceFacet final : public Facet<QORIPLMNavRepInstance> {
   }
   HRESULT GetReference(QORIPLMNavRepReference*& out) override {
     Outcome o = Enter("GetReference");
-    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", out)}; });
     return HandOutTo(o, out, Self().links.Read().reference, Iface::PLMNavRepReference, S_OK);
   }
 };
@@ -114,7 +114,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
   HRESULT ReservedPortSlot2() override { return Reserved(); }
   HRESULT GetLinkableObject(QORILinkableObject_var& out) override {
     Outcome o = Enter("GetLinkableObject");
-    Internals::Note(o, [&] { return Kv("out", !out ? "empty" : "set"); });
+    Internals::Note(o, [&] { return ArgList{FilledArg("out", !!out)}; });
     if (o.Skip()) return o.hr;
     InHostCall serving;
     Object* l = Self().links.Read().linkable;
@@ -124,7 +124,7 @@ class PortFacet final : public Facet<QORIPLMPort> {
   }
   HRESULT GetOwner(QORBaseUnknown_var& out) override {
     Outcome o = Enter("GetOwner");
-    Internals::Note(o, [&] { return Kv("out", !out ? "empty" : "set"); });
+    Internals::Note(o, [&] { return ArgList{FilledArg("out", !!out)}; });
     if (o.Skip()) return o.hr;
     InHostCall serving;
     Object* w = Self().links.Read().owner;

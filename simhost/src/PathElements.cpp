@@ -122,14 +122,6 @@ long PathIdOf(const QORPathElement* p) {
   return p ? static_cast<const PathImpl*>(PathStorage(p))->id : 0;
 }
 
-std::string Internals::PathIdText(const QORPathElement* p) {
-  // Only the journal reads it: a world that journals nothing does not pay
-  // for the text (past a million elements it outgrows a string's own room).
-  World* w = Current();
-  if (w == nullptr || !w->m_journaling) return std::string();
-  return p ? "#" + std::to_string(PathIdOf(p)) : "<null>";
-}
-
 void EndLends(PathImpl& d) {
   if (!d.extras) return;
   for (FacetBase* f : d.extras->lends) --f->pathLends;
@@ -142,7 +134,6 @@ using qorsim::FacetBase;
 using qorsim::Iface;
 using qorsim::Internals;
 using qorsim::Kind;
-using qorsim::Kv;
 using qorsim::Object;
 using qorsim::Outcome;
 using qorsim::PathImpl;
@@ -155,11 +146,12 @@ namespace {
 template <class Form>
 bool AllocationRefused(Form&& form, std::size_t size) {
   World::State* s = Internals::CurrentState();
-  const bool journal = s != nullptr && s->journalLifetimes;
+  const bool journal = s != nullptr && Internals::JournalOf(*s->world).Lifetimes();
   try {
     Outcome o = Internals::EnterQuiet(
         "QORPathElement", "operator new",
-        [&] { return Kv("size", static_cast<long long>(size)) + form(); }, journal, true);
+        [&] { return Preceded(IntArg("size", static_cast<long long>(size)), form()); }, journal,
+        true);
     return o.faulted && (o.kind == FaultKind::Fail || o.kind == FaultKind::SucceedEmpty);
   } catch (const InjectedFault&) {
     return true;
@@ -170,11 +162,11 @@ bool AllocationRefused(Form&& form, std::size_t size) {
 // element that is not made on the heap (a heap one shows its operator new and
 // its references).
 void JournalLocalPath(const PathImpl& d, const char* op) {
-  if (!d.world->journalLifetimes || HostOwned::Active()) return;
+  if (!Internals::JournalOf(*d.world->world).Lifetimes() || HostOwned::Active()) return;
   Internals::EnterQuiet(
       "QORPathElement", op,
       [&] {
-        return Kv("path", "#" + std::to_string(d.id)) + ", " + Kv("chain", ChainNames(d.chain));
+        return ArgList{MakeArg("path", Arg::Type::PathId, false, d.id), ChainArg("chain", d.chain)};
       },
       true, false, d.id);
 }
@@ -182,7 +174,7 @@ void JournalLocalPath(const PathImpl& d, const char* op) {
 }  // namespace qorsim
 
 void* QORPathElement::operator new(std::size_t size) {
-  if (qorsim::AllocationRefused([] { return std::string(); }, size)) throw std::bad_alloc();
+  if (qorsim::AllocationRefused([] { return qorsim::ArgList(); }, size)) throw std::bad_alloc();
   void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl));
   qorsim::t_pendingHeapPath = p;
   qorsim::t_pendingImplOffset = qorsim::ImplOffset(size);
@@ -191,8 +183,8 @@ void* QORPathElement::operator new(std::size_t size) {
 void* QORPathElement::operator new(std::size_t size, const char* file, const char* function,
                                    int line) noexcept {
   const auto form = [&] {
-    return ", " + Kv("file", file ? file : "<null>") + ", " +
-           Kv("function", function ? function : "<null>") + ", " + Kv("line", line);
+    return qorsim::ArgList{qorsim::TextArg("file", file), qorsim::TextArg("function", function),
+                           qorsim::IntArg("line", line)};
   };
   if (qorsim::AllocationRefused(form, size)) return nullptr;
   void* p = ::operator new(qorsim::ImplOffset(size) + sizeof(PathImpl), std::nothrow);
@@ -283,9 +275,9 @@ namespace qorsim {
 namespace {
 void JournalPathReference(const QORPathElement* p, const char* op) {
   World::State* s = Internals::CurrentState();
-  if (s == nullptr || !s->journalReferences) return;
+  if (s == nullptr || !Internals::JournalOf(*s->world).References()) return;
   Internals::EnterQuiet(
-      "QORPathElement", op, [&] { return Kv("path", PathText(p)); }, true, false, Impl(p)->id);
+      "QORPathElement", op, [&] { return ArgList{PathArg("path", p)}; }, true, false, Impl(p)->id);
 }
 }  // namespace
 }  // namespace qorsim
@@ -332,17 +324,19 @@ int QORPathElement::IsAKindOf(const char* className) const {
 }
 
 QORPathElement* QORPathElement::Clone() const {
-  Outcome o = qorsim::EnterPath(this, "Clone", [&] { return Kv("path", qorsim::PathText(this)); });
+  Outcome o = qorsim::EnterPath(this, "Clone",
+                                [&] { return qorsim::ArgList{qorsim::PathArg("path", this)}; });
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
   QORPathElement* clone = qorsim::NewPath(qorsim::Impl(this)->chain);
-  Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(clone)); });
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::PathIdArg("yields", clone)}; });
   return clone;
 }
 
 HRESULT QORPathElement::AddFatherElement(QORBaseUnknown* object) {
-  Outcome o = qorsim::EnterPath(this, "AddFatherElement",
-                                [&] { return Kv("object", Internals::NameOf(object)); });
+  Outcome o = qorsim::EnterPath(this, "AddFatherElement", [&] {
+    return qorsim::ArgList{qorsim::NameArg("object", Internals::NameOf(object))};
+  });
   if (o.Skip()) return o.hr;
   auto& chain = qorsim::Impl(this)->chain;
   chain.insert(chain.begin(), object);
@@ -353,8 +347,7 @@ HRESULT QORPathElement::AddChildElement(QORBaseUnknown* object, QORBaseUnknown* 
   qorsim::CheckArgument("AddChildElement", "object", object);
   qorsim::CheckArgument("AddChildElement", "father", father);
   Outcome o = qorsim::EnterPath(this, "AddChildElement", [&] {
-    return Kv("object", object ? Internals::NameOf(object) : "<null>") + ", " +
-           Kv("father", father ? Internals::NameOf(father) : "<null>");
+    return qorsim::ArgList{qorsim::NameArg("object", object), qorsim::NameArg("father", father)};
   });
   if (o.Skip()) return o.hr;
   if (object == nullptr) return E_INVALIDARG;
@@ -374,8 +367,9 @@ HRESULT QORPathElement::AddChildElement(QORBaseUnknown* object, QORBaseUnknown* 
 }
 
 HRESULT QORPathElement::AddBrotherElement(QORBaseUnknown* object) {
-  Outcome o = qorsim::EnterPath(this, "AddBrotherElement",
-                                [&] { return Kv("object", Internals::NameOf(object)); });
+  Outcome o = qorsim::EnterPath(this, "AddBrotherElement", [&] {
+    return qorsim::ArgList{qorsim::NameArg("object", Internals::NameOf(object))};
+  });
   if (o.Skip()) return o.hr;
   auto& chain = qorsim::Impl(this)->chain;
   if (chain.empty()) return E_FAIL;
@@ -384,8 +378,9 @@ HRESULT QORPathElement::AddBrotherElement(QORBaseUnknown* object) {
 }
 
 HRESULT QORPathElement::RemoveElement(QORBaseUnknown* object) {
-  Outcome o = qorsim::EnterPath(this, "RemoveElement",
-                                [&] { return Kv("object", Internals::NameOf(object)); });
+  Outcome o = qorsim::EnterPath(this, "RemoveElement", [&] {
+    return qorsim::ArgList{qorsim::NameArg("object", Internals::NameOf(object))};
+  });
   if (o.Skip()) return o.hr;
   auto& chain = qorsim::Impl(this)->chain;
   for (auto it = chain.begin(); it != chain.end(); ++it) {
@@ -398,21 +393,23 @@ HRESULT QORPathElement::RemoveElement(QORBaseUnknown* object) {
 }
 
 QORPathElement* QORPathElement::GetSubPath(int first, int last) const {
-  Outcome o = qorsim::EnterPath(this, "GetSubPath",
-                                [&] { return Kv("first", first) + ", " + Kv("last", last); });
+  Outcome o = qorsim::EnterPath(this, "GetSubPath", [&] {
+    return qorsim::ArgList{qorsim::IntArg("first", first), qorsim::IntArg("last", last)};
+  });
   const auto& chain = qorsim::Impl(this)->chain;
   if (o.Skip() || first < 1 || last < first || last > static_cast<int>(chain.size()))
     return nullptr;
   qorsim::InHostCall serving;
   QORPathElement* sub = qorsim::NewPath(
       std::vector<QORBaseUnknown*>(chain.begin() + (first - 1), chain.begin() + last));
-  Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(sub)); });
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::PathIdArg("yields", sub)}; });
   return sub;
 }
 
 QORBaseUnknown* QORPathElement::FindElement(const IID& iid) const {
-  Outcome o =
-      qorsim::EnterPath(this, "FindElement", [&] { return Kv("iid", qorsim::IidName(iid)); });
+  Outcome o = qorsim::EnterPath(this, "FindElement", [&] {
+    return qorsim::ArgList{qorsim::TextArg("iid", qorsim::IidName(iid))};
+  });
   if (o.Skip()) return nullptr;
   qorsim::InHostCall serving;
   for (QORBaseUnknown* e : qorsim::Impl(this)->chain) {
@@ -465,19 +462,19 @@ HRESULT QORPathElement::RemoveChildElement() {
 }
 
 int QORPathElement::GetSize() const {
-  Outcome o =
-      qorsim::EnterPath(this, "GetSize", [&] { return Kv("path", qorsim::PathText(this)); });
+  Outcome o = qorsim::EnterPath(this, "GetSize",
+                                [&] { return qorsim::ArgList{qorsim::PathArg("path", this)}; });
   if (o.Skip()) return 0;
   return static_cast<int>(qorsim::Impl(this)->chain.size());
 }
 
 void QORPathElement::InitToTopElement() {
-  qorsim::EnterPath(this, "InitToTopElement", [] { return std::string(); });
+  qorsim::EnterPath(this, "InitToTopElement", [] { return qorsim::ArgList(); });
   qorsim::Impl(this)->cursor = 0;
 }
 
 QORBaseUnknown* QORPathElement::NextChildElement() {
-  Outcome o = qorsim::EnterPath(this, "NextChildElement", [] { return std::string(); });
+  Outcome o = qorsim::EnterPath(this, "NextChildElement", [] { return qorsim::ArgList(); });
   PathImpl* d = qorsim::Impl(this);
   if (o.Skip() || d->cursor >= d->chain.size()) return nullptr;
   QORBaseUnknown* e = d->chain[d->cursor++];

@@ -30,8 +30,8 @@ class PrdObjectFacet final : public Facet<QORIPrdObject> {
   HRESULT ReservedPrdObjectSlot1() override { return Reserved(); }
   HRESULT ReservedPrdObjectSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
-    Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
-    if (out) Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
+    Outcome o = Enter("GetReferenceAs", [&] { return ArgList{TextArg("iid", IidName(iid))}; });
+    if (out) Internals::Note(o, [&] { return ArgList{PointerArg("out", *out)}; });
     return ReferenceAs(o, Self(), out, iid);
   }
 };
@@ -41,8 +41,8 @@ class PrdInstanceFacet final : public Facet<QORIPrdInstance> {
   HRESULT ReservedPrdInstanceSlot1() override { return Reserved(); }
   HRESULT ReservedPrdInstanceSlot2() override { return Reserved(); }
   HRESULT GetReferenceAs(void** out, const IID& iid) override {
-    Outcome o = Enter("GetReferenceAs", [&] { return Kv("iid", IidName(iid)); });
-    if (out) Internals::Note(o, [&] { return Kv("out", OutText(*out)); });
+    Outcome o = Enter("GetReferenceAs", [&] { return ArgList{TextArg("iid", IidName(iid))}; });
+    if (out) Internals::Note(o, [&] { return ArgList{PointerArg("out", *out)}; });
     return ReferenceAs(o, Self(), out, iid);
   }
 };

@@ -1,4 +1,5 @@
-// The journal's and the audit's text helpers, in one place.
+// The journal's arguments, made from the values of a call, and the audit's
+// text helpers, in one place.
 #pragma once
 
 #include <string>
@@ -9,19 +10,47 @@
 
 namespace qorsim {
 
-// "name=value" pieces of a journal entry.
-inline std::string Kv(const char* name, const std::string& value) {
-  return std::string(name) + "=" + value;
+inline Arg MakeArg(const char* name, Arg::Type type, bool null = false, long long number = 0,
+                   std::string text = std::string()) {
+  Arg a;
+  a.name = name;
+  a.type = type;
+  a.null = null;
+  a.number = number;
+  a.text = std::move(text);
+  return a;
 }
-inline std::string Kv(const char* name, long long value) { return Kv(name, std::to_string(value)); }
-std::string HrText(HRESULT hr);
-
-// Whether an out parameter was empty when passed.
-inline std::string OutText(const void* p) { return p ? "set" : "null"; }
-
-// The name of the object behind `p`, "<null>" for a null pointer.
-inline std::string NameOrNull(const QORBaseUnknown* p) {
-  return p ? Internals::NameOf(p) : "<null>";
+inline Arg IntArg(const char* name, long long value) {
+  return MakeArg(name, Arg::Type::Integer, false, value);
+}
+inline Arg BoolArg(const char* name, bool value) {
+  return MakeArg(name, Arg::Type::Boolean, false, value ? 1 : 0);
+}
+// Text passed as it is; a null pointer is none.
+inline Arg TextArg(const char* name, std::string text) {
+  return MakeArg(name, Arg::Type::Text, false, 0, std::move(text));
+}
+inline Arg TextArg(const char* name, const char* text) {
+  return text ? TextArg(name, std::string(text)) : MakeArg(name, Arg::Type::Text, true);
+}
+// An object's name; a null pointer is none.
+inline Arg NameArg(const char* name, const std::string& objectName) {
+  return MakeArg(name, Arg::Type::Name, false, 0, objectName);
+}
+inline Arg NameArg(const char* name, const Object* o) {
+  return o ? NameArg(name, o->Name()) : MakeArg(name, Arg::Type::Name, true);
+}
+// The name of the object behind `p` ("<foreign>" for one of no world).
+inline Arg NameArg(const char* name, const QORBaseUnknown* p) {
+  return p ? NameArg(name, Internals::NameOf(p)) : MakeArg(name, Arg::Type::Name, true);
+}
+// Whether an out parameter held something when passed: a pointer ("null"
+// when not) and a value ("empty" when not).
+inline Arg PointerArg(const char* name, const void* p) {
+  return MakeArg(name, Arg::Type::Pointer, p == nullptr);
+}
+inline Arg FilledArg(const char* name, bool filled) {
+  return MakeArg(name, Arg::Type::Filled, !filled);
 }
 
 // Names joined by "/", top first.
@@ -44,17 +73,39 @@ inline std::string ChainNames(const PathChain& chain) {
   return out;
 }
 
-// A path element as "[a/b/c]" (null entries as "<null>"), "<null>" for none.
-inline std::string PathText(const QORPathElement* p) {
-  if (p == nullptr) return "<null>";
-  return "[" + JoinNames(NamesOf(*p)) + "]";
+// A path element by its objects' names (null entries as "<null>").
+inline Arg PathArg(const char* name, const QORPathElement* p) {
+  if (p == nullptr) return MakeArg(name, Arg::Type::Path, true);
+  return MakeArg(name, Arg::Type::Path, false, 0, JoinNames(qorsim::NamesOf(*p)));
 }
+inline Arg ChainArg(const char* name, const PathChain& chain) {
+  return MakeArg(name, Arg::Type::Chain, false, 0, ChainNames(chain));
+}
+// A path element by its identity.
+inline Arg PathIdArg(const char* name, const QORPathElement* p) {
+  return MakeArg(name, Arg::Type::PathId, p == nullptr, qorsim::PathIdOf(p));
+}
+inline Arg ListIdArg(const char* name, const void* collection) {
+  return MakeArg(name, Arg::Type::ListId, false, Internals::ListIdOf(collection));
+}
+inline Arg ValueIdArg(const char* name, const void* value) {
+  return Internals::ValueIdArg(name, Internals::ValueIdOf(value));
+}
+
+std::string HrText(HRESULT hr);
+
+// The name of the object behind `p`, "<null>" for a null pointer.
+inline std::string NameOrNull(const QORBaseUnknown* p) {
+  return p ? Internals::NameOf(p) : "<null>";
+}
+
+// A path element as "[a/b/c]" (null entries as "<null>"), "<null>" for none.
+inline std::string PathText(const QORPathElement* p) { return PathArg("", p).Value(); }
 
 // The detail of an operation that appends to a typed list.
 template <class List>
-std::string ListText(const List& list) {
-  return Kv("list", Internals::ListIdText(&QORPlatformAccess::Raw(list))) + ", " +
-         Kv("size", list.Size());
+ArgList ListArgs(const List& list) {
+  return {ListIdArg("list", &QORPlatformAccess::Raw(list)), IntArg("size", list.Size())};
 }
 
 }  // namespace qorsim

@@ -20,8 +20,8 @@ class TreeNodeFacet final : public Facet<QORIImmUITreeNode> {
       list->Append(child ? QORBaseUnknown_var(Internals::Identity(*child)->Base())
                          : QORBaseUnknown_var());
     }
-    Internals::Note(
-        o, [&] { return Kv("yields", Internals::ListIdText(&QORPlatformAccess::Raw(*list))); });
+    Internals::Note(o,
+                    [&] { return ArgList{ListIdArg("yields", &QORPlatformAccess::Raw(*list))}; });
     return list;
   }
 };

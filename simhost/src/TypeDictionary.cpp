@@ -31,26 +31,26 @@ std::unique_ptr<FacetBase> MakeTypeFacet(Object& owner, Iface iface) {
 
 using qorsim::Iface;
 using qorsim::Internals;
-using qorsim::Kv;
 using qorsim::Object;
 using qorsim::Outcome;
 
 QORPLMTypeH::QORPLMTypeH(QORIAdpType* type) : m_type(type) {
   Internals::ValueMade(this, "QORPLMTypeH", [&] {
     Object* adp = qorsim::OwnerOf(m_type);
-    return ", " + Kv("type", adp ? adp->Name() : "<null>");
+    return qorsim::ArgList{qorsim::NameArg("type", adp)};
   });
 }
 QORPLMTypeH::~QORPLMTypeH() {
-  Internals::ValueGone(this, "QORPLMTypeH", "~QORPLMTypeH", [] { return std::string(); });
+  Internals::ValueGone(this, "QORPLMTypeH", "~QORPLMTypeH", [] { return qorsim::ArgList(); });
 }
 
 HRESULT QORPLMTypeH::GetIType(QORIType*& oType) const {
   Object* adp = qorsim::OwnerOf(m_type);
   qorsim::CheckArgument("GetIType", "type", m_type);
   Outcome o = qorsim::EnterStatic(
-      "QORPLMTypeH", "GetIType", [&] { return Kv("type", adp ? adp->Name() : "<null>"); }, adp);
-  Internals::Note(o, [&] { return Kv("out", qorsim::OutText(oType)); });
+      "QORPLMTypeH", "GetIType", [&] { return qorsim::ArgList{qorsim::NameArg("type", adp)}; },
+      adp);
+  Internals::Note(o, [&] { return qorsim::ArgList{qorsim::PointerArg("out", oType)}; });
   if (o.Skip()) {
     if (o.kind == qorsim::FaultKind::SucceedEmpty) oType = nullptr;
     return o.hr;
@@ -66,8 +66,9 @@ HRESULT QORDixPLMNavServices::RetrieveModelerPackageNameFromType(const QORIType_
   qorsim::CheckArgument("RetrieveModelerPackageNameFromType", "type", static_cast<QORIType*>(type));
   Outcome o = qorsim::EnterStatic(
       "QORDixPLMNavServices", "RetrieveModelerPackageNameFromType",
-      [&] { return Kv("type", owner ? owner->Name() : "<null>"); }, owner);
-  Internals::Note(o, [&] { return Kv("name", oName.GetLengthInChar() == 0 ? "empty" : "set"); });
+      [&] { return qorsim::ArgList{qorsim::NameArg("type", owner)}; }, owner);
+  Internals::Note(
+      o, [&] { return qorsim::ArgList{qorsim::FilledArg("name", oName.GetLengthInChar() != 0)}; });
   if (o.Skip()) return o.hr;
   if (owner == nullptr) return o.Result(E_FAIL);
   qorsim::SetText(oName, owner->links.Read().packageName);

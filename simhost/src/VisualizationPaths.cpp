@@ -19,9 +19,9 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
  public:
   HRESULT BuildPathElement(QORPathElement* parent, QORPathElement*& out) override {
     qorsim::CheckPathArgument("BuildPathElement", "parent", parent);
-    Outcome o = Enter("BuildPathElement", [&] { return Kv("parent", PathText(parent)); });
+    Outcome o = Enter("BuildPathElement", [&] { return ArgList{PathArg("parent", parent)}; });
     Internals::Note(o, [&] {
-      return Kv("parent", Internals::PathIdText(parent)) + ", " + Kv("out", OutText(out));
+      return ArgList{PathIdArg("parent", parent), PointerArg("out", out)};
     });
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
@@ -38,7 +38,7 @@ class BuildPathFacet final : public Facet<QORIBuildPath> {
       for (QORBaseUnknown* p : ChainOf(Self().buildChain)) chain.push_back(p);
     }
     out = NewPath(chain);
-    Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(out)); });
+    Internals::Note(o, [&] { return ArgList{PathIdArg("yields", out)}; });
     return o.Result(S_OK);
   }
 };
@@ -51,12 +51,12 @@ class PathAccessFacet final : public Facet<QORIPathAccess> {
     Outcome o = Enter("GetPathElement");
     if (o.Skip() || Self().pathChain.empty()) return nullptr;
     QORPathElement* p = NewPath(ChainOf(Self().pathChain));
-    Internals::Note(o, [&] { return Kv("yields", Internals::PathIdText(p)); });
+    Internals::Note(o, [&] { return ArgList{PathIdArg("yields", p)}; });
     return p;
   }
   HRESULT GetNextPath(QORIPathAccess*& out) override {
     Outcome o = Enter("GetNextPath");
-    Internals::Note(o, [&] { return Kv("out", OutText(out)); });
+    Internals::Note(o, [&] { return ArgList{PointerArg("out", out)}; });
     if (o.Skip()) {
       if (o.kind == FaultKind::SucceedEmpty) out = nullptr;
       return o.hr;
@@ -91,7 +91,6 @@ void RestartPaths(Object& o) {
 
 using qorsim::Internals;
 using qorsim::Kind;
-using qorsim::Kv;
 using qorsim::Object;
 using qorsim::Outcome;
 using qorsim::PathImpl;
@@ -102,13 +101,14 @@ HRESULT QORKSRNavUtilities::GetCurrentRootPath(QORPathElement& oPath, QORFrmEdit
   Outcome o = qorsim::EnterStatic(
       "QORKSRNavUtilities", "GetCurrentRootPath",
       [&] {
-        return Kv("editor", ioEditor ? Internals::NameOf(ioEditor) : "<null>") + ", " +
-               Kv("state", oState);
+        return qorsim::ArgList{qorsim::NameArg("editor", ioEditor),
+                               qorsim::IntArg("state", oState)};
       },
       editor);
   Internals::Note(o, [&] {
-    return Kv("path", Internals::PathIdText(&oPath)) + ", " +
-           Kv("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size()));
+    return qorsim::ArgList{
+        qorsim::PathIdArg("path", &oPath),
+        qorsim::IntArg("size", static_cast<long long>(qorsim::Impl(&oPath)->chain.size()))};
   });
   qorsim::CheckPathArgument("GetCurrentRootPath", "path", &oPath);
   if (o.Skip()) return o.hr;

@@ -101,7 +101,7 @@ QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind) {
   return LendIdentity(o);
 }
 
-World::World() : m_state(new State) {
+World::World() : m_state(new State), m_journal(new CallJournal) {
   m_state->world = this;
   m_previous = t_current;
   t_current = this;

@@ -121,16 +121,16 @@ std::vector<std::string> ListProblems(const World& world) {
     if (call.target != "QORRawCollPV") {
       // A call that appends to a list notes the list and its size; one that
       // only reads a list (content highlighting, an X manager) the list.
-      const std::string list = Field(call.detail, "list");
-      if (!list.empty() && !Field(call.detail, "size").empty()) filled.push_back(list);
+      const std::string list = Field(call.DetailText(), "list");
+      if (!list.empty() && !Field(call.DetailText(), "size").empty()) filled.push_back(list);
       continue;
     }
-    const std::string list = Field(call.args, "list");
+    const std::string list = Field(call.ArgsText(), "list");
     if (std::find(filled.begin(), filled.end(), list) == filled.end()) continue;
-    if (call.op == "RemoveAll" && Field(call.args, "memoryHandling") == "1") {
+    if (call.op == "RemoveAll" && Field(call.ArgsText(), "memoryHandling") == "1") {
       filled.erase(std::find(filled.begin(), filled.end(), list));
-    } else if (call.op == "~QORRawCollPV" && Field(call.args, "size") != "0") {
-      problems.push_back("list " + list + " destroyed holding " + Field(call.args, "size") +
+    } else if (call.op == "~QORRawCollPV" && Field(call.ArgsText(), "size") != "0") {
+      problems.push_back("list " + list + " destroyed holding " + Field(call.ArgsText(), "size") +
                          " entries, not emptied with RemoveAll(1)");
     }
   }

@@ -34,7 +34,7 @@ class EditorEntryTest : public WorldTest {
   int CallsAbout(const std::string& op, const std::string& entity) const {
     int n = 0;
     for (const qorsim::Call& call : world.Journal()) {
-      n += call.op == op && call.args.find("id=" + entity + ",") != std::string::npos ? 1 : 0;
+      n += call.op == op && call.ArgsText().find("id=" + entity + ",") != std::string::npos ? 1 : 0;
     }
     return n;
   }

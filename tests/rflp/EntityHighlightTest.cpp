@@ -109,7 +109,7 @@ TEST_F(EntityHighlightTest, AReferenceSearchesEachInstanceUnderEachComponentInst
   // Every element is built without a parent path.
   for (const qorsim::Call& c : world.Journal()) {
     if (c.op == "BuildPathElement") {
-      EXPECT_EQ(c.args, "parent=<null>");
+      EXPECT_EQ(c.ArgsText(), "parent=<null>");
     }
   }
   EXPECT_EQ(Selection().emptied, 0);

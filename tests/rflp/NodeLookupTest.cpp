@@ -183,7 +183,7 @@ TEST_P(SoughtTypeTest, FindsTheFirstChildOfTheEntitysView) {
   // The type is only ever named once it is known.
   for (const qorsim::Call& c : world.Journal()) {
     if (c.op == "RetrieveModelerPackageNameFromType") {
-      EXPECT_NE(c.args, "type=<null>");
+      EXPECT_NE(c.ArgsText(), "type=<null>");
     }
   }
 }

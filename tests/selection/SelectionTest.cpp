@@ -435,7 +435,8 @@ TEST_P(IdentifierTest, OnlyComponentsThatCameBackAreAskedForTheirIdentifier) {
     Select({picked}, mode);
     std::vector<std::string> asked;
     for (const qorsim::Call& call : world.Journal()) {
-      if (call.op == "GetPLMID") asked.push_back(call.args.substr(0, call.args.find(',')));
+      if (call.op == "GetPLMID")
+        asked.push_back(call.ArgsText().substr(0, call.ArgsText().find(',')));
     }
     EXPECT_THAT(asked, ElementsAreArray(GetParam().asked)) << "mode " << mode;
   }
@@ -573,7 +574,7 @@ TEST_P(PassOverTest, AWindowWithNothingToServeLeavesTheResultAndTheNextWindowIsS
   std::vector<std::string> served;
   for (const qorsim::Call& call : world.Journal()) {
     if (call.op == "HighlightPLMIDPaths" ||
-        (call.op == "QueryInterface" && call.args == "iid=IID_QORIContentHighlight")) {
+        (call.op == "QueryInterface" && call.ArgsText() == "iid=IID_QORIContentHighlight")) {
       served.push_back(call.target);
     }
   }
@@ -714,7 +715,7 @@ TEST_F(SelectionTest, ThePathsAreEmptiedAndDestroyedOneByOneThenTheList) {
   std::vector<std::string> lifetimes;
   std::map<std::string, int> lists;
   for (const qorsim::Call& call : world.Journal()) {
-    std::string text = call.Text() + " " + call.detail;
+    std::string text = call.Text() + " " + call.DetailText();
     const std::size_t at = text.find("list=L");
     if (at == std::string::npos) continue;
     const std::size_t end = text.find_first_of(",}) ", at);

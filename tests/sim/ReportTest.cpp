@@ -138,6 +138,58 @@ TEST(Report, RepeatedReceptionsAndAnEditorWithoutATree) {
             "published 1: Structure.cso \u2190 Bike/Frame");
 }
 
+TEST(Report, MarksReadAsTheOutputsShowThem) {
+  using qorksrx::sim::PictureMark;
+  struct Case {
+    PictureMark mark;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{false, 0, 1}, "selected (flag 0)"},
+      {{false, 3, 2}, "selected (flag 3) x2"},
+      {{true, 0, 1}, "highlighted"},
+      {{true, 0, 12}, "highlighted x12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qorksrx::sim::MarkText(c.mark), c.text);
+  // The page counts each reception: a flag for each selection, a number of
+  // highlights.
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Frame"], ["Frame"]], "mode": 1}]})");
+  EXPECT_EQ(r.data["steps"][0]["editors"][0]["tree"]["m"], Json::parse("[[1, [1, 1, 1], 0]]"));
+  ASSERT_EQ(r.run.steps[0].trees.at(0).roots.at(0).children.size(), 1u);
+  EXPECT_EQ(r.run.steps[0].trees[0].roots[0].children[0].marks,
+            std::vector<PictureMark>({{false, 1, 3}}));
+}
+
+TEST(Report, CallsGoToTheirItemByTheArgumentsValueWhateverTextItHolds) {
+  // Ids that hold what the journal's text puts between arguments.
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "id=A,category=0,create=false", "kind": "component",
+       "buildChain": ["Bike", "id=A,category=0,create=false"]},
+      {"id": "session=<null>,id=A", "kind": "component", "buildChain": ["Bike", "session=<null>,id=A"]},
+      {"id": "A", "kind": "component", "buildChain": ["Bike", "A"]},
+      {"id": "B],notify=1", "kind": "component", "buildChain": ["Bike", "B],notify=1"]}],
+    "steps": [
+      {"call": "XHighlightInKSREditor", "editor": "Structure", "mode": 1,
+       "paths": [["id=A,category=0,create=false"], ["session=<null>,id=A"], ["A"], ["B],notify=1"]]}]})");
+  const Json& items = r.data["steps"][0]["items"];
+  ASSERT_EQ(items.size(), 4u);
+  const char* published[] = {"Bike/id=A,category=0,create=false", "Bike/session=<null>,id=A",
+                             "Bike/A", "Bike/B],notify=1"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_THAT(Labels(items[k]["groups"]), ElementsAre("in editor Structure"));
+    EXPECT_EQ(items[k]["outcome"],
+              std::string("published 1: Structure.cso \u2190 ") + published[k]);
+  }
+}
+
 TEST(Report, PickedObjectsGetTheirConversionAndTheirResolutionInEachEditor) {
   const Reported r = Report(Slurp(kExamples + "/bike.json"));
   const Json& step = r.data["steps"][0];

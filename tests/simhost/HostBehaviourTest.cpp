@@ -166,7 +166,7 @@ TEST_F(HostBehaviourTest, BuildPathElementYieldsTheParentsChainFollowedByTheObje
   }
   std::vector<std::string> builds;
   for (const qorsim::Call& call : world.Journal()) {
-    if (call.op == "BuildPathElement") builds.push_back(call.target + ": " + call.args);
+    if (call.op == "BuildPathElement") builds.push_back(call.target + ": " + call.ArgsText());
   }
   EXPECT_THAT(builds, ElementsAre("c: parent=<null>", "c: parent=[root]", "c: parent=[root/mid]",
                                   "occ: parent=[root]"));

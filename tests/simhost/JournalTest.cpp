@@ -116,15 +116,15 @@ bool EmptiedAfterItsEntriesWereReleased(const World& w) {
   auto listed =
       std::find_if(j.begin(), j.end(), [](const Call& c) { return c.op == "ListOccurrences"; });
   if (listed == j.end()) return false;
-  const std::string list = Field(listed->detail, "list");
+  const std::string list = Field(listed->DetailText(), "list");
   auto removed = std::find_if(j.begin(), j.end(), [&](const Call& c) {
-    return c.op == "RemoveAll" && Field(c.args, "list") == list;
+    return c.op == "RemoveAll" && Field(c.ArgsText(), "list") == list;
   });
   auto destroyed = std::find_if(j.begin(), j.end(), [&](const Call& c) {
-    return c.op == "~QORRawCollPV" && Field(c.args, "list") == list;
+    return c.op == "~QORRawCollPV" && Field(c.ArgsText(), "list") == list;
   });
   if (removed == j.end() || destroyed == j.end() || destroyed < removed) return false;
-  if (Field(removed->args, "memoryHandling") != "1") return false;
+  if (Field(removed->ArgsText(), "memoryHandling") != "1") return false;
   return std::none_of(removed, j.end(), [](const Call& c) { return c.op == "Release"; });
 }
 
@@ -141,7 +141,7 @@ TEST_F(JournalTest, ReferencesAndListLifetimesAreJournaledOnlyWhenAskedFor) {
   world.SetJournalLifetimes(true);
   const long served = world.CallCount();
   ListAndGiveBack(reference, false);
-  const std::string list = Field(world.Journal()[1].detail, "list");
+  const std::string list = Field(world.Journal()[1].DetailText(), "list");
   EXPECT_THAT(
       world.JournalText(),
       ElementsAre("QORRawCollPV.QORRawCollPV(list=" + list + ", initialSize=0)",
@@ -180,7 +180,7 @@ TEST_F(JournalTest, ValueObjectsAndListsAreJournaledFromMakingToEnd) {
     list.RemoveAll(1);
   }
   const std::vector<std::string> journal = world.JournalText();
-  const std::string list = Field(world.Journal()[8].args, "list");
+  const std::string list = Field(world.Journal()[8].ArgsText(), "list");
   const std::string path = std::to_string(world.Journal()[7].element);
   EXPECT_THAT(
       journal,
@@ -227,7 +227,7 @@ TEST_F(JournalTest, AListDestroyedWithoutEmptyingShowsItsSizeAndNoRemoveAll) {
   }
   EXPECT_THAT(world.JournalText(), ElementsAre(HasSubstr("QORRawCollPV.QORRawCollPV(list=L"),
                                                HasSubstr("QORRawCollPV.~QORRawCollPV(list=L")));
-  EXPECT_EQ(Field(world.Journal()[1].args, "size"), "2");
+  EXPECT_EQ(Field(world.Journal()[1].ArgsText(), "size"), "2");
   EXPECT_EQ(world.CountCalls("RemoveAll"), 0);
 }
 
@@ -283,16 +283,83 @@ TEST_F(JournalTest, PathElementsHaveIdentitiesInTheJournalAndTheSetRecords) {
     const Call rootCall = CallsOf(world, "GetCurrentRootPath").at(0);
     const Call clone = CallsOf(world, "Clone").at(0);
     const Call build = CallsOf(world, "BuildPathElement").at(0);
-    EXPECT_EQ(clone.element, std::stol(Field(rootCall.detail, "path").substr(1)));
-    EXPECT_EQ(Field(build.detail, "parent") == Field(clone.detail, "yields"), c.parentIsClone);
-    EXPECT_EQ(Field(build.detail, "parent") == Field(rootCall.detail, "path"), !c.parentIsClone);
-    EXPECT_EQ(Field(build.detail, "out"), c.outWasNull ? "null" : "set");
+    EXPECT_EQ(clone.element, std::stol(Field(rootCall.DetailText(), "path").substr(1)));
+    EXPECT_EQ(Field(build.DetailText(), "parent") == Field(clone.DetailText(), "yields"),
+              c.parentIsClone);
+    EXPECT_EQ(Field(build.DetailText(), "parent") == Field(rootCall.DetailText(), "path"),
+              !c.parentIsClone);
+    EXPECT_EQ(Field(build.DetailText(), "out"), c.outWasNull ? "null" : "set");
     ASSERT_THAT(editor.selectionSet->record.received, SizeIs(1));
     const std::string received =
         "#" + std::to_string(editor.selectionSet->record.received[0].element);
-    EXPECT_EQ(received == Field(build.detail, "yields"), c.receivedIsBuilt);
-    EXPECT_EQ(Field(CallsOf(world, "AddElement").at(0).detail, "element"), received);
+    EXPECT_EQ(received == Field(build.DetailText(), "yields"), c.receivedIsBuilt);
+    EXPECT_EQ(Field(CallsOf(world, "AddElement").at(0).DetailText(), "element"), received);
   }
+  Editor()->GetCSO()->Empty(1);
+}
+
+TEST(JournalArgTest, EachTypeOfArgumentReadsAsTheJournalWritesIt) {
+  using Type = qorsim::Arg::Type;
+  struct Case {
+    Type type;
+    bool null;
+    long long number;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {Type::Name, false, 0, "Wheel", "Wheel"},
+      {Type::Name, true, 0, "", "<null>"},
+      {Type::Text, false, 0, "IID_QORIPLMNavInstance", "IID_QORIPLMNavInstance"},
+      {Type::Text, true, 0, "", "<null>"},
+      {Type::Integer, false, -3, "", "-3"},
+      {Type::Boolean, false, 1, "", "true"},
+      {Type::Boolean, false, 0, "", "false"},
+      {Type::Identifier, false, 7, "Pump", "Pump"},
+      {Type::Identifier, false, 7, "", "<unknown id 7>"},
+      {Type::Identifier, true, 0, "", "<null id>"},
+      {Type::ComponentId, false, 0, "Pump", "Pump"},
+      {Type::ComponentId, true, 0, "", "<empty>"},
+      {Type::Path, false, 0, "a/<null>/c", "[a/<null>/c]"},
+      {Type::Path, true, 0, "", "<null>"},
+      {Type::Chain, false, 0, "a/b", "a/b"},
+      {Type::PathId, false, 12, "", "#12"},
+      {Type::PathId, true, 0, "", "<null>"},
+      {Type::ListId, false, 3, "", "L3"},
+      {Type::ListId, false, 0, "", "<untracked>"},
+      {Type::ValueId, false, 4, "", "V4"},
+      {Type::ValueId, false, 0, "", "<untracked>"},
+      {Type::Pointer, false, 0, "", "set"},
+      {Type::Pointer, true, 0, "", "null"},
+      {Type::Filled, false, 0, "", "set"},
+      {Type::Filled, true, 0, "", "empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    qorsim::Arg a;
+    a.name = "x";
+    a.type = c.type;
+    a.null = c.null;
+    a.number = c.number;
+    a.text = c.text;
+    EXPECT_EQ(a.Text(), std::string("x=") + c.shown);
+  }
+}
+
+TEST_F(JournalTest, ArgumentsAndDetailsAreDataNamingWhatTheCallWasGiven) {
+  editor.rootChain = {&root};
+  PublishUnderRoot(Editor(), world.AddOccurrence("o, id=p"), {});
+  const Call add = CallsOf(world, "AddElement").at(0);
+  const qorsim::Arg* element = add.Find("element");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->type, qorsim::Arg::Type::Path);
+  EXPECT_EQ(element->text, "root/o, id=p");
+  ASSERT_EQ(add.detail.size(), 1u);
+  EXPECT_EQ(add.detail[0].type, qorsim::Arg::Type::PathId);
+  EXPECT_EQ(add.detail[0].number, editor.selectionSet->record.received.at(0).element);
+  EXPECT_EQ(add.Text(), "editor.cso.AddElement(element=[root/o, id=p], notify=1)");
+  EXPECT_EQ(add.Find("notify")->number, 1);
+  EXPECT_EQ(add.Find("absent"), nullptr);
   Editor()->GetCSO()->Empty(1);
 }
 
@@ -315,7 +382,7 @@ TEST_F(JournalTest, OutParametersSayWhetherTheyWereEmptyWhenPassed) {
   QORKSRNavPLMServices::GetPLMID(instance.LendAs<QORIPLMComponent>(Iface::PLMComponent), id, 0, 0);
 
   std::vector<std::string> outs;
-  for (const Call& c : world.Journal()) outs.push_back(c.op + ":" + c.detail);
+  for (const Call& c : world.Journal()) outs.push_back(c.op + ":" + c.DetailText());
   EXPECT_THAT(outs,
               ElementsAre("GetReference:out=null", "GetReference:out=set", "GetOwner:out=empty",
                           "GetOwner:out=set", "GetPLMID:id=empty", "GetPLMID:id=set"));

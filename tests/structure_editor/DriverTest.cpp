@@ -288,7 +288,7 @@ TEST_F(DriverTest, TheSessionIsAskedForTheFiveKindsInOrder) {
   Highlight(Paths({&a}), 1);
   std::vector<std::string> asked;
   for (const qorsim::Call& call : world.Journal()) {
-    if (call.op == "QueryObjectInSession") asked.push_back(call.args);
+    if (call.op == "QueryObjectInSession") asked.push_back(call.ArgsText());
   }
   EXPECT_THAT(asked, ElementsAre("id=a, iid=IID_QORIPLMNavRepReference, filter=0",
                                  "id=a, iid=IID_QORIPLMNavRepInstance, filter=0",

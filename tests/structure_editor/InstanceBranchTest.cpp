@@ -67,7 +67,7 @@ class InstanceBranchTest : public WorldTest {
   std::vector<std::string> OccurrenceSearches() const {
     std::vector<std::string> out;
     for (const qorsim::Call& call : world.Journal()) {
-      if (call.op == "ListOccurrences") out.push_back(call.target + " " + call.args);
+      if (call.op == "ListOccurrences") out.push_back(call.target + " " + call.ArgsText());
     }
     return out;
   }
@@ -270,7 +270,7 @@ TEST_F(InstanceBranchTest, LaterStepsUseTheEditorThatTheFallbacksRootPathNamed) 
 
   std::vector<std::string> roots;
   for (const qorsim::Call& call : world.Journal()) {
-    if (call.op == "GetCurrentRootPath") roots.push_back(call.args);
+    if (call.op == "GetCurrentRootPath") roots.push_back(call.ArgsText());
   }
   // First path: the lookup in `editor`, whose write-back it keeps to
   // itself, then the fallback's, which reaches the driver. Second path: the

@@ -31,7 +31,7 @@ class Lifetimes {
   // filled.
   Lifetimes& List(const std::string& filledBy, const std::string& role) {
     for (const qorsim::Call& call : m_world.Journal()) {
-      if (call.Text() == filledBy) m_roles[JournalField(call.detail, "list")] = role;
+      if (call.Text() == filledBy) m_roles[JournalField(call.DetailText(), "list")] = role;
     }
     return *this;
   }
@@ -59,14 +59,15 @@ class Lifetimes {
  private:
   std::string StepOf(const qorsim::Call& call) const {
     if (call.target == "QORRawCollPV") {
-      const std::string role = RoleOf(JournalField(call.args, "list"));
+      const std::string role = RoleOf(JournalField(call.ArgsText(), "list"));
       if (call.op == "QORRawCollPV") {
-        const std::string from = JournalField(call.args, "from");
-        return role + "(" + (from.empty() ? JournalField(call.args, "initialSize") : "copy") + ")";
+        const std::string from = JournalField(call.ArgsText(), "from");
+        return role + "(" + (from.empty() ? JournalField(call.ArgsText(), "initialSize") : "copy") +
+               ")";
       }
       if (call.op == "RemoveAll") {
-        return role + ".RemoveAll(" + JournalField(call.args, "memoryHandling") +
-               ", nonNull=" + JournalField(call.args, "nonNull") + ")";
+        return role + ".RemoveAll(" + JournalField(call.ArgsText(), "memoryHandling") +
+               ", nonNull=" + JournalField(call.ArgsText(), "nonNull") + ")";
       }
       if (call.op == "~QORRawCollPV") return "~" + role;
     }

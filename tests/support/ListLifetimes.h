@@ -48,11 +48,11 @@ inline ListEnd EndOfList(const qorsim::World& world, const std::string& filledBy
   std::size_t from = 0;
   if (filledBy.empty()) {
     std::set<std::string> given;
-    for (const qorsim::Call& call : journal) given.insert(JournalField(call.detail, "list"));
+    for (const qorsim::Call& call : journal) given.insert(JournalField(call.DetailText(), "list"));
     std::set<std::string> own;
     for (const qorsim::Call& call : journal) {
-      if (call.op == "~QORRawCollPV" && given.count(JournalField(call.args, "list")) == 0) {
-        own.insert(JournalField(call.args, "list"));
+      if (call.op == "~QORRawCollPV" && given.count(JournalField(call.ArgsText(), "list")) == 0) {
+        own.insert(JournalField(call.ArgsText(), "list"));
       }
     }
     if (own.size() != 1) return out;
@@ -61,16 +61,16 @@ inline ListEnd EndOfList(const qorsim::World& world, const std::string& filledBy
     for (; from < journal.size() && journal[from].Text() != filledBy; ++from) {
     }
     if (from == journal.size()) return out;
-    out.list = JournalField(journal[from].detail, "list");
+    out.list = JournalField(journal[from].DetailText(), "list");
   }
   // The arguments of a lifetime entry after the list's own.
   auto rest = [](const qorsim::Call& call) {
-    const std::size_t at = call.args.find(", ");
-    return at == std::string::npos ? std::string() : call.args.substr(at + 2);
+    const std::size_t at = call.ArgsText().find(", ");
+    return at == std::string::npos ? std::string() : call.ArgsText().substr(at + 2);
   };
   for (const qorsim::Call& call : journal) {
     if (call.target == "QORRawCollPV" && call.op == "QORRawCollPV" &&
-        JournalField(call.args, "list") == out.list) {
+        JournalField(call.ArgsText(), "list") == out.list) {
       out.made = call.op + "(" + rest(call) + ")";
     }
   }
@@ -78,7 +78,7 @@ inline ListEnd EndOfList(const qorsim::World& world, const std::string& filledBy
   for (std::size_t i = from; i < journal.size(); ++i) {
     const qorsim::Call& call = journal[i];
     const bool ofList =
-        call.target == "QORRawCollPV" && JournalField(call.args, "list") == out.list;
+        call.target == "QORRawCollPV" && JournalField(call.ArgsText(), "list") == out.list;
     if (ofList && (call.op == "RemoveAll" || call.op == "~QORRawCollPV")) {
       emptied = true;
       out.end.push_back(call.op + "(" + rest(call) + ")");

@@ -272,7 +272,9 @@ void PrintTree(std::ostream& out, const PictureNode& n, const std::string& lead,
   if (!top) line += last ? "`-- " : "|-- ";
   line += n.name;
   if (n.nodeType >= 0) line += " (node type " + std::to_string(n.nodeType) + ")";
-  for (std::size_t i = 0; i < n.marks.size(); ++i) line += (i ? ", " : "  <- ") + n.marks[i];
+  for (std::size_t i = 0; i < n.marks.size(); ++i) {
+    line += (i ? ", " : "  <- ") + MarkText(n.marks[i]);
+  }
   Line(out, line);
   // Pictures are bounded in depth (kPictureDepth), so this recursion is too.
   const std::string next = top ? lead : lead + (last ? "    " : "|   ");
@@ -371,7 +373,11 @@ std::string Hex(std::int32_t hr) {
 Json PictureJson(const PictureNode& n) {
   Json j = {{"name", n.name}};
   if (n.nodeType >= 0) j["nodeType"] = n.nodeType;
-  if (!n.marks.empty()) j["marks"] = n.marks;
+  if (!n.marks.empty()) {
+    Json marks = Json::array();
+    for (const PictureMark& m : n.marks) marks.push_back(MarkText(m));
+    j["marks"] = std::move(marks);
+  }
   if (!n.children.empty()) {
     Json kids = Json::array();
     for (const PictureNode& c : n.children) kids.push_back(PictureJson(c));
@@ -381,7 +387,7 @@ Json PictureJson(const PictureNode& n) {
 }
 
 Json TraceJson(const TraceCall& c) {
-  Json j = {{"call", c.text}};
+  Json j = {{"call", CallText(c)}};
   if (c.result) j["result"] = ResultName(*c.result);
   if (c.fault) {
     Json f = {{"fault", c.fault->pointer}, {"kind", FaultKindName(c.fault->kind)}};

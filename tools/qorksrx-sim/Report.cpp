@@ -18,19 +18,24 @@ namespace qorksrx {
 namespace sim {
 namespace {
 
-// The text between `open` and the last `close` of a journal entry's
-// arguments ("session=<null>, id=Wheel, category=0, create=false" gives
-// "Wheel" for "id=" and ", category="); the close is searched from the end,
-// so that an id holding the separator still comes out whole.
-bool Between(const std::string& args, const std::string& open, const std::string& close,
-             std::string& out) {
-  const std::size_t begin = args.find(open);
-  if (begin == std::string::npos) return false;
-  const std::size_t from = begin + open.size();
-  const std::size_t end = close.empty() ? args.size() : args.rfind(close);
-  if (end == std::string::npos || end < from) return false;
-  out = args.substr(from, end - from);
-  return true;
+// What the argument `name` of a call names: an object, an identifier's
+// entity, a path element's objects ("a/b/c"). False when the call has no such
+// argument or it names nothing (a null pointer, an identifier of no entity).
+bool Named(const TraceCall& c, const char* name, std::string& out) {
+  const qorsim::Arg* a = c.Find(name);
+  if (a == nullptr || a->null) return false;
+  switch (a->type) {
+    case qorsim::Arg::Type::Name:
+    case qorsim::Arg::Type::Path:
+    case qorsim::Arg::Type::Chain:
+    case qorsim::Arg::Type::Identifier:
+    case qorsim::Arg::Type::ComponentId:
+      if (a->text.empty()) return false;
+      out = a->text;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool IsPublishing(const std::string& op) { return op == "AddElement" || op == "AddToHighlight"; }
@@ -58,24 +63,14 @@ struct NodeMarks {
   bool Any() const { return !flags.empty() || highlights != 0; }
 };
 
-// The runner's marks: "selected (flag F)" and "highlighted", with " xN"
-// when the same path came N times.
-NodeMarks ParseMarks(const std::vector<std::string>& marks) {
+// A node's marks, one flag for each reception by the selection set.
+NodeMarks MarksOf(const std::vector<PictureMark>& marks) {
   NodeMarks out;
-  for (const std::string& m : marks) {
-    std::string base = m;
-    int times = 1;
-    const std::size_t x = m.rfind(" x");
-    if (x != std::string::npos && x + 2 < m.size() &&
-        m.find_first_not_of("0123456789", x + 2) == std::string::npos) {
-      times = std::stoi(m.substr(x + 2));
-      base = m.substr(0, x);
-    }
-    if (base == "highlighted") {
-      out.highlights += times;
-    } else if (base.rfind("selected (flag ", 0) == 0 && base.back() == ')') {
-      const int flag = std::stoi(base.substr(15, base.size() - 16));
-      out.flags.insert(out.flags.end(), static_cast<std::size_t>(times), flag);
+  for (const PictureMark& m : marks) {
+    if (m.highlight) {
+      out.highlights += static_cast<int>(m.count);
+    } else {
+      out.flags.insert(out.flags.end(), m.count, m.flag);
     }
   }
   return out;
@@ -101,7 +96,7 @@ Json TreeJson(const PictureNode& root) {
     names.push_back(e.node->name);
     parents.push_back(e.parent);
     types.push_back(e.node->nodeType);
-    const NodeMarks m = ParseMarks(e.node->marks);
+    const NodeMarks m = MarksOf(e.node->marks);
     if (m.Any()) marks.push_back(Json::array({index, m.flags, m.highlights}));
     // Children pushed last first, so that they come out in order.
     for (auto it = e.node->children.rbegin(); it != e.node->children.rend(); ++it) {
@@ -129,7 +124,7 @@ void OutsideMarks(const PictureNode& top, Json& out) {
     stack.pop_back();
     names.resize(e.depth);
     names.push_back(&e.node->name);
-    const NodeMarks m = ParseMarks(e.node->marks);
+    const NodeMarks m = MarksOf(e.node->marks);
     if (m.Any()) {
       std::string path;
       for (std::size_t i = 0; i < names.size(); ++i) path += (i ? "/" : "") + *names[i];
@@ -209,13 +204,11 @@ Json CallJson(const TraceCall& c, const CallFacts& f) {
       text += ", made it return " + ResultWithValue(c.fault->result);
     fault = text;
   }
-  // The call's text, a very long one shortened as the trace shortens it.
-  TraceCall bare;
-  bare.text = c.text;
   const std::optional<std::int32_t> r = Returned(c);
   Json result = r ? Json(ResultWithValue(*r)) : Json(nullptr);
   if (c.fault && c.fault->kind == qorsim::FaultKind::Throw) result = "raised";
-  return Json::array({TraceText(bare), std::move(result), f.failed ? 1 : 0, std::move(fault)});
+  // The call's text, a very long one shortened as the trace shortens it.
+  return Json::array({ShortCallText(c), std::move(result), f.failed ? 1 : 0, std::move(fault)});
 }
 
 std::string JoinedNames(const std::vector<std::string>& names) {
@@ -333,8 +326,7 @@ class CallGrouper {
       m_converting = false;
       std::string leaf;
       int match = -1;
-      if (Between(c.args, ", id=", ", category=", leaf) ||
-          Between(c.args, "id=", ", category=", leaf)) {
+      if (Named(c, "id", leaf)) {
         // In input order from where the last one was found, round again
         // for a second pass over the same items.
         const std::size_t n = m_leaves.size();
@@ -364,8 +356,7 @@ class CallGrouper {
         }
       }
       std::string component;
-      if (m_picked_item >= 0 && op == "GetPLMID" &&
-          Between(c.args, "component=", ", withVersion=", component)) {
+      if (m_picked_item >= 0 && op == "GetPLMID" && Named(c, "component", component)) {
         std::vector<std::string>& l = m_leaves[static_cast<std::size_t>(m_picked_item)];
         if (std::find(l.begin(), l.end(), component) == l.end()) l.push_back(component);
       }
@@ -608,7 +599,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
   item.failed += facts.failed ? 1 : 0;
   item.faults += facts.faulted ? 1 : 0;
   std::string element;
-  if (IsPublishing(call.op) && Between(call.args, "element=[", "]", element)) {
+  if (IsPublishing(call.op) && Named(call, "element", element)) {
     if (item.firstPublished.size() < 3)
       item.firstPublished.push_back(call.target + " \u2190 " + ShortPath(element));
     ++item.published;
@@ -992,30 +983,107 @@ std::size_t ReportCalls::Held() const {
   return n;
 }
 
-Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
-                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+namespace {
+
+// Where the page's data goes as it is made: into one value, or piece by
+// piece into the page, never whole. Both take the same pieces in order.
+class DataSink {
+ public:
+  virtual ~DataSink() = default;
+  virtual void Head(Json members) = 0;      // the data's members before its steps
+  virtual void StepHead(Json members) = 0;  // a step's members before its items
+  virtual void Item(Json item) = 0;
+  virtual void StepTail(Json members) = 0;  // the step's members after its items
+  virtual void End() = 0;
+};
+
+// The page's data, step by step and item by item.
+void WriteData(DataSink& sink, const std::string& file, const Scenario& scenario,
+               const RunOutcome& run, const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
   calls.FinishAll();
   IdleFaultLists idle = IdleFaultsOf(scenario, run);
-  Json steps = Json::array();
+  sink.Head(Json{{"file", Shown(file)},
+                 {"description", Shown(scenario.description)},
+                 {"auditClean", run.AuditClean()},
+                 {"idleFaults", std::move(idle.scenario)},
+                 {"callsPerStep", calls.Options().callsPerStep}});
   for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    Json j = StepHead(scenario, run, i, mismatches, idle, calls);
+    sink.StepHead(StepHead(scenario, run, i, mismatches, idle, calls));
     const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
-    Json itemList = Json::array();
     for (std::size_t k = 0; k < calls.Items(i); ++k) {
-      itemList.push_back(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
+      sink.Item(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
     }
-    j["items"] = std::move(itemList);
-    j["stepCalls"] = calls.StepCallsJson(i);
-    j["calls"] = calls.Calls(i);
-    j["audit"] = Showing(run.steps[i].audit);
-    steps.push_back(std::move(j));
+    sink.StepTail(Json{{"stepCalls", calls.StepCallsJson(i)},
+                       {"calls", calls.Calls(i)},
+                       {"audit", Showing(run.steps[i].audit)}});
   }
-  return Json{{"file", Shown(file)},
-              {"description", Shown(scenario.description)},
-              {"auditClean", run.AuditClean()},
-              {"idleFaults", std::move(idle.scenario)},
-              {"callsPerStep", calls.Options().callsPerStep},
-              {"steps", std::move(steps)}};
+  sink.End();
+}
+
+class JsonSink final : public DataSink {
+ public:
+  void Head(Json members) override {
+    m_data = std::move(members);
+    m_data["steps"] = Json::array();
+  }
+  void StepHead(Json members) override {
+    members["items"] = Json::array();
+    m_data["steps"].push_back(std::move(members));
+  }
+  void Item(Json item) override { m_data["steps"].back()["items"].push_back(std::move(item)); }
+  void StepTail(Json members) override {
+    Json& step = m_data["steps"].back();
+    for (auto& m : members.items()) step[m.key()] = std::move(m.value());
+  }
+  void End() override {}
+  Json Take() { return std::move(m_data); }
+
+ private:
+  Json m_data;
+};
+
+// A compact dump of an object is its members' dumps between braces, with
+// "," and ":" and nothing else: written in pieces, the same bytes.
+class PageSink final : public DataSink {
+ public:
+  explicit PageSink(std::ostream& out) : m_out(out) {}
+  void Head(Json members) override {
+    m_out << "{";
+    Members(members, true);
+    m_out << ",\"steps\":[";
+  }
+  void StepHead(Json members) override {
+    m_out << (m_steps++ ? ",{" : "{");
+    Members(members, true);
+    m_out << ",\"items\":[";
+    m_items = 0;
+  }
+  void Item(Json item) override { m_out << (m_items++ ? "," : "") << EmbeddedJson(item); }
+  void StepTail(Json members) override {
+    m_out << "]";
+    Members(members, false);
+    m_out << "}";
+  }
+  void End() override { m_out << "]}"; }
+
+ private:
+  void Members(const Json& members, bool first) {
+    for (const auto& m : members.items()) {
+      m_out << (first ? "" : ",") << EmbeddedJson(Json(m.key())) << ":" << EmbeddedJson(m.value());
+      first = false;
+    }
+  }
+  std::ostream& m_out;
+  std::size_t m_steps = 0, m_items = 0;
+};
+
+}  // namespace
+
+Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
+                const std::vector<Mismatch>& mismatches, ReportCalls& calls) {
+  JsonSink sink;
+  WriteData(sink, file, scenario, run, mismatches, calls);
+  return sink.Take();
 }
 
 Json ReportData(const std::string& file, const Scenario& scenario, const RunOutcome& run,
@@ -1053,22 +1121,19 @@ std::string EmbeddedJson(const Json& data) {
 
 namespace {
 
-// A hexadecimal digest in base64, as a content security policy names it.
-std::string HexToBase64(const std::string& hex) {
+// A digest in base64, as a content security policy names it.
+std::string Base64(const unsigned char (&digest)[32]) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<unsigned char> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
+  constexpr std::size_t n = sizeof digest;
   std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | ((i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8) |
-                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+  for (std::size_t i = 0; i < n; i += 3) {
+    const unsigned v = (digest[i] << 16) | ((i + 1 < n ? digest[i + 1] : 0) << 8) |
+                       (i + 2 < n ? digest[i + 2] : 0);
     out += kDigits[(v >> 18) & 63];
     out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    out += i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < n ? kDigits[v & 63] : '=';
   }
   return out;
 }
@@ -1082,8 +1147,8 @@ void PageHead(std::ostream& out) {
   // request of any kind (the report opens from disk and stays there).
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      << "script-src 'sha256-" << HexToBase64(kReportScriptSha256) << "'; style-src 'sha256-"
-      << HexToBase64(kReportStyleSha256) << "'; base-uri 'none'; form-action 'none'\">\n"
+      << "script-src 'sha256-" << Base64(kReportScriptSha256) << "'; style-src 'sha256-"
+      << Base64(kReportStyleSha256) << "'; base-uri 'none'; form-action 'none'\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << "<meta name=\"generator\" content=\"qorksrx-sim report\">\n"
       << "<title>qorksrx-sim report</title>\n"
@@ -1110,30 +1175,9 @@ void WriteReport(std::ostream& out, const Json& data) {
 void WriteReport(std::ostream& out, const std::string& file, const Scenario& scenario,
                  const RunOutcome& run, const std::vector<Mismatch>& mismatches,
                  ReportCalls& calls) {
-  calls.FinishAll();
   PageHead(out);
-  // A compact dump of an object is its members' dumps between braces, with
-  // "," and ":" and nothing else: written in pieces, the same bytes.
-  IdleFaultLists idle = IdleFaultsOf(scenario, run);
-  out << "{\"file\":" << EmbeddedJson(Shown(file))
-      << ",\"description\":" << EmbeddedJson(Shown(scenario.description))
-      << ",\"auditClean\":" << EmbeddedJson(run.AuditClean())
-      << ",\"idleFaults\":" << EmbeddedJson(idle.scenario)
-      << ",\"callsPerStep\":" << EmbeddedJson(calls.Options().callsPerStep) << ",\"steps\":[";
-  for (std::size_t i = 0; i < run.steps.size() && i < scenario.steps.size(); ++i) {
-    std::string head = EmbeddedJson(StepHead(scenario, run, i, mismatches, idle, calls));
-    head.pop_back();  // its closing brace
-    out << (i ? "," : "") << head << ",\"items\":[";
-    const std::vector<ReportCalls::HandedOver> handed = calls.HandedOverTo(i, run.steps[i]);
-    for (std::size_t k = 0; k < calls.Items(i); ++k) {
-      out << (k ? "," : "")
-          << EmbeddedJson(calls.ItemJson(i, k, k < handed.size() ? &handed[k] : nullptr));
-    }
-    out << "],\"stepCalls\":" << EmbeddedJson(calls.StepCallsJson(i))
-        << ",\"calls\":" << EmbeddedJson(calls.Calls(i))
-        << ",\"audit\":" << EmbeddedJson(Showing(run.steps[i].audit)) << "}";
-  }
-  out << "]}";
+  PageSink sink(out);
+  WriteData(sink, file, scenario, run, mismatches, calls);
   PageTail(out);
 }
 

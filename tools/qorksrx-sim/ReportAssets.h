@@ -1,5 +1,5 @@
 // The report page's fixed style and script (report/), built into the
-// program, with the hexadecimal SHA-256 digest of each.
+// program, with the SHA-256 digest of each.
 #pragma once
 
 namespace qorksrx {
@@ -7,8 +7,8 @@ namespace sim {
 
 extern const char kReportStyle[];
 extern const char kReportScript[];
-extern const char kReportStyleSha256[];
-extern const char kReportScriptSha256[];
+extern const unsigned char kReportStyleSha256[32];
+extern const unsigned char kReportScriptSha256[32];
 
 }  // namespace sim
 }  // namespace qorksrx

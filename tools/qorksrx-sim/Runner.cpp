@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "QORKSRXManagerServices.h"
 #include "ScenarioReader.h"
 #include "Text.h"
+#include "qorsim/ResultNames.h"
 #include "qorsim/World.h"
 
 #if defined(__GLIBC__)
@@ -150,7 +152,7 @@ class WorldRun {
     m_world.ClearJournal();
     m_world.SetJournaling(trace);
     if (trace && onCall) {
-      m_world.SetJournalSink([&](qorsim::Call&& c) { onCall(ToTrace(step, c)); });
+      m_world.SetJournalSink([&](qorsim::Call&& c) { onCall(ToTrace(step, std::move(c))); });
     }
 
     StepOutcome out;
@@ -359,15 +361,14 @@ class WorldRun {
   void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
     const std::vector<qorsim::Call>& journal = m_world.Journal();
     out.reserve(journal.size());
-    for (const qorsim::Call& c : journal) out.push_back(ToTrace(step, c));
+    for (const qorsim::Call& c : journal) out.push_back(ToTrace(step, qorsim::Call(c)));
   }
 
-  TraceCall ToTrace(const StepSpec& step, const qorsim::Call& c) const {
+  TraceCall ToTrace(const StepSpec& step, qorsim::Call&& c) const {
     TraceCall t;
-    t.text = c.Text();
-    t.op = c.op;
-    t.target = c.target;
-    t.args = c.args;
+    t.op = std::move(c.op);
+    t.target = std::move(c.target);
+    t.args = std::move(c.args);
     if (c.result) t.result = *c.result;
     if (c.fault) {
       TraceCall::Fault f;
@@ -500,18 +501,14 @@ class WorldRun {
   // in a deque: no spare half, no copy as they grow, and those drawn go from
   // its front while the picture is drawn. Names are the world's own strings
   // (the sets' records hold views of them), which outlive the picture; a
-  // node's marks are counts until it is drawn. A large tree costs a node and
-  // an index entry a node.
-  struct MarkCount {
-    int flag;  // -1: highlighted
-    std::uint32_t count;
-  };
+  // node's marks are counted as they come. A large tree costs a node and an
+  // index entry a node.
   struct Node {
     std::string_view name;
     int nodeType = -1;
     // 0: none; lastKid is kDrawn once the node is drawn.
     std::uint32_t firstKid = 0, lastKid = 0, next = 0;
-    std::vector<MarkCount> marks;
+    std::vector<PictureMark> marks;
   };
   static constexpr std::uint32_t kDrawn = UINT32_MAX;
   struct ChildKey {
@@ -569,27 +566,15 @@ class WorldRun {
   // A path received by the node, with AddElement's flag (-1: highlighted):
   // each mark once, in the order first received, with how often.
   static void Mark(Node& n, int flag) {
-    flag = flag < 0 ? -1 : flag;
-    for (MarkCount& m : n.marks) {
-      if (m.flag == flag) {
+    const bool highlight = flag < 0;
+    flag = highlight ? 0 : flag;
+    for (PictureMark& m : n.marks) {
+      if (m.highlight == highlight && m.flag == flag) {
         ++m.count;
         return;
       }
     }
-    n.marks.push_back(MarkCount{flag, 1});
-  }
-
-  static std::vector<std::string> MarkTexts(const std::vector<MarkCount>& marks) {
-    std::vector<std::string> out;
-    out.reserve(marks.size());
-    for (const MarkCount& m : marks) {
-      std::string text = m.flag < 0 ? std::string("highlighted")
-                                    : "selected (flag " + std::to_string(m.flag) + ")";
-      if (m.count > 1) text += " x" + std::to_string(m.count);
-      // A copy holds the text at its size, not at the capacity it grew to.
-      out.push_back(text);
-    }
-    return out;
+    n.marks.push_back(PictureMark{highlight, flag, 1});
   }
 
   Node& At(std::uint32_t t) { return m_nodes[t - m_firstNode]; }
@@ -613,8 +598,8 @@ class WorldRun {
   // A node is drawn before its children (which come after it in the deque),
   // so that the deque empties from its front as the picture is drawn.
   PictureNode ToPicture(std::uint32_t t) {
-    const Node& n = At(t);
-    PictureNode out{std::string(n.name), n.nodeType, MarkTexts(n.marks), {}};
+    Node& n = At(t);
+    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
     out.children.reserve(Kids(t));
     std::uint32_t k = n.firstKid;
     Drawn(t);
@@ -877,7 +862,11 @@ std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcom
 
 std::string ResultText(std::int32_t hr) {
   const std::string name = ResultName(hr);
-  if (hr == 0 || name.rfind("0x", 0) == 0) return name;
+  // A result without a name is shown by its value alone.
+  const bool named = std::any_of(
+      std::begin(qorsim::kResultNames), std::end(qorsim::kResultNames),
+      [hr](const qorsim::ResultNameEntry& r) { return r.value == static_cast<std::uint32_t>(hr); });
+  if (hr == 0 || !named) return name;
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
   return name + " (" + buf + ")";
@@ -901,10 +890,21 @@ std::string ReceivedText(const ReceivedExpect& r) {
   return r.flag < 0 ? path : path + " (flag " + std::to_string(r.flag) + ")";
 }
 
-std::string TraceText(const TraceCall& call) {
+std::string MarkText(const PictureMark& mark) {
+  std::string text = mark.highlight ? std::string("highlighted")
+                                    : "selected (flag " + std::to_string(mark.flag) + ")";
+  if (mark.count > 1) text += " x" + std::to_string(mark.count);
+  return text;
+}
+
+std::string CallText(const TraceCall& call) {
+  return call.target + "." + call.op + "(" + qorsim::ArgsText(call.args) + ")";
+}
+
+std::string ShortCallText(const TraceCall& call) {
   // Arguments can hold whole paths: a long call keeps its two ends.
   constexpr std::size_t kHead = 160, kTail = 80;
-  std::string out = call.text;
+  std::string out = CallText(call);
   if (out.size() > kHead + kTail + 40) {
     // Cut between UTF-8 sequences, never inside one.
     std::size_t head = kHead, tail = out.size() - kTail;
@@ -913,6 +913,11 @@ std::string TraceText(const TraceCall& call) {
     out = out.substr(0, head) + " ... " + std::to_string(tail - head) + " characters ..." +
           out.substr(tail);
   }
+  return out;
+}
+
+std::string TraceText(const TraceCall& call) {
+  std::string out = ShortCallText(call);
   if (call.fault) {
     out += call.fault->kind == qorsim::FaultKind::Throw ? std::string(" -> raised")
                                                         : " -> " + ResultText(call.fault->result);

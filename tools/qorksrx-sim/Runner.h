@@ -8,13 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Scenario.h"
-
-namespace qorsim {
-class World;
-}
+#include "qorsim/World.h"
 
 namespace qorksrx {
 namespace sim {
@@ -35,12 +33,24 @@ struct CallsOutcome {
   std::vector<std::vector<std::vector<std::string>>> xPaths;
 };
 
+// What the sets did to the path that ends at a node: the selection set
+// received it with AddElement's flag, or the highlight set received it,
+// `count` times.
+struct PictureMark {
+  bool highlight = false;
+  int flag = 0;  // the selection set's
+  std::uint32_t count = 1;
+  bool operator==(const PictureMark& o) const {
+    return highlight == o.highlight && flag == o.flag && count == o.count;
+  }
+};
+
 // A node of a tree picture: an object on a path, with what the sets did to
-// the path that ends there.
+// the path that ends there (each mark once, in the order first received).
 struct PictureNode {
   std::string name;
   int nodeType = -1;  // tree nodes only
-  std::vector<std::string> marks;
+  std::vector<PictureMark> marks;
   std::vector<PictureNode> children;
 };
 
@@ -56,10 +66,9 @@ constexpr int kPictureDepth = 48;
 
 // One platform call of a step, from the host's journal (with --trace).
 struct TraceCall {
-  std::string text;  // "Target.Operation(arguments)"
   std::string op;
   std::string target;                  // the object called, or the class of a static operation
-  std::string args;                    // "name=value, ..."
+  std::vector<qorsim::Arg> args;       // as the journal took them
   std::optional<std::int32_t> result;  // for a call that returns a result
   // The scripted fault that changed the call.
   struct Fault {
@@ -68,6 +77,13 @@ struct TraceCall {
     std::int32_t result = 0;  // what the fault made the call return (none for a throw)
   };
   std::optional<Fault> fault;
+  // The first argument of that name; null when none.
+  const qorsim::Arg* Find(std::string_view name) const {
+    for (const qorsim::Arg& a : args) {
+      if (name == a.name) return &a;
+    }
+    return nullptr;
+  }
 };
 
 struct StepOutcome {
@@ -181,6 +197,12 @@ const char* VerdictName(Verdict::Kind kind);  // "PASS", "FAIL", "NO EXPECTATION
 std::string ResultText(std::int32_t hr);
 std::string ModeText(int mode);
 std::string ReceivedText(const ReceivedExpect& r);  // long paths shortened
+// A mark as the outputs show it: "selected (flag 0)", "highlighted x2".
+std::string MarkText(const PictureMark& mark);
+// "Target.Operation(name=value, ...)", as the host's journal writes it.
+std::string CallText(const TraceCall& call);
+// The same, a very long call shortened in the middle.
+std::string ShortCallText(const TraceCall& call);
 // A trace entry as a line: "T.Op(args) -> S_OK", a faulted call with
 // "  <- fault /steps/0/faults/0 (fail)"; a very long call shortened in the
 // middle.

@@ -34,6 +34,7 @@ namespace qorsim {
 
 class World;
 class Object;
+class CallJournal;
 struct FacetBase;
 
 // How a scripted fault changes one platform call.
@@ -57,20 +58,94 @@ struct QORSIM_API InjectedFault : std::exception {
   const char* what() const noexcept override { return "injected platform fault"; }
 };
 
+// One argument of a journaled call, or one fact of its detail, as data: its
+// name, what kind of value it is, and the value.
+struct Arg {
+  enum class Type : std::uint8_t {
+    Name,         // an object's name (`text`), or what the host calls a value
+                  // it does not name ("<object>"); null: none given
+    Text,         // text passed as it is (an interface's or a class's name, a
+                  // file name...); null: none given
+    Integer,      // `number`
+    Boolean,      // `number`: 0 or 1
+    Identifier,   // an identifier: `number` its key (0: the null identifier),
+                  // `text` its entity's name (empty: no entity of that key)
+    ComponentId,  // a component id: `text` its entity's name, empty for none
+    Path,         // a path element: `text` its objects' names, top first, joined
+                  // by "/" ("<null>" for a null entry); null: no element
+    Chain,        // the same names, of an element that is there
+    PathId,       // a path element's identity (World::PathId); null: none
+    ListId,       // a collection's identity; `number` 0: one the world does not track
+    ValueId,      // a value object's identity; `number` 0: one it does not track
+    Pointer,      // whether an out pointer held something when passed; null: it did not
+    Filled,       // whether an out value held something; null: it did not
+  };
+  const char* name = "";  // static text
+  Type type = Type::Text;
+  bool null = false;
+  long long number = 0;
+  std::string text;
+
+  // The value as the journal writes it.
+  std::string Value() const {
+    switch (type) {
+      case Type::Name:
+      case Type::Text:
+        return null ? "<null>" : text;
+      case Type::Integer:
+        return std::to_string(number);
+      case Type::Boolean:
+        return number != 0 ? "true" : "false";
+      case Type::Identifier:
+        if (number == 0) return "<null id>";
+        return text.empty() ? "<unknown id " + std::to_string(number) + ">" : text;
+      case Type::ComponentId:
+        return text.empty() ? "<empty>" : text;
+      case Type::Path:
+        return null ? "<null>" : "[" + text + "]";
+      case Type::Chain:
+        return text;
+      case Type::PathId:
+        return null ? "<null>" : "#" + std::to_string(number);
+      case Type::ListId:
+        return number == 0 ? "<untracked>" : "L" + std::to_string(number);
+      case Type::ValueId:
+        return number == 0 ? "<untracked>" : "V" + std::to_string(number);
+      case Type::Pointer:
+        return null ? "null" : "set";
+      case Type::Filled:
+        return null ? "empty" : "set";
+    }
+    return text;
+  }
+  // "name=value".
+  std::string Text() const { return std::string(name) + "=" + Value(); }
+};
+
+// Arguments as the journal writes them: "name=value, ...".
+inline std::string ArgsText(const std::vector<Arg>& args) {
+  std::string out;
+  for (const Arg& a : args) {
+    if (!out.empty()) out += ", ";
+    out += a.Text();
+  }
+  return out;
+}
+
 // One platform call as the journal saw it.
 struct Call {
-  std::string target;  // name of the object called, or the class of a static
-  std::string op;      // operation name
-  std::string args;    // arguments, as "name=value, ..."
+  std::string target;     // name of the object called, or the class of a static
+  std::string op;         // operation name
+  std::vector<Arg> args;  // its arguments, in order
   // The interface the call went through (QORIPLMNavInstance, QORFrmEditor,
   // QORPathElement...), or the class of a static operation.
   std::string iface;
   // The identity of the path element called, 0 for any other call.
   long element = 0;
-  // What the arguments do not show: the identities of path elements (#n) and
-  // lists (Ln) passed or yielded, and whether each out parameter was empty
-  // when passed ("out=null", "out=set"...).
-  std::string detail;
+  // What the arguments do not show: the identities of path elements and
+  // lists passed or yielded, and whether each out parameter was empty when
+  // passed.
+  std::vector<Arg> detail;
   // What the call returned, for a call that returns a result (set as it
   // returns; a call that a fault stopped shows the fault's result instead).
   std::optional<HRESULT> result;
@@ -83,12 +158,22 @@ struct Call {
     HRESULT hr = S_OK;
   };
   std::optional<Fault> fault;
-  std::string Text() const { return target + "." + op + "(" + args + ")"; }
+
+  // The first argument of that name; null when none.
+  const Arg* Find(std::string_view name) const {
+    for (const Arg& a : args) {
+      if (name == a.name) return &a;
+    }
+    return nullptr;
+  }
+  std::string ArgsText() const { return qorsim::ArgsText(args); }
+  std::string DetailText() const { return qorsim::ArgsText(detail); }
+  std::string Text() const { return target + "." + op + "(" + ArgsText() + ")"; }
   // Text() with the interface, the element called and the detail.
   std::string Detailed() const {
     std::string out = Text() + " via " + iface;
     if (element != 0) out += " on #" + std::to_string(element);
-    if (!detail.empty()) out += " {" + detail + "}";
+    if (!detail.empty()) out += " {" + DetailText() + "}";
     return out;
   }
 };
@@ -565,7 +650,7 @@ class QORSIM_API World {
   long LiveHostValues() const;
 
   // ---- journal
-  void SetJournaling(bool on) { m_journaling = on; }
+  void SetJournaling(bool on);
   // Also journal every AddRef and Release that client code makes, on objects
   // (with the interface) and on path elements (with the identity). Off by
   // default. These entries are neither counted by CallCount nor faulted.
@@ -575,7 +660,7 @@ class QORSIM_API World {
   // memoryHandling=1, size=2)", "QORRawCollPV.~QORRawCollPV(list=L3,
   // size=0)") and the path element's allocation operator. Off by default.
   void SetJournalLifetimes(bool on);
-  const std::vector<Call>& Journal() const { return m_journal; }
+  const std::vector<Call>& Journal() const;
   std::vector<std::string> JournalText() const;
   // Each entry's Call::Detailed().
   std::vector<std::string> JournalDetailed() const;
@@ -583,15 +668,12 @@ class QORSIM_API World {
   long PathId(const QORPathElement& element) const;
   int CountCalls(const std::string& op) const;
   int CountCalls(const std::string& target, const std::string& op) const;
-  void ClearJournal() {
-    m_journalBase += static_cast<long>(m_journal.size());
-    m_journal.clear();
-  }
+  void ClearJournal();
   // With a sink, each entry goes to it once its call is over (when the next
   // entry begins, or at FlushJournal) instead of staying in Journal(): the
   // journal of a step of 10^6 paths then holds one entry at a time. Null
   // (the default): entries stay.
-  void SetJournalSink(std::function<void(Call&&)> sink) { m_journalSink = std::move(sink); }
+  void SetJournalSink(std::function<void(Call&&)> sink);
   // Hands the entries kept so far to the sink, if there is one.
   void FlushJournal();
   // Number of platform calls served so far (journaled or not).
@@ -703,6 +785,8 @@ class QORSIM_API World {
  private:
   friend struct Internals;
   std::unique_ptr<State> m_state;
+  // Goes after the objects, which may journal as they go.
+  std::unique_ptr<CallJournal> m_journal;
   std::vector<std::unique_ptr<Object>> m_objects;
   // Every object, found by its own name in open-addressed slots (a power of
   // two of them, at most half full): names are stored once, and an object
@@ -714,15 +798,8 @@ class QORSIM_API World {
   std::vector<Object*> m_byKey;
   Object* m_currentEditor = nullptr;
   Object* m_currentLayout = nullptr;
-  bool m_journaling = true;
   bool m_recordingSets = true;
   std::size_t m_expectReceptions = 0;
-  std::vector<Call> m_journal;
-  // The number of the journal's first entry since the world began; entries
-  // are numbered from there, so that an entry keeps its number while those
-  // before it go.
-  long m_journalBase = 0;
-  std::function<void(Call&&)> m_journalSink;
   long m_callCount = 0;
   World* m_previous = nullptr;
 };
