@@ -183,6 +183,15 @@ std::string Command::EmptyValue() const {
   return std::string();
 }
 
+std::string Command::Missing() const {
+  for (const CLI::Option* o : Listed(*m_app)) {
+    if (o->get_required() && o->count() == 0) {
+      return m_app->get_name() + " needs " + WithType(UsageName(*o), *o);
+    }
+  }
+  return std::string();
+}
+
 CLI::Option* Command::AddFlag(const std::string& names, bool& value,
                               const std::string& description) {
   return m_app->add_flag(names, value, description)->disable_flag_override();

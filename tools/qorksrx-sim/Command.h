@@ -101,6 +101,9 @@ class Command {
   std::string Needs(const std::string& given) const;
   // The first option given an empty value, as Needs says it; empty when none.
   std::string EmptyValue() const;
+  // "report needs -o REPORT.html": the first option the command must be
+  // given that it was not; empty when none.
+  std::string Missing() const;
 
  protected:
   CLI::Option* AddFlag(const std::string& names, bool& value, const std::string& description);

@@ -88,7 +88,7 @@ Parsed Parse(CLI::App& program, const std::vector<std::string>& args) {
     // A value missing at the end of the words, or one given to a flag.
     p.kind = Parsed::Mismatch;
     p.what = e.what();
-    p.stopped = args[args.size() - 1 - p.left.size()];
+    if (p.left.size() < args.size()) p.stopped = args[args.size() - 1 - p.left.size()];
   } catch (const CLI::ParseError& e) {
     p.kind = Parsed::Other;
     p.what = e.what();
@@ -134,17 +134,8 @@ std::string Problem(const Command& command, const Parsed& parsed) {
   if (parsed.kind == Parsed::Other) return parsed.what;
   std::string problem = command.EmptyValue();
   if (problem.empty()) problem = command.Problem();
-  if (problem.empty() && parsed.kind == Parsed::Required) {
-    for (const CLI::Option* o : app.get_options()) {
-      if (o->get_required() && o->count() == 0) {
-        const std::string name = o->get_snames().empty() ? "--" + o->get_lnames().front()
-                                                         : "-" + o->get_snames().front();
-        return app.get_name() + " needs " + name + " " + o->get_type_name();
-      }
-    }
-    return parsed.what;
-  }
-  return problem;
+  if (problem.empty() && parsed.kind == Parsed::Required) problem = command.Missing();
+  return problem.empty() && parsed.kind == Parsed::Required ? parsed.what : problem;
 }
 
 int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
