@@ -234,8 +234,16 @@ std::string ScenarioCommand::Problem() const {
   return std::string();
 }
 
+void ScenarioCommand::AddTrace(const std::string& description) {
+  AddFlag("--trace", m_trace, description);
+}
+
 void ScenarioCommand::AddItemCheck(const std::string& description) {
   AddFlag("--item-check", m_itemCheck, description);
+}
+
+void ScenarioCommand::AddJson(const std::string& description) {
+  AddFlag("--json", m_json, description);
 }
 
 void ScenarioCommand::AddMaxInputSize(const std::string& description) {
@@ -258,6 +266,7 @@ void ScenarioCommand::AddMaxInputSize(const std::string& description) {
 
 RunOptions ScenarioCommand::Options(const Context& c) const {
   RunOptions options = c.hooks;
+  options.trace = options.trace || m_trace;
   options.itemCheck = options.itemCheck || m_itemCheck;
   return options;
 }

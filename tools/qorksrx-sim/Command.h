@@ -128,10 +128,13 @@ class ScenarioCommand : public Command {
   std::string Problem() const override;
 
  protected:
+  void AddTrace(const std::string& description);
   void AddItemCheck(const std::string& description);
+  void AddJson(const std::string& description);
   void AddMaxInputSize(const std::string& description);
   const std::vector<std::string>& Files() const { return m_files; }
-  // The hooks with the options every such command has.
+  bool AsJson() const { return m_json; }
+  // The hooks with the options given: --trace, --item-check.
   RunOptions Options(const Context& c) const;
   // Reads every file, then runs each with `options` (given to `before`
   // first, with the file) and hands it with its outcome to `after`, which
@@ -145,7 +148,9 @@ class ScenarioCommand : public Command {
  private:
   bool m_manyFiles;
   std::vector<std::string> m_files;
+  bool m_trace = false;
   bool m_itemCheck = false;
+  bool m_json = false;
   std::uint64_t m_maxInput = kDefaultMaxInputSize;
 };
 

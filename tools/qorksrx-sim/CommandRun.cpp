@@ -18,13 +18,13 @@ class RunCommand final : public ScenarioCommand {
             "step, the call, its result with the number of path elements it published,\n"
             "what each editor's sets received and a picture of each tree editor's tree.\n",
             16, false) {
-    AddFlag("--trace", m_trace,
-            "also every platform call of the step with its result; a\n"
-            "call that a scripted fault changed is marked with the fault");
+    AddTrace(
+        "also every platform call of the step with its result; a\n"
+        "call that a scripted fault changed is marked with the fault");
     AddItemCheck(
         "the host's per-item check (a reference kept from one path,\n"
         "window or picked object to the next is an audit problem)");
-    AddFlag("--json", m_json, "the same as one JSON document");
+    AddJson("the same as one JSON document");
     AddMaxInputSize(kMaxInputSizeHelp);
     App().footer(
         "A fault of the scenario that changed no call is named on standard error.\n"
@@ -33,12 +33,10 @@ class RunCommand final : public ScenarioCommand {
   }
 
   int Execute(const Context& c) override {
-    RunOptions options = Options(c);
-    options.trace = options.trace || m_trace;
-    return RunEach(c, options, nullptr, [&](const Loaded& l, const RunOutcome& run) {
+    return RunEach(c, Options(c), nullptr, [&](const Loaded& l, const RunOutcome& run) {
       c.doing = "writing the output of " + Shown(l.file);
       errno = 0;
-      if (m_json) {
+      if (AsJson()) {
         c.out << RunJson(l, run).dump(2, ' ', true) << "\n";
       } else {
         PrintRunText(c.out, l.file, l.scenario, run);
@@ -48,10 +46,6 @@ class RunCommand final : public ScenarioCommand {
       return true;
     });
   }
-
- private:
-  bool m_trace = false;
-  bool m_json = false;
 };
 
 }  // namespace

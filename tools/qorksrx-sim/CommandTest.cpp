@@ -23,9 +23,9 @@ class TestCommand final : public ScenarioCommand {
             "not); a scenario with nothing checked fails as NO EXPECTATIONS. A fault of\n"
             "the scenario that changed no call fails it as a mismatch does.\n",
             16, true) {
-    AddFlag("--trace", m_trace, "with a mismatch or an audit problem, the platform calls");
+    AddTrace("with a mismatch or an audit problem, the platform calls");
     AddItemCheck("the host's per-item check");
-    AddFlag("--json", m_json, "the results as one JSON document");
+    AddJson("the results as one JSON document");
     AddMaxInputSize(kMaxInputSizeHelp);
     App().footer(
         "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
@@ -34,14 +34,13 @@ class TestCommand final : public ScenarioCommand {
   }
 
   int Execute(const Context& c) override {
-    RunOptions options = Options(c);
-    options.trace = options.trace || m_trace;
+    const RunOptions options = Options(c);
     bool failed = false;
     Json results = Json::array();
     const int ran = RunEach(c, options, nullptr, [&](const Loaded& l, const RunOutcome& run) {
       const Verdict v = Judge(l.scenario, run);
       failed = failed || v.kind != Verdict::Pass;
-      if (m_json) {
+      if (AsJson()) {
         results.push_back(VerdictJson(l, run, v));
         return true;
       }
@@ -51,7 +50,7 @@ class TestCommand final : public ScenarioCommand {
     });
     if (ran == kExitBadInput) return ran;
     const int status = ran == kExitAudit ? kExitAudit : failed ? kExitMismatch : kExitOk;
-    if (m_json) {
+    if (AsJson()) {
       errno = 0;
       c.out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
       if (!Flushed(c.out, c.err)) return kExitBadInput;
@@ -91,9 +90,6 @@ class TestCommand final : public ScenarioCommand {
     if (!v.auditClean) summary += ", audit problems";
     Line(out, summary);
   }
-
-  bool m_trace = false;
-  bool m_json = false;
 };
 
 }  // namespace
