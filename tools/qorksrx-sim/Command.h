@@ -1,7 +1,9 @@
 // What the commands of qorksrx-sim share: each is defined once, as a CLI11
 // command whose options, usage and help come from the same definitions, and
 // runs once its command line is parsed. Cli.cpp reads the scenarios and
-// writes the outputs; Command.cpp holds what the commands have in common.
+// writes the outputs; Command.cpp holds what the commands have in common;
+// CommandRun.cpp, CommandTest.cpp and CommandReport.cpp are the commands, and
+// CommandLine.cpp parses the words given and runs the command asked for.
 #pragma once
 
 #include <CLI/CLI.hpp>
