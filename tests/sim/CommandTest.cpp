@@ -670,6 +670,10 @@ TEST(Command, TheHelpCommandAnswersHelpToo) {
     EXPECT_EQ(h.out, Command({"help", "help"}).out) << flag;
     EXPECT_THAT(h.out, ::testing::StartsWith("usage: qorksrx-sim help [COMMAND]\n")) << flag;
   }
+  // A command misspelt stays an error beside --help.
+  const Ran misspelt = Command({"tset", "--help"});
+  EXPECT_EQ(misspelt.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(misspelt.err, HasSubstr("unknown command \"tset\" (did you mean \"test\"?)"));
 }
 
 TEST(Command, ScenarioTextReachesTheTerminalEscaped) {

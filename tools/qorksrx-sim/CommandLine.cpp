@@ -172,11 +172,6 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitBadInput;
   };
   const Parsed parsed = Parse(program, args);
-  if (parsed.kind == Parsed::Help) {
-    errno = 0;
-    out << program.help();  // the help of the command given, if one was
-    return Flushed(out, err) ? kExitOk : kExitBadInput;
-  }
   Command* command = nullptr;
   for (const auto& c : commands) {
     if (c->App().parsed()) command = c.get();
@@ -186,15 +181,21 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   // options of the program end nowhere), or --version.
   std::vector<std::string> extra = program.remaining();
   if (command == nullptr && parsed.kind == Parsed::Mismatch) extra.push_back(parsed.stopped);
-  if (version && (command != nullptr || !extra.empty())) {
-    return usage("--version takes no arguments");
-  }
-  if (!extra.empty()) {
+  if (!extra.empty() && !version) {
     std::vector<std::string> names;
     for (const CLI::App* c : program.get_subcommands([](const CLI::App*) { return true; })) {
       names.push_back(c->get_name());
     }
     return usage("unknown command \"" + extra.front() + "\"" + DidYouMean(extra.front(), names));
+  }
+  // --help anywhere in a command's words, whatever else is wrong with them.
+  if (parsed.kind == Parsed::Help) {
+    errno = 0;
+    out << program.help();  // the help of the command given, if one was
+    return Flushed(out, err) ? kExitOk : kExitBadInput;
+  }
+  if (version && (command != nullptr || !extra.empty())) {
+    return usage("--version takes no arguments");
   }
   if (command == nullptr) {
     if (parsed.kind != Parsed::Fine) return usage(parsed.what);
