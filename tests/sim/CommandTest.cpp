@@ -628,6 +628,54 @@ TEST(Command, OptionsOfACommandLineTool) {
 #endif
 }
 
+TEST(Command, ValuesJoinedToTheirOptionsAndFilesOnBothSidesOfTheEndOfOptions) {
+  const std::string file = File(
+      "joined.json", Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
+  // A value joined to its option: a long one with "=", a short one without
+  // a space.
+  for (const std::string& option : {"--output=", "-o"}) {
+    const std::string page = ::testing::TempDir() + "joined.html";
+    std::remove(page.c_str());
+    const Ran r = Command({"report", file, option + page});
+    EXPECT_EQ(r.status, qorksrx::sim::kExitOk) << option << ": " << r.err;
+    EXPECT_THAT(r.out, HasSubstr("written to " + page)) << option;
+  }
+  const Ran limited = Command({"test", "--max-input-size=16", file});
+  EXPECT_EQ(limited.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(limited.err, "qorksrx-sim:" + file +
+                             ": larger than the input limit of 16 bytes (--max-input-size "
+                             "raises it)\n");
+  // A flag takes none.
+  const Ran flag = Command({"run", "--json=1", file});
+  EXPECT_EQ(flag.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(flag.err,
+              ::testing::StartsWith(
+                  "qorksrx-sim: unknown option \"--json=1\" (did you mean \"--json\"?)\n"));
+  EXPECT_THAT(flag.out, IsEmpty());
+#if !defined(_WIN32)
+  // The files before "--" and after it are all read.
+  File("-y.json", Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
+  const Exited both =
+      Program("test joined.json -- -y.json", "", "cd '" + ::testing::TempDir() + "' && ");
+  EXPECT_EQ(both.status, qorksrx::sim::kExitOk) << both.err;
+  EXPECT_EQ(both.out,
+            "PASS joined.json: 1 step(s), 1 checked\nPASS -y.json: 1 step(s), 1 checked\n");
+#endif
+}
+
+TEST(Command, TheHelpCommandAnswersHelpToo) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Ran h = Command({"help", flag});
+    EXPECT_EQ(h.status, qorksrx::sim::kExitOk) << flag << ": " << h.err;
+    EXPECT_EQ(h.out, Command({"help", "help"}).out) << flag;
+    EXPECT_THAT(h.out, ::testing::StartsWith("usage: qorksrx-sim help [COMMAND]\n")) << flag;
+  }
+  // A command misspelt stays an error beside --help.
+  const Ran misspelt = Command({"tset", "--help"});
+  EXPECT_EQ(misspelt.status, qorksrx::sim::kExitBadInput);
+  EXPECT_THAT(misspelt.err, HasSubstr("unknown command \"tset\" (did you mean \"test\"?)"));
+}
+
 TEST(Command, ScenarioTextReachesTheTerminalEscaped) {
   const std::string text = R"({"description": "red \u001b[31m, next line \u0085, reversed \u202e!",
     "objects": [

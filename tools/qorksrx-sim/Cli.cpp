@@ -1,3 +1,4 @@
+// Reading scenarios, and what the commands of qorksrx-sim print and write.
 #include "Cli.h"
 
 #include <sys/stat.h>
@@ -8,107 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <system_error>
 
+#include "Command.h"
 #include "JsonText.h"
 #include "Report.h"
 #include "ScenarioReader.h"
 #include "Text.h"
 
-#ifndef QORKSRX_VERSION
-#define QORKSRX_VERSION "unknown"
-#endif
-
 namespace qorksrx {
 namespace sim {
-namespace {
-
-const char kProgram[] = "qorksrx-sim";
-const char kStdin[] = "<stdin>";
-
-const char kUsage[] =
-    "usage: qorksrx-sim run [--trace] [--item-check] [--json] [OPTIONS] FILE\n"
-    "       qorksrx-sim test [--trace] [--item-check] [--json] [OPTIONS] FILE...\n"
-    "       qorksrx-sim report [--item-check] [OPTIONS] FILE -o REPORT.html\n"
-    "       qorksrx-sim help [COMMAND] | --help | --version\n"
-    "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations; report draws it as a web page. FILE - reads the\n"
-    "scenario from standard input; -- ends the options. OPTIONS:\n"
-    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
-    "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
-    "Exit status: 0 done, 1 an expectation not met, a fault that never acted or\n"
-    "nothing checked, 2 bad input (nothing ran), output that could not be\n"
-    "written or out of memory, 3 the host's audit found a problem. See\n"
-    "docs/scenario-format.md.\n";
-
-const char kRunHelp[] =
-    "usage: qorksrx-sim run [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE\n"
-    "Builds the scenario's world, runs its steps in order and prints, for each\n"
-    "step, the call, its result with the number of path elements it published,\n"
-    "what each editor's sets received and a picture of each tree editor's tree.\n"
-    "  --trace       also every platform call of the step with its result; a\n"
-    "                call that a scripted fault changed is marked with the fault\n"
-    "  --item-check  the host's per-item check (a reference kept from one path,\n"
-    "                window or picked object to the next is an audit problem)\n"
-    "  --json        the same as one JSON document\n"
-    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
-    "                times 1024, 1024^2, 1024^3; default 1G)\n"
-    "A fault of the scenario that changed no call is named on standard error.\n"
-    "FILE - reads standard input; -- ends the options. Exit status: 0 done,\n"
-    "2 bad input (or out of memory), 3 audit.\n";
-
-const char kTestHelp[] =
-    "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE...\n"
-    "Reads every file, then runs each and compares every step with its\n"
-    "\"expect\": each mismatch is printed with its place in the file as expected\n"
-    "against got, then one line per file:\n"
-    "  PASS FILE: 4 step(s), 3 checked, 1 unchecked\n"
-    "A step is checked when its expectation compares something (no calls where\n"
-    "nothing could receive them, or untouched sets where there are none, do\n"
-    "not); a scenario with nothing checked fails as NO EXPECTATIONS. A fault of\n"
-    "the scenario that changed no call fails it as a mismatch does.\n"
-    "  --trace       with a mismatch or an audit problem, the platform calls\n"
-    "  --item-check  the host's per-item check\n"
-    "  --json        the results as one JSON document\n"
-    "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
-    "                times 1024, 1024^2, 1024^3; default 1G)\n"
-    "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
-    "acted or no expectations, 2 bad input (nothing ran) or out of memory, 3 the\n"
-    "host's audit found a problem.\n";
-
-const char kReportHelp[] =
-    "usage: qorksrx-sim report [--item-check] [--max-input-size SIZE] FILE -o REPORT.html\n"
-    "Runs the scenario as run does and writes one self-contained web page (no\n"
-    "network, no file beside it): for each step its call, mode, result and\n"
-    "the elements it published; each editor's tree with the nodes that its\n"
-    "selection set and its highlight set received marked, and the paths\n"
-    "outside the tree; the mismatches with the step's expectations; and for\n"
-    "each picked object or identifier path the platform calls made for it,\n"
-    "failed calls and the calls a scripted fault changed marked.\n"
-    "  -o, --output REPORT.html  the page to write (-: standard output); never\n"
-    "                            the scenario itself\n"
-    "  --item-check              the host's per-item check\n"
-    "  --max-input-size SIZE     as for run\n"
-    "Exit status: 0 written, 2 bad input, out of memory or the page not\n"
-    "written, 3 the host's audit found a problem (the page shows it).\n";
-
-const char kHelpHelp[] =
-    "usage: qorksrx-sim help [COMMAND]\n"
-    "Prints what COMMAND (run, test, report, help) does, or the general usage.\n";
-
-struct Loaded {
-  std::string file;  // as given; "<stdin>" for "-"
-  // Where the values that messages after the run name start in the file:
-  // recorded as it is read, so that its text need not be kept.
-  Places places;
-  Scenario scenario;
-};
 
 // One line of text output: scenario text in it never reaches the terminal
 // raw.
 void Line(std::ostream& out, const std::string& text) { out << Shown(text) << '\n'; }
+
+namespace {
 
 std::string SizeText(std::uint64_t bytes) {
   std::string text = std::to_string(bytes) + " bytes";
@@ -123,6 +40,8 @@ std::string SizeText(std::uint64_t bytes) {
 std::string TooLarge(std::uint64_t limit) {
   return "larger than the input limit of " + SizeText(limit) + " (--max-input-size raises it)";
 }
+
+}  // namespace
 
 // "1048576", "1024K", "1M": a positive number of bytes; false for anything
 // else.
@@ -159,6 +78,8 @@ bool ParseSize(const std::string& text, std::uint64_t& bytes) {
   bytes = n << shift;
   return true;
 }
+
+namespace {
 
 // The file's bytes, at most `limit` of them, or the system's reason why not.
 bool ReadFile(const std::string& file, std::uint64_t limit, std::string& text,
@@ -224,6 +145,8 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
   return true;
 }
 
+}  // namespace
+
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
           std::ostream& err) {
   std::string reason;
@@ -261,6 +184,8 @@ std::string Place(const Loaded& l, const std::string& pointer) {
   std::string text = FormatError(kProgram, l.file, e);
   return text.substr(0, text.size() - 2);  // without the ": " left for a message
 }
+
+namespace {
 
 Position PositionOf(const Loaded& l, const std::string& pointer) { return l.places.Of(pointer); }
 
@@ -397,6 +322,8 @@ Json TraceJson(const TraceCall& c) {
   return j;
 }
 
+}  // namespace
+
 Json RunJson(const Loaded& l, const RunOutcome& run) {
   Json doc = {{"file", l.file}, {"description", l.scenario.description}};
   Json steps = Json::array();
@@ -478,9 +405,13 @@ Json RunJson(const Loaded& l, const RunOutcome& run) {
   return doc;
 }
 
+namespace {
+
 Json StepNumber(std::size_t step) {
   return step == Mismatch::kNoStep ? Json(nullptr) : Json(step + 1);
 }
+
+}  // namespace
 
 Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v) {
   Json mismatches = Json::array();
@@ -547,296 +478,6 @@ bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, cons
   Line(err, std::string(kProgram) + ":" + file + ": cannot write the report" +
                 (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
   return false;
-}
-
-// ---- the command line
-
-struct Command {
-  const char* name;
-  const char* help;
-};
-const Command kCommands[] = {
-    {"run", kRunHelp}, {"test", kTestHelp}, {"report", kReportHelp}, {"help", kHelpHelp}};
-
-const Command* FindCommand(const std::string& name) {
-  for (const Command& c : kCommands) {
-    if (name == c.name) return &c;
-  }
-  return nullptr;
-}
-
-int Usage(std::ostream& err, const std::string& problem) {
-  Line(err, std::string(kProgram) + ": " + problem);
-  err << kUsage;
-  return kExitBadInput;
-}
-
-// Whatever was written has reached its file; else the reason on `err`. A
-// reader gone away (a closed pipe) is no news to anybody: nothing is said.
-// Callers clear errno before they write: a write that failed before the
-// flush left its reason there, and a stream that fails at the flush leaves
-// its own.
-bool Flushed(std::ostream& out, std::ostream& err) {
-  if (out) errno = 0;
-  out.flush();
-  if (out) return true;
-  const int e = errno;
-  if (e != EPIPE) {
-    err << kProgram << ": cannot write the output"
-        << (e != 0 ? std::string(": ") + std::strerror(e) : std::string()) << "\n";
-  }
-  return false;
-}
-
-// Progress on a terminal: one line rewritten in place, cleared at the end.
-class Progress {
- public:
-  Progress(std::ostream& err, bool on) : m_err(err), m_on(on) {}
-  ~Progress() { Clear(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-  void Show(const std::string& text) {
-    if (!m_on) return;
-    m_err << "\r\x1b[K" << Shown(text) << std::flush;
-    m_shown = true;
-  }
-  void Clear() {
-    if (!m_shown) return;
-    m_err << "\r\x1b[K" << std::flush;
-    m_shown = false;
-  }
-
- private:
-  std::ostream& m_err;
-  bool m_on;
-  bool m_shown = false;
-};
-
-// Each fault of the scenario that changed no call, as a warning on `err`.
-void WarnIdleFaults(const Loaded& l, const RunOutcome& run, std::ostream& err) {
-  for (const Mismatch& m : IdleFaults(l.scenario, run)) {
-    Line(err, Place(l, m.pointer) + ": warning: " + m.message);
-  }
-}
-
-// `args` as Main takes them; `doing` says what the program is at, for the
-// message should memory run out.
-int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const RunOptions& hooks, const Console& console, std::string& doing) {
-  if (args.empty()) {
-    err << kUsage;
-    return kExitBadInput;
-  }
-  const std::string& first = args[0];
-  if (first == "--help" || first == "-h") {
-    errno = 0;
-    out << kUsage;
-    return Flushed(out, err) ? kExitOk : kExitBadInput;
-  }
-  if (first == "--version") {
-    if (args.size() > 1) return Usage(err, "--version takes no arguments");
-    errno = 0;
-    out << kProgram << " " << QORKSRX_VERSION << "\n";
-    return Flushed(out, err) ? kExitOk : kExitBadInput;
-  }
-  const Command* command = FindCommand(first);
-  if (command == nullptr) {
-    std::vector<std::string> names;
-    for (const Command& c : kCommands) names.emplace_back(c.name);
-    return Usage(err, "unknown command \"" + first + "\"" + DidYouMean(first, names));
-  }
-  if (first == "help") {
-    if (args.size() > 2) return Usage(err, "help takes one command");
-    const Command* about = args.size() == 2 ? FindCommand(args[1]) : nullptr;
-    if (args.size() == 2 && about == nullptr) {
-      return Usage(err, "no command \"" + args[1] + "\"");
-    }
-    errno = 0;
-    out << (about ? about->help : kUsage);
-    return Flushed(out, err) ? kExitOk : kExitBadInput;
-  }
-  const bool isRun = first == "run";
-  const bool isReport = first == "report";
-  RunOptions options = hooks;
-  bool json = false;
-  std::uint64_t maxInput = kDefaultMaxInputSize;
-  std::string page;  // report: the file to write; "-": standard output
-  std::vector<std::string> files;
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnded) {
-      files.push_back(a);
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--help" || a == "-h") {
-      errno = 0;
-      out << command->help;
-      return Flushed(out, err) ? kExitOk : kExitBadInput;
-    } else if (isReport && (a == "-o" || a == "--output")) {
-      if (i + 1 == args.size()) return Usage(err, a + " needs a file");
-      page = args[++i];
-      if (page.empty()) return Usage(err, a + " needs a file");
-    } else if (a == "--max-input-size") {
-      if (i + 1 == args.size()) return Usage(err, a + " needs a size");
-      if (!ParseSize(args[++i], maxInput)) {
-        return Usage(err, "--max-input-size: \"" + args[i] +
-                              "\" is not a size (a positive number of bytes, with K, M or G)");
-      }
-    } else if (a == "--trace" && !isReport) {
-      options.trace = true;
-    } else if (a == "--item-check") {
-      options.itemCheck = true;
-    } else if (a == "--json" && !isReport) {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      const std::vector<std::string> known =
-          isReport
-              ? std::vector<std::string>{"--help", "--item-check", "--output", "--max-input-size"}
-              : std::vector<std::string>{"--help", "--trace", "--item-check", "--json",
-                                         "--max-input-size"};
-      return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.empty() || (first != "test" && files.size() != 1)) {
-    return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
-  }
-  if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
-  if (isReport && OverwritesInput(files[0], page, console)) {
-    Line(err, std::string(kProgram) + ":" + page +
-                  ": the report would overwrite its own scenario " +
-                  (files[0] == "-" ? std::string(kStdin) : files[0]));
-    return kExitBadInput;
-  }
-  // The report groups every platform call under the item it was made for.
-  options.trace = options.trace || isReport;
-  std::size_t fromStdin = 0;
-  for (const std::string& f : files) fromStdin += f == "-" ? 1 : 0;
-  if (fromStdin > 1) return Usage(err, "standard input (-) can be read once");
-
-  Progress progress(err, console.progress);
-  // Every file is read before anything runs.
-  std::vector<Loaded> loaded(files.size());
-  bool bad = false;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string name = files[i] == "-" ? std::string(kStdin) : files[i];
-    doing = "reading " + Shown(name);
-    progress.Show("reading " + name);
-    bad = !Load(files[i], maxInput, console, loaded[i], err) || bad;
-  }
-  progress.Clear();
-  if (bad) return kExitBadInput;
-
-  bool audit = true;
-  bool failed = false;
-  Json results = Json::array();
-  for (Loaded& l : loaded) {
-    doing = "running " + Shown(l.file);
-    RunOptions o = options;
-    if (console.progress) {
-      o.progress = [&](std::size_t step, std::size_t steps) {
-        progress.Show(step == 0 ? l.file + ": building the world (" +
-                                      std::to_string(l.scenario.objects.size()) + " objects)"
-                                : l.file + ": step " + std::to_string(step) + " of " +
-                                      std::to_string(steps));
-      };
-    }
-    // The report takes what it shows of each call as the steps run.
-    std::unique_ptr<ReportCalls> calls;
-    if (isReport) {
-      calls = std::make_unique<ReportCalls>(l.scenario);
-      o.onCall = [&calls](std::size_t step, TraceCall&& call) {
-        calls->Add(step, std::move(call));
-      };
-    }
-    // Nothing reads the objects' fields once the world is made of them.
-    o.dropObjects = &l.scenario.objects;
-    const RunOutcome run = RunScenario(l.scenario, o);
-    progress.Clear();
-    audit = audit && run.AuditClean();
-    if (isReport) {
-      doing = "writing the report of " + Shown(l.file);
-      WarnIdleFaults(l, run, err);
-      if (!WritePage(page, out, l, run, *calls, err)) return kExitBadInput;
-      if (page != "-") {
-        errno = 0;
-        Line(out, "report of " + l.file + " (" + std::to_string(run.steps.size()) +
-                      " step(s)) written to " + page);
-      }
-      if (!Flushed(out, err)) return kExitBadInput;
-      continue;
-    }
-    if (isRun) {
-      doing = "writing the output of " + Shown(l.file);
-      errno = 0;
-      if (json) {
-        out << RunJson(l, run).dump(2, ' ', true) << "\n";
-      } else {
-        PrintRunText(out, l.file, l.scenario, run);
-      }
-      if (!Flushed(out, err)) return kExitBadInput;
-      WarnIdleFaults(l, run, err);
-      continue;
-    }
-    const Verdict v = Judge(l.scenario, run);
-    failed = failed || v.kind != Verdict::Pass;
-    if (json) {
-      results.push_back(VerdictJson(l, run, v));
-      continue;
-    }
-    errno = 0;
-    for (const Mismatch& m : v.mismatches) Line(out, Place(l, m.pointer) + ": " + m.message);
-    for (std::size_t i = 0; i < run.steps.size(); ++i) {
-      for (const std::string& line : run.steps[i].audit) {
-        Line(out, Place(l, l.scenario.steps[i].pointer) + ": audit: " + line);
-      }
-      bool shown = !run.steps[i].audit.empty();
-      for (const Mismatch& m : v.mismatches) shown = shown || m.step == i;
-      if (options.trace && shown) {
-        for (const TraceCall& call : run.steps[i].trace) {
-          Line(out, "  step " + std::to_string(i + 1) + ": " + TraceText(call));
-        }
-      }
-    }
-    std::string summary = std::string(VerdictName(v.kind)) + " " + l.file + ": " +
-                          std::to_string(v.steps) + " step(s), ";
-    summary += v.checked == 0 ? "none checked" : std::to_string(v.checked) + " checked";
-    if (v.unchecked != 0 && v.checked != 0) {
-      summary += ", " + std::to_string(v.unchecked) + " unchecked";
-    }
-    const std::size_t unmet = v.mismatches.size() - v.idleFaults;
-    if (unmet != 0) summary += ", " + std::to_string(unmet) + " mismatch(es)";
-    if (v.idleFaults != 0) {
-      summary += ", " + std::to_string(v.idleFaults) + " fault(s) that never acted";
-    }
-    if (!v.auditClean) summary += ", audit problems";
-    Line(out, summary);
-    if (!Flushed(out, err)) return kExitBadInput;
-  }
-  const int status = !audit ? kExitAudit : failed ? kExitMismatch : kExitOk;
-  if (!isRun && !isReport && json) {
-    errno = 0;
-    out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
-    if (!Flushed(out, err)) return kExitBadInput;
-  }
-  return status;
-}
-
-}  // namespace
-
-int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const RunOptions& hooks, const Console& console) {
-  std::string doing;
-  try {
-    return Dispatch(args, out, err, hooks, console, doing);
-  } catch (const std::bad_alloc&) {
-    // What was built is given back on the way here: enough to say so.
-    err << kProgram << ": out of memory" << (doing.empty() ? "" : " while ") << doing << "\n";
-    err.flush();
-    return kExitBadInput;
-  }
 }
 
 }  // namespace sim

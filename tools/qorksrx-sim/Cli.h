@@ -1,4 +1,5 @@
-// The command line of qorksrx-sim: `run FILE`, `test FILE...`, `help`.
+// The command line of qorksrx-sim: `run FILE`, `test FILE...`,
+// `report FILE -o PAGE`, `help`.
 #pragma once
 
 #include <cstdint>
