@@ -633,7 +633,7 @@ TEST(Command, ValuesJoinedToTheirOptionsAndFilesOnBothSidesOfTheEndOfOptions) {
       "joined.json", Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}"));
   // A value joined to its option: a long one with "=", a short one without
   // a space.
-  for (const std::string& option : {"--output=", "-o"}) {
+  for (const std::string option : {"--output=", "-o"}) {
     const std::string page = ::testing::TempDir() + "joined.html";
     std::remove(page.c_str());
     const Ran r = Command({"report", file, option + page});
