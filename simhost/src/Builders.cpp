@@ -7,6 +7,14 @@
 #include "Text.h"
 
 namespace qorsim {
+namespace {
+
+template <class Table>
+void ReleaseIfEmpty(Table& table) {
+  if (table.empty() && table.bucket_count() > 64) Table().swap(table);
+}
+
+}  // namespace
 
 std::string Received::Path() const {
   std::string out;
@@ -227,6 +235,12 @@ void World::FreePathList(const QORRawCollPV& list) {
   if (it == lists.end()) return;
   Internals::DeletePaths(**it);
   lists.erase(it);
+  // The tables that tracked its paths and identifiers keep their buckets
+  // once emptied: a list of 10^6 paths would leave megabytes of them.
+  World::State& s = *m_state;
+  ReleaseIfEmpty(s.hostIds);
+  ReleaseIfEmpty(s.hostCollections);
+  ReleaseIfEmpty(s.listIds);
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {

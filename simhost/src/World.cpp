@@ -143,10 +143,13 @@ World::~World() {
     if (p->extras) p->extras->lends.clear();
   }
   s.localPaths.clear();
-  std::vector<PathImpl*> paths;
-  for (PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) paths.push_back(p);
+  // Walked as a list, each next taken before its element goes: a world of
+  // 10^6 elements makes no list of them on its way out.
+  PathImpl* next = s.heapFirst;
   s.heapFirst = s.heapLast = nullptr;
-  for (PathImpl* p : paths) {
+  while (next != nullptr) {
+    PathImpl* p = next;
+    next = p->heapNext;
     p->world = nullptr;
     delete p->HeapElement();
   }

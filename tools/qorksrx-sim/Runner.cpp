@@ -499,18 +499,14 @@ class WorldRun {
   // in a deque: no spare half, no copy as they grow, and those drawn go from
   // its front while the picture is drawn. Names are the world's own strings
   // (the sets' records hold views of them), which outlive the picture; a
-  // node's marks are counts until it is drawn. A large tree costs a node and
+  // node's marks are counts, drawn as they are. A large tree costs a node and
   // an index entry a node.
-  struct MarkCount {
-    int flag;  // -1: highlighted
-    std::uint32_t count;
-  };
   struct Node {
     std::string_view name;
     int nodeType = -1;
     // 0: none; lastKid is kDrawn once the node is drawn.
     std::uint32_t firstKid = 0, lastKid = 0, next = 0;
-    std::vector<MarkCount> marks;
+    Marks marks;
   };
   static constexpr std::uint32_t kDrawn = UINT32_MAX;
   struct ChildKey {
@@ -565,31 +561,8 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  // A path received by the node, with AddElement's flag (-1: highlighted):
-  // each mark once, in the order first received, with how often.
-  static void Mark(Node& n, int flag) {
-    flag = flag < 0 ? -1 : flag;
-    for (MarkCount& m : n.marks) {
-      if (m.flag == flag) {
-        ++m.count;
-        return;
-      }
-    }
-    n.marks.push_back(MarkCount{flag, 1});
-  }
-
-  static std::vector<std::string> MarkTexts(const std::vector<MarkCount>& marks) {
-    std::vector<std::string> out;
-    out.reserve(marks.size());
-    for (const MarkCount& m : marks) {
-      std::string text = m.flag < 0 ? std::string("highlighted")
-                                    : "selected (flag " + std::to_string(m.flag) + ")";
-      if (m.count > 1) text += " x" + std::to_string(m.count);
-      // A copy holds the text at its size, not at the capacity it grew to.
-      out.push_back(text);
-    }
-    return out;
-  }
+  // A path received by the node, with AddElement's flag (-1: highlighted).
+  static void Mark(Node& n, int flag) { n.marks.Add(flag); }
 
   Node& At(std::uint32_t t) { return m_nodes[t - m_firstNode]; }
 
@@ -612,8 +585,8 @@ class WorldRun {
   // A node is drawn before its children (which come after it in the deque),
   // so that the deque empties from its front as the picture is drawn.
   PictureNode ToPicture(std::uint32_t t) {
-    const Node& n = At(t);
-    PictureNode out{std::string(n.name), n.nodeType, MarkTexts(n.marks), {}};
+    Node& n = At(t);
+    PictureNode out{std::string(n.name), n.nodeType, std::move(n.marks), {}};
     out.children.reserve(Kids(t));
     std::uint32_t k = n.firstKid;
     Drawn(t);
@@ -871,6 +844,56 @@ std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcom
           XPathsText, out);
     }
   }
+  return out;
+}
+
+Marks::Marks(const Marks& other) : m_size(other.m_size) {
+  if (m_size > 1) {
+    m_store.many = new Count[m_size];
+    std::copy(other.m_store.many, other.m_store.many + m_size, m_store.many);
+  } else {
+    m_store.one = other.m_store.one;
+  }
+}
+
+Marks::~Marks() {
+  if (m_size > 1) delete[] m_store.many;
+}
+
+void Marks::Add(int flag) {
+  flag = flag < 0 ? -1 : flag;
+  Count* counts = m_size > 1 ? m_store.many : &m_store.one;
+  for (std::uint32_t i = 0; i < m_size; ++i) {
+    if (counts[i].flag == flag) {
+      ++counts[i].count;
+      return;
+    }
+  }
+  if (m_size == 0) {
+    m_store.one = Count{flag, 1};
+  } else {
+    // A node has a mark or two: the block is sized to them.
+    auto* more = new Count[m_size + 1];
+    std::copy(counts, counts + m_size, more);
+    more[m_size] = Count{flag, 1};
+    if (m_size > 1) delete[] m_store.many;
+    m_store.many = more;
+  }
+  ++m_size;
+}
+
+std::string Marks::operator[](std::size_t i) const {
+  const Count& m = Counts()[i];
+  std::string text =
+      m.flag < 0 ? std::string("highlighted") : "selected (flag " + std::to_string(m.flag) + ")";
+  if (m.count > 1) text += " x" + std::to_string(m.count);
+  return text;
+}
+
+Marks::operator std::vector<std::string>() const {
+  std::vector<std::string> out;
+  out.reserve(m_size);
+  for (std::size_t i = 0; i < m_size; ++i) out.push_back((*this)[i]);
   return out;
 }
 

@@ -4,10 +4,13 @@
 // for any output to show (text, JSON, a report).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Scenario.h"
@@ -35,12 +38,78 @@ struct CallsOutcome {
   std::vector<std::vector<std::vector<std::string>>> xPaths;
 };
 
+// What the sets did to the path that ends at a picture's node: each mark
+// once, in the order first received, with how often. Kept as counts (a node
+// of a large tree has one as a rule, in place), read as the texts that the
+// output shows: "selected (flag F)" or "highlighted", with " xN" past one.
+class Marks {
+ public:
+  struct Count {
+    int flag;  // -1: highlighted
+    std::uint32_t count;
+  };
+  class const_iterator {
+   public:
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::string;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+    const_iterator(const Marks* marks, std::size_t i) : m_marks(marks), m_i(i) {}
+    std::string operator*() const { return (*m_marks)[m_i]; }
+    const_iterator& operator++() {
+      ++m_i;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+    bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+   private:
+    const Marks* m_marks;
+    std::size_t m_i;
+  };
+  using value_type = std::string;
+  using iterator = const_iterator;
+
+  Marks() = default;
+  Marks(const Marks& other);
+  Marks(Marks&& other) noexcept : m_store(other.m_store), m_size(other.m_size) { other.m_size = 0; }
+  Marks& operator=(Marks other) noexcept {
+    std::swap(m_store, other.m_store);
+    std::swap(m_size, other.m_size);
+    return *this;
+  }
+  ~Marks();
+
+  // One more path received with AddElement's flag (-1: highlighted).
+  void Add(int flag);
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const Count* Counts() const { return m_size > 1 ? m_store.many : &m_store.one; }
+  std::string operator[](std::size_t i) const;
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, m_size); }
+  operator std::vector<std::string>() const;  // NOLINT: reads as the list of texts
+
+ private:
+  union Store {
+    Count one;
+    Count* many;
+  } m_store{};
+  std::uint32_t m_size = 0;
+};
+// As JSON, the list of texts.
+template <class Json>
+void to_json(Json& j, const Marks& marks) {
+  j = std::vector<std::string>(marks);
+}
+
 // A node of a tree picture: an object on a path, with what the sets did to
 // the path that ends there.
 struct PictureNode {
   std::string name;
   int nodeType = -1;  // tree nodes only
-  std::vector<std::string> marks;
+  Marks marks;
   std::vector<PictureNode> children;
 };
 
