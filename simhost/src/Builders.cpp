@@ -208,16 +208,42 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   HostOwned host;
   // Each list sized once: a step of 10^5 paths holds no spare capacity.
   auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
+  // The paths, and their identifiers, sit in two blocks in list order (a
+  // block each would double what a path of one identifier costs):
+  // DeletePaths frees them from their first.
+  std::size_t pathCount = 0, idCount = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i < nullPaths.size() && nullPaths[i]) continue;
+    ++pathCount;
+    for (std::uint64_t key : paths[i]) idCount += key != 0 ? 1 : 0;
+  }
+  struct Made {
+    QORRawCollPV* paths = nullptr;
+    QORPLMID* ids = nullptr;
+    std::size_t pathCount = 0, idCount = 0;
+    ~Made() {  // what was made, should the list not be finished
+      for (std::size_t i = idCount; i > 0; --i) ids[i - 1].~QORPLMID();
+      for (std::size_t i = pathCount; i > 0; --i) paths[i - 1].~QORRawCollPV();
+      ::operator delete(ids);
+      ::operator delete(paths);
+    }
+  } made;
+  if (pathCount > 0) {
+    made.paths = static_cast<QORRawCollPV*>(::operator new(pathCount * sizeof(QORRawCollPV)));
+  }
+  if (idCount > 0) made.ids = static_cast<QORPLMID*>(::operator new(idCount * sizeof(QORPLMID)));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) {
       list->Append(nullptr);
       continue;
     }
-    auto* path = new QORRawCollPV(static_cast<int>(paths[i].size()));
+    auto* path = new (made.paths + made.pathCount) QORRawCollPV(static_cast<int>(paths[i].size()));
+    ++made.pathCount;
     for (std::uint64_t key : paths[i]) {
       QORPLMID* id = nullptr;
       if (key != 0) {
-        id = new QORPLMID;
+        id = new (made.ids + made.idCount) QORPLMID;
+        ++made.idCount;
         Internals::SetKey(*id, key);
       }
       path->Append(id);
@@ -225,6 +251,9 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
     list->Append(path);
   }
   m_state->pathLists.push_back(std::move(list));
+  made.paths = nullptr;
+  made.ids = nullptr;
+  made.pathCount = made.idCount = 0;
   return *m_state->pathLists.back();
 }
 

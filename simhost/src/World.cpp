@@ -158,12 +158,24 @@ World::~World() {
 }
 
 void Internals::DeletePaths(const QORRawCollPV& list) {
+  // Its paths and identifiers sit in a block each, in list order
+  // (World::MakeRawPathList): each is destroyed, then the blocks go.
+  void* paths = nullptr;
+  void* ids = nullptr;
   for (int i = 1; i <= list.Size(); ++i) {
     auto* path = static_cast<QORRawCollPV*>(list[i]);
     if (path == nullptr) continue;
-    for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
-    delete path;
+    if (paths == nullptr) paths = path;
+    for (int j = 1; j <= path->Size(); ++j) {
+      auto* id = static_cast<QORPLMID*>((*path)[j]);
+      if (id == nullptr) continue;
+      if (ids == nullptr) ids = id;
+      id->~QORPLMID();
+    }
+    path->~QORRawCollPV();
   }
+  ::operator delete(ids);
+  ::operator delete(paths);
 }
 
 World* World::Current() { return t_current; }
