@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Arena.h"
 #include "Internals.h"
 #include "Text.h"
 
@@ -74,14 +75,17 @@ std::size_t World::NameSlot(std::string_view name) const {
 Object& World::Add(const std::string& name, Kind kind) {
   if (Find(name) != nullptr)
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
-  m_objects.emplace_back(new Object(this, name, kind));
-  Object& o = *m_objects.back();
+  // Room first: an object made is always listed, to be destroyed.
+  if (m_objects.size() == m_objects.capacity())
+    m_objects.reserve(std::max<std::size_t>(16, 2 * m_objects.size()));
+  Object& o = *new (m_arena->Allocate(sizeof(Object), alignof(Object))) Object(this, name, kind);
+  m_objects.push_back(&o);
   o.m_identity = Internals::MakeIdentity(o);
   if (2 * m_objects.size() > m_byName.size()) {
     // At most half full: probes stay short.
     std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
     m_byName.swap(slots);
-    for (const auto& each : m_objects) m_byName[NameSlot(each->m_name)] = each.get();
+    for (Object* each : m_objects) m_byName[NameSlot(each->m_name)] = each;
   } else {
     m_byName[NameSlot(o.m_name)] = &o;
   }
@@ -208,9 +212,7 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   HostOwned host;
   // Each list sized once: a step of 10^5 paths holds no spare capacity.
   auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
-  // The paths, and their identifiers, sit in two blocks in list order (a
-  // block each would double what a path of one identifier costs):
-  // DeletePaths frees them from their first.
+  // The paths, and their identifiers, sit in two blocks (m_pathBlocks).
   std::size_t pathCount = 0, idCount = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) continue;
@@ -250,7 +252,10 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
     }
     list->Append(path);
   }
+  m_pathBlocks.reserve(m_pathBlocks.size() + 1);
   m_state->pathLists.push_back(std::move(list));
+  m_pathBlocks.push_back(PathListBlocks{m_state->pathLists.back().get(), made.paths, made.pathCount,
+                                        made.ids, made.idCount});
   made.paths = nullptr;
   made.ids = nullptr;
   made.pathCount = made.idCount = 0;
@@ -262,7 +267,7 @@ void World::FreePathList(const QORRawCollPV& list) {
   auto it = std::find_if(lists.begin(), lists.end(),
                          [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
   if (it == lists.end()) return;
-  Internals::DeletePaths(**it);
+  DeletePathList(**it);
   lists.erase(it);
   // The tables that tracked its paths and identifiers keep their buckets
   // once emptied: a list of 10^6 paths would leave megabytes of them.

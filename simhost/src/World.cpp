@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
+#include "Arena.h"
 #include "Internals.h"
 #include "PathImpl.h"
 
@@ -39,7 +41,52 @@ FacetBase* Internals::FacetOf(Object& o, Iface iface) {
   auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
     return g->iface > made->iface;
   });
-  return all.insert(at, std::move(made))->get();
+  return all.Insert(*o.m_world->m_arena, at, std::move(made))->get();
+}
+
+FacetList::~FacetList() {
+  for (Item& item : *this) item.~Item();
+}
+
+FacetList::Item* FacetList::Insert(Arena& arena, Item* at, Item item) {
+  const std::size_t i = static_cast<std::size_t>(at - begin());
+  const std::size_t n = size();
+  if (m_block == nullptr || n == m_block->capacity) {
+    // Doubling, from one: the block left behind stays in the arena, a few
+    // places at most for an object's few interfaces.
+    const std::size_t capacity = n == 0 ? 1 : 2 * n;
+    auto* grown =
+        static_cast<Block*>(arena.Allocate(sizeof(Block) + capacity * sizeof(Item), alignof(Item)));
+    grown->size = static_cast<std::uint32_t>(n);
+    grown->capacity = static_cast<std::uint32_t>(capacity);
+    for (std::size_t k = 0; k < n; ++k) {
+      new (Items(grown) + k) Item(std::move(Items(m_block)[k]));
+      Items(m_block)[k].~Item();
+    }
+    m_block = grown;
+  }
+  Item* items = Items(m_block);
+  new (items + n) Item();
+  for (std::size_t k = n; k > i; --k) items[k] = std::move(items[k - 1]);
+  items[i] = std::move(item);
+  ++m_block->size;
+  return items + i;
+}
+
+namespace {
+QORSIM_THREAD_LOCAL Arena* t_facetArena = nullptr;
+}  // namespace
+
+FacetArena::FacetArena(Arena& arena) : m_previous(t_facetArena) { t_facetArena = &arena; }
+FacetArena::~FacetArena() { t_facetArena = m_previous; }
+Arena* FacetArena::Current() { return t_facetArena; }
+
+Arena& ArenaOf(World& world) { return *world.m_arena; }
+
+void* FacetBase::operator new(std::size_t size) {
+  // Every facet is made by MakeFacetOf, in its owner's world.
+  if (t_facetArena == nullptr) throw std::logic_error("qorsim: a facet made outside its world");
+  return t_facetArena->Allocate(size, alignof(void*));
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -101,7 +148,7 @@ QORBaseUnknown* Internals::LendIdentityOf(Object* o, Kind kind, Kind orKind) {
   return LendIdentity(o);
 }
 
-World::World() : m_state(new State) {
+World::World() : m_state(new State), m_arena(new Arena) {
   m_state->world = this;
   m_previous = t_current;
   t_current = this;
@@ -134,7 +181,7 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) Internals::DeletePaths(*list);
+  for (auto& list : s.pathLists) DeletePathList(*list);
   s.pathLists.clear();
   for (auto& o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
@@ -153,29 +200,49 @@ World::~World() {
     p->world = nullptr;
     delete p->HeapElement();
   }
+  // The objects (and their facets) in the arena go before it does.
+  for (Object* o : m_objects) o->~Object();
   m_objects.clear();
   t_current = m_previous;
 }
 
 void Internals::DeletePaths(const QORRawCollPV& list) {
-  // Its paths and identifiers sit in a block each, in list order
-  // (World::MakeRawPathList): each is destroyed, then the blocks go.
-  void* paths = nullptr;
-  void* ids = nullptr;
   for (int i = 1; i <= list.Size(); ++i) {
     auto* path = static_cast<QORRawCollPV*>(list[i]);
     if (path == nullptr) continue;
-    if (paths == nullptr) paths = path;
+    for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
+    delete path;
+  }
+}
+
+void World::DeletePathList(const QORRawCollPV& list) {
+  auto it = std::find_if(m_pathBlocks.begin(), m_pathBlocks.end(),
+                         [&](const PathListBlocks& b) { return b.list == &list; });
+  if (it == m_pathBlocks.end()) {
+    Internals::DeletePaths(list);
+    return;
+  }
+  const PathListBlocks b = *it;
+  m_pathBlocks.erase(it);
+  const auto within = [](const void* p, const auto* block, std::size_t n) {
+    const std::less<const void*> before;
+    return n > 0 && !before(p, block) && before(p, block + n);
+  };
+  // What client code put in the list in place of the world's own goes as it
+  // always did; the blocks' own go with their blocks, wherever they moved.
+  for (int i = 1; i <= list.Size(); ++i) {
+    auto* path = static_cast<QORRawCollPV*>(list[i]);
+    if (path == nullptr) continue;
     for (int j = 1; j <= path->Size(); ++j) {
       auto* id = static_cast<QORPLMID*>((*path)[j]);
-      if (id == nullptr) continue;
-      if (ids == nullptr) ids = id;
-      id->~QORPLMID();
+      if (id != nullptr && !within(id, b.ids, b.idCount)) delete id;
     }
-    path->~QORRawCollPV();
+    if (!within(path, b.paths, b.pathCount)) delete path;
   }
-  ::operator delete(ids);
-  ::operator delete(paths);
+  for (std::size_t i = b.idCount; i > 0; --i) b.ids[i - 1].~QORPLMID();
+  for (std::size_t i = b.pathCount; i > 0; --i) b.paths[i - 1].~QORRawCollPV();
+  ::operator delete(b.ids);
+  ::operator delete(b.paths);
 }
 
 World* World::Current() { return t_current; }

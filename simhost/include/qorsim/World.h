@@ -35,6 +35,7 @@ namespace qorsim {
 class World;
 class Object;
 struct FacetBase;
+class Arena;
 
 // How a scripted fault changes one platform call.
 enum class FaultKind {
@@ -366,6 +367,36 @@ enum class Kind : std::uint8_t {
   HighlightSet
 };
 
+// The facets of an object's interfaces, in the order of Iface: a count and
+// the facets in one block of the world's arena (most objects have one or
+// two). Reads as the vector of owning pointers it stands for (size,
+// iteration); a new facet goes in with Insert.
+class QORSIM_API FacetList {
+ public:
+  using Item = std::unique_ptr<FacetBase>;
+  FacetList() = default;
+  FacetList(const FacetList&) = delete;
+  FacetList& operator=(const FacetList&) = delete;
+  // Destroys the facets; the block goes with the arena.
+  ~FacetList();
+
+  std::size_t size() const { return m_block ? m_block->size : 0; }
+  bool empty() const { return size() == 0; }
+  Item* begin() const { return m_block ? Items(m_block) : nullptr; }
+  Item* end() const { return begin() + size(); }
+  // Puts `item` before `at` (one of this list's places, end() included),
+  // moving the list to a larger block of `arena` when it is full.
+  Item* Insert(Arena& arena, Item* at, Item item);
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static Item* Items(Block* b) { return reinterpret_cast<Item*>(b + 1); }
+  Block* m_block = nullptr;
+};
+
 // A simulated object. Its fields say how its interfaces answer; set them
 // while building the world. Pointers to other objects are borrowed from the
 // same world.
@@ -406,8 +437,9 @@ class QORSIM_API Object {
   // or lent, in the order of Iface. What only some kinds of object keep (a layout's window list, a
   // set's holds, a path-access object's cursor) lives in the facet that
   // needs it.
+  // Both are in the world's arena, as the object is.
   std::unique_ptr<FacetBase> m_identity;
-  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  FacetList m_ifaces;
   std::uint32_t m_offered = 0;  // bit i: Iface i offered now
   Kind m_kind;
 
@@ -702,8 +734,27 @@ class QORSIM_API World {
 
  private:
   friend struct Internals;
+  friend Arena& ArenaOf(World& world);
   std::unique_ptr<State> m_state;
-  std::vector<std::unique_ptr<Object>> m_objects;
+  // Where the objects, their facets and their facet lists are, freed after
+  // the objects are destroyed.
+  std::unique_ptr<Arena> m_arena;
+  // Every object, in the order made.
+  std::vector<Object*> m_objects;
+  // The paths and the identifiers of each path list that the world made sit
+  // in a block each (a block a path and an identifier would double what a
+  // path of one identifier costs).
+  struct PathListBlocks {
+    const QORRawCollPV* list;
+    QORRawCollPV* paths;
+    std::size_t pathCount;
+    QORPLMID* ids;
+    std::size_t idCount;
+  };
+  std::vector<PathListBlocks> m_pathBlocks;
+  // Destroys the paths and identifiers of `list`, those in its blocks and
+  // any that client code put in their place.
+  void DeletePathList(const QORRawCollPV& list);
   // Every object, found by its own name in open-addressed slots (a power of
   // two of them, at most half full): names are stored once, and an object
   // costs two pointers or so here.
