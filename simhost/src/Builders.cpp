@@ -67,35 +67,51 @@ QORPLMID Object::MakePLMID() const {
 std::size_t World::NameSlot(std::string_view name) const {
   const std::size_t mask = m_byName.size() - 1;
   for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-    const Object* o = m_byName[i];
-    if (o == nullptr || o->m_name == name) return i;
+    const std::uint32_t at = m_byName[i];
+    if (at == 0 || m_objects[at - 1]->m_name == name) return i;
   }
 }
 
 Object& World::Add(const std::string& name, Kind kind) {
   if (Find(name) != nullptr)
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
-  // Room first: an object made is always listed, to be destroyed.
-  if (m_objects.size() == m_objects.capacity())
-    m_objects.reserve(std::max<std::size_t>(16, 2 * m_objects.size()));
-  Object& o = *new (m_arena->Allocate(sizeof(Object), alignof(Object))) Object(this, name, kind);
-  m_objects.push_back(&o);
+  if (m_objects.size() >= UINT32_MAX - 1) throw std::length_error("qorsim: too many objects");
+  Object& o = *new (m_objects.Room()) Object(this, name, kind);
+  // Counted at once: an object made is destroyed with the others.
+  m_objects.Made();
   o.m_identity = Internals::MakeIdentity(o);
+  const auto at = static_cast<std::uint32_t>(m_objects.size());
   if (2 * m_objects.size() > m_byName.size()) {
     // At most half full: probes stay short.
-    std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
     m_byName.swap(slots);
-    for (Object* each : m_objects) m_byName[NameSlot(each->m_name)] = each;
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+      m_byName[NameSlot(m_objects[i]->m_name)] = static_cast<std::uint32_t>(i + 1);
   } else {
-    m_byName[NameSlot(o.m_name)] = &o;
+    m_byName[NameSlot(o.m_name)] = at;
   }
   return o;
+}
+
+void* World::ObjectChunks::Room() {
+  if (m_size == m_chunks.size() * kPerChunk) {
+    m_chunks.reserve(m_chunks.size() + 1);
+    m_chunks.push_back(::operator new(kPerChunk * sizeof(Object)));
+  }
+  return static_cast<char*>(m_chunks.back()) + m_size % kPerChunk * sizeof(Object);
+}
+
+void World::ObjectChunks::clear() {
+  for (std::size_t i = 0; i < m_size; ++i) (*this)[i]->~Object();
+  m_size = 0;
+  for (void* chunk : m_chunks) ::operator delete(chunk);
+  m_chunks.clear();
 }
 
 Object& World::AddComponent(const std::string& name) {
   Object& o = Add(name);
   o.hasPlmId = true;
-  m_byKey.push_back(&o);
+  m_byKey.push_back(static_cast<std::uint32_t>(m_objects.size()));
   o.plmKey = m_byKey.size();
   o.Offer(Iface::PLMComponent).Offer(Iface::BuildPath);
   return o;
@@ -191,11 +207,13 @@ Object& World::AddLayout(const std::string& name, std::vector<Object*> windows) 
 }
 
 Object* World::Find(const std::string& name) const {
-  return m_byName.empty() ? nullptr : m_byName[NameSlot(name)];
+  if (m_byName.empty()) return nullptr;
+  const std::uint32_t at = m_byName[NameSlot(name)];
+  return at == 0 ? nullptr : m_objects[at - 1];
 }
 
 Object* World::FindByKey(std::uint64_t plmKey) const {
-  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_byKey[plmKey - 1] : nullptr;
+  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_objects[m_byKey[plmKey - 1] - 1] : nullptr;
 }
 
 const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Object*>>& paths) {

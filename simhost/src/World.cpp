@@ -38,38 +38,37 @@ FacetBase* Internals::FacetOf(Object& o, Iface iface) {
   // are reached through one or two of the interfaces they offer.
   std::unique_ptr<FacetBase> made = MakeFacet(o, iface);
   auto& all = o.m_ifaces;
-  auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
-    return g->iface > made->iface;
-  });
-  return all.Insert(*o.m_world->m_arena, at, std::move(made))->get();
+  auto at = std::find_if(all.begin(), all.end(),
+                         [&](const FacetList::Item& g) { return g->iface > made->iface; });
+  return all.Insert(*o.m_world->m_arena, at, made.release())->get();
 }
 
 FacetList::~FacetList() {
-  for (Item& item : *this) item.~Item();
+  for (Item& item : *this) delete item.p;
 }
 
-FacetList::Item* FacetList::Insert(Arena& arena, Item* at, Item item) {
-  const std::size_t i = static_cast<std::size_t>(at - begin());
+FacetList::Item* FacetList::Insert(Arena& arena, const Item* at, FacetBase* facet) {
+  const auto i = static_cast<std::size_t>(at - begin());
   const std::size_t n = size();
-  if (m_block == nullptr || n == m_block->capacity) {
-    // Doubling, from one: the block left behind stays in the arena, a few
+  if (n == 0) {
+    m_one.p = facet;
+    return &m_one;
+  }
+  if (!Many() || n == TheBlock()->capacity) {
+    // Doubling, from two: a block left behind stays in the arena, a few
     // places at most for an object's few interfaces.
-    const std::size_t capacity = n == 0 ? 1 : 2 * n;
+    const std::size_t capacity = 2 * n;
     auto* grown =
         static_cast<Block*>(arena.Allocate(sizeof(Block) + capacity * sizeof(Item), alignof(Item)));
     grown->size = static_cast<std::uint32_t>(n);
     grown->capacity = static_cast<std::uint32_t>(capacity);
-    for (std::size_t k = 0; k < n; ++k) {
-      new (Items(grown) + k) Item(std::move(Items(m_block)[k]));
-      Items(m_block)[k].~Item();
-    }
-    m_block = grown;
+    std::copy(begin(), end(), Items(grown));
+    m_one.p = reinterpret_cast<FacetBase*>(reinterpret_cast<std::uintptr_t>(grown) | 1);
   }
-  Item* items = Items(m_block);
-  new (items + n) Item();
-  for (std::size_t k = n; k > i; --k) items[k] = std::move(items[k - 1]);
-  items[i] = std::move(item);
-  ++m_block->size;
+  Item* items = Items(TheBlock());
+  for (std::size_t k = n; k > i; --k) items[k] = items[k - 1];
+  items[i] = Item{facet};
+  ++TheBlock()->size;
   return items + i;
 }
 
@@ -183,7 +182,7 @@ World::~World() {
   // What the world owns goes first, while its registers still exist.
   for (auto& list : s.pathLists) DeletePathList(*list);
   s.pathLists.clear();
-  for (auto& o : m_objects) Internals::ForgetHolds(*o);
+  for (Object* o : m_objects) Internals::ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
@@ -200,8 +199,7 @@ World::~World() {
     p->world = nullptr;
     delete p->HeapElement();
   }
-  // The objects (and their facets) in the arena go before it does.
-  for (Object* o : m_objects) o->~Object();
+  // The objects go (their facets, in the arena, before it does).
   m_objects.clear();
   t_current = m_previous;
 }
