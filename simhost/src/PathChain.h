@@ -12,8 +12,8 @@ namespace qorsim {
 
 // Most path elements hold one or two objects (an object, or a root and its
 // child): they sit in the chain itself, and only a longer chain takes a block
-// of its own. Reads and writes as the vector it
-// replaces (iterators are pointers, contiguous, invalidated by growth).
+// of its own. Reads and writes as the vector it replaces (iterators are
+// pointers, contiguous, invalidated by growth).
 class PathChain {
  public:
   using value_type = QORBaseUnknown*;
