@@ -21,6 +21,12 @@ struct PathImpl;
 enum class ItemKind { Path, Window, PickedObject };
 constexpr int kItemKinds = 3;
 
+// An emptied table's buckets go back (a large one's are megabytes).
+template <class Table>
+void ReleaseIfEmpty(Table& table) {
+  if (table.empty() && table.bucket_count() > 64) Table().swap(table);
+}
+
 class Audit {
  public:
   // ---- problems
@@ -44,6 +50,12 @@ class Audit {
   long ClientIds() const { return static_cast<long>(m_clientIds.size()); }
   long ClientCollections() const { return static_cast<long>(m_clientCollections.size()); }
   long HostValues() const { return static_cast<long>(m_hostIds.size() + m_hostCollections.size()); }
+  // The host's registers give back their buckets once emptied: a freed list
+  // of 10^6 paths would leave megabytes of them.
+  void ReleaseEmptyHostRegisters() {
+    ReleaseIfEmpty(m_hostIds);
+    ReleaseIfEmpty(m_hostCollections);
+  }
   // Every live value object that client code made (identifiers, component
   // ids, proxy spaces, strings, type handles) has its class and its number
   // in the journal ("V3"). ValueMade returns the number; ValueGone returns

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Arena.h"
 #include "Internals.h"
 #include "Text.h"
 
@@ -58,32 +59,51 @@ QORPLMID Object::MakePLMID() const {
 std::size_t World::NameSlot(std::string_view name) const {
   const std::size_t mask = m_byName.size() - 1;
   for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
-    const Object* o = m_byName[i];
-    if (o == nullptr || o->m_name == name) return i;
+    const std::uint32_t at = m_byName[i];
+    if (at == 0 || m_objects[at - 1]->m_name == name) return i;
   }
 }
 
 Object& World::Add(const std::string& name, Kind kind) {
   if (Find(name) != nullptr)
     throw std::invalid_argument("qorsim: two objects named '" + name + "'");
-  m_objects.emplace_back(new Object(this, name, kind));
-  Object& o = *m_objects.back();
+  if (m_objects.size() >= UINT32_MAX - 1) throw std::length_error("qorsim: too many objects");
+  Object& o = *new (m_objects.Room()) Object(this, name, kind);
+  // Counted at once: an object made is destroyed with the others.
+  m_objects.Made();
   o.m_identity = MakeIdentity(o);
+  const auto at = static_cast<std::uint32_t>(m_objects.size());
   if (2 * m_objects.size() > m_byName.size()) {
     // At most half full: probes stay short.
-    std::vector<Object*> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, 2 * m_byName.size()));
     m_byName.swap(slots);
-    for (const auto& each : m_objects) m_byName[NameSlot(each->m_name)] = each.get();
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+      m_byName[NameSlot(m_objects[i]->m_name)] = static_cast<std::uint32_t>(i + 1);
   } else {
-    m_byName[NameSlot(o.m_name)] = &o;
+    m_byName[NameSlot(o.m_name)] = at;
   }
   return o;
+}
+
+void* World::ObjectChunks::Room() {
+  if (m_size == m_chunks.size() * kPerChunk) {
+    m_chunks.reserve(m_chunks.size() + 1);
+    m_chunks.push_back(::operator new(kPerChunk * sizeof(Object)));
+  }
+  return static_cast<char*>(m_chunks.back()) + m_size % kPerChunk * sizeof(Object);
+}
+
+void World::ObjectChunks::clear() {
+  for (std::size_t i = 0; i < m_size; ++i) (*this)[i]->~Object();
+  m_size = 0;
+  for (void* chunk : m_chunks) ::operator delete(chunk);
+  m_chunks.clear();
 }
 
 Object& World::AddComponent(const std::string& name) {
   Object& o = Add(name);
   o.hasPlmId = true;
-  m_byKey.push_back(&o);
+  m_byKey.push_back(static_cast<std::uint32_t>(m_objects.size()));
   o.plmKey = m_byKey.size();
   o.Offer(Iface::PLMComponent).Offer(Iface::BuildPath);
   return o;
@@ -179,11 +199,13 @@ Object& World::AddLayout(const std::string& name, std::vector<Object*> windows) 
 }
 
 Object* World::Find(const std::string& name) const {
-  return m_byName.empty() ? nullptr : m_byName[NameSlot(name)];
+  if (m_byName.empty()) return nullptr;
+  const std::uint32_t at = m_byName[NameSlot(name)];
+  return at == 0 ? nullptr : m_objects[at - 1];
 }
 
 Object* World::FindByKey(std::uint64_t plmKey) const {
-  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_byKey[plmKey - 1] : nullptr;
+  return plmKey >= 1 && plmKey <= m_byKey.size() ? m_objects[m_byKey[plmKey - 1] - 1] : nullptr;
 }
 
 const QORRawCollPV& World::MakePathList(const std::vector<std::vector<const Object*>>& paths) {
@@ -200,23 +222,53 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   HostOwned host;
   // Each list sized once: a step of 10^5 paths holds no spare capacity.
   auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
+  // The paths, and their identifiers, sit in two blocks (m_pathBlocks).
+  std::size_t pathCount = 0, idCount = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i < nullPaths.size() && nullPaths[i]) continue;
+    ++pathCount;
+    for (std::uint64_t key : paths[i]) idCount += key != 0 ? 1 : 0;
+  }
+  struct Made {
+    QORRawCollPV* paths = nullptr;
+    QORPLMID* ids = nullptr;
+    std::size_t pathCount = 0, idCount = 0;
+    ~Made() {  // what was made, should the list not be finished
+      for (std::size_t i = idCount; i > 0; --i) ids[i - 1].~QORPLMID();
+      for (std::size_t i = pathCount; i > 0; --i) paths[i - 1].~QORRawCollPV();
+      ::operator delete(ids);
+      ::operator delete(paths);
+    }
+  } made;
+  if (pathCount > 0) {
+    made.paths = static_cast<QORRawCollPV*>(::operator new(pathCount * sizeof(QORRawCollPV)));
+  }
+  if (idCount > 0) made.ids = static_cast<QORPLMID*>(::operator new(idCount * sizeof(QORPLMID)));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) {
       list->Append(nullptr);
       continue;
     }
-    auto* path = new QORRawCollPV(static_cast<int>(paths[i].size()));
+    auto* path = new (made.paths + made.pathCount) QORRawCollPV(static_cast<int>(paths[i].size()));
+    ++made.pathCount;
     for (std::uint64_t key : paths[i]) {
       QORPLMID* id = nullptr;
       if (key != 0) {
-        id = new QORPLMID;
+        id = new (made.ids + made.idCount) QORPLMID;
+        ++made.idCount;
         SetKey(*id, key);
       }
       path->Append(id);
     }
     list->Append(path);
   }
+  m_pathBlocks.reserve(m_pathBlocks.size() + 1);
   m_state->pathLists.push_back(std::move(list));
+  m_pathBlocks.push_back(PathListBlocks{m_state->pathLists.back().get(), made.paths, made.pathCount,
+                                        made.ids, made.idCount});
+  made.paths = nullptr;
+  made.ids = nullptr;
+  made.pathCount = made.idCount = 0;
   return *m_state->pathLists.back();
 }
 
@@ -225,8 +277,13 @@ void World::FreePathList(const QORRawCollPV& list) {
   auto it = std::find_if(lists.begin(), lists.end(),
                          [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
   if (it == lists.end()) return;
-  DeletePaths(**it);
+  DeletePathList(**it);
   lists.erase(it);
+  // The tables that tracked its paths and identifiers keep their buckets
+  // once emptied: a list of 10^6 paths would leave megabytes of them.
+  World::State& s = *m_state;
+  s.audit.ReleaseEmptyHostRegisters();
+  ReleaseIfEmpty(s.listIds);
 }
 
 void World::ChangeWindows(Object& layout, std::vector<Object*> windows) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Arena.h"
 #include "Internals.h"
 #include "Text.h"
 
@@ -106,6 +107,8 @@ HRESULT HandOutTo(const Outcome& o, T*& out, Object* obj, Iface iface, HRESULT n
 // A new facet of class F for `owner`: the interface `iface`, or its identity.
 template <class F>
 std::unique_ptr<FacetBase> MakeFacetOf(Object& owner, std::uint8_t iface = FacetBase::kIdentity) {
+  static_assert(alignof(F) <= alignof(void*), "the world's arena aligns facets to a pointer");
+  FacetArena in(ArenaOf(owner.GetWorld()));
   auto f = std::make_unique<F>();
   f->owner = &owner;
   f->iface = iface;

@@ -72,6 +72,9 @@ struct FacetBase {
   // its class (QORFrmEditor...).
   const char* IfaceName() const;
   virtual ~FacetBase() = default;
+  // Facets live in their world's arena (MakeFacetOf): freed with it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void*) noexcept {}
   virtual QORBaseUnknown* Base() = 0;
   virtual void* Interface() = 0;
 };

@@ -10,9 +10,10 @@ class QORBaseUnknown;
 
 namespace qorsim {
 
-// Most path elements hold one object: it sits in the chain itself, and only a
-// longer chain takes a block of its own. Reads and writes as the vector it
-// replaces (iterators are pointers, contiguous, invalidated by growth).
+// Most path elements hold one or two objects (an object, or a root and its
+// child): they sit in the chain itself, and only a longer chain takes a block
+// of its own. Reads and writes as the vector it replaces (iterators are
+// pointers, contiguous, invalidated by growth).
 class PathChain {
  public:
   using value_type = QORBaseUnknown*;
@@ -38,8 +39,8 @@ class PathChain {
 
   size_type size() const { return m_size; }
   bool empty() const { return m_size == 0; }
-  value_type* data() { return OnHeap() ? m_many : &m_one; }
-  const value_type* data() const { return OnHeap() ? m_many : &m_one; }
+  value_type* data() { return OnHeap() ? m_many : m_two; }
+  const value_type* data() const { return OnHeap() ? m_many : m_two; }
   iterator begin() { return data(); }
   iterator end() { return data() + m_size; }
   const_iterator begin() const { return data(); }
@@ -114,15 +115,16 @@ class PathChain {
 
  private:
   static constexpr size_type kMaxSize = UINT32_MAX;
+  static constexpr std::uint32_t kInPlace = 2;
 
-  bool OnHeap() const { return m_capacity > 1; }
+  bool OnHeap() const { return m_capacity > kInPlace; }
 
   union {
-    value_type m_one = nullptr;  // the object of a chain that never grew past one
-    value_type* m_many;          // the block of a chain that did
+    value_type m_two[kInPlace] = {nullptr, nullptr};  // a chain that never grew past two
+    value_type* m_many;                               // the block of a chain that did
   };
   std::uint32_t m_size = 0;
-  std::uint32_t m_capacity = 1;
+  std::uint32_t m_capacity = kInPlace;
 };
 
 }  // namespace qorsim

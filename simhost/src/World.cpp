@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
+#include "Arena.h"
 #include "Internals.h"
 #include "PathImpl.h"
 
@@ -36,10 +38,54 @@ FacetBase* Internals::FacetOf(Object& o, Iface iface) {
   // are reached through one or two of the interfaces they offer.
   std::unique_ptr<FacetBase> made = MakeFacet(o, iface);
   auto& all = o.m_ifaces;
-  auto at = std::find_if(all.begin(), all.end(), [&](const std::unique_ptr<FacetBase>& g) {
-    return g->iface > made->iface;
-  });
-  return all.insert(at, std::move(made))->get();
+  auto at = std::find_if(all.begin(), all.end(),
+                         [&](const FacetList::Item& g) { return g->iface > made->iface; });
+  return all.Insert(*o.m_world->m_arena, at, made.release())->get();
+}
+
+FacetList::~FacetList() {
+  for (Item& item : *this) delete item.p;
+}
+
+FacetList::Item* FacetList::Insert(Arena& arena, const Item* at, FacetBase* facet) {
+  const auto i = static_cast<std::size_t>(at - begin());
+  const std::size_t n = size();
+  if (n == 0) {
+    m_one.p = facet;
+    return &m_one;
+  }
+  if (!Many() || n == TheBlock()->capacity) {
+    // Doubling, from two: a block left behind stays in the arena, a few
+    // places at most for an object's few interfaces.
+    const std::size_t capacity = 2 * n;
+    auto* grown =
+        static_cast<Block*>(arena.Allocate(sizeof(Block) + capacity * sizeof(Item), alignof(Item)));
+    grown->size = static_cast<std::uint32_t>(n);
+    grown->capacity = static_cast<std::uint32_t>(capacity);
+    std::copy(begin(), end(), Items(grown));
+    m_one.p = reinterpret_cast<FacetBase*>(reinterpret_cast<std::uintptr_t>(grown) | 1);
+  }
+  Item* items = Items(TheBlock());
+  for (std::size_t k = n; k > i; --k) items[k] = items[k - 1];
+  items[i] = Item{facet};
+  ++TheBlock()->size;
+  return items + i;
+}
+
+namespace {
+QORSIM_THREAD_LOCAL Arena* t_facetArena = nullptr;
+}  // namespace
+
+FacetArena::FacetArena(Arena& arena) : m_previous(t_facetArena) { t_facetArena = &arena; }
+FacetArena::~FacetArena() { t_facetArena = m_previous; }
+Arena* FacetArena::Current() { return t_facetArena; }
+
+Arena& ArenaOf(World& world) { return *world.m_arena; }
+
+void* FacetBase::operator new(std::size_t size) {
+  // Every facet is made by MakeFacetOf, in its owner's world.
+  if (t_facetArena == nullptr) throw std::logic_error("qorsim: a facet made outside its world");
+  return t_facetArena->Allocate(size, alignof(void*));
 }
 
 FacetBase* Internals::Resolve(const QORBaseUnknown* p) {
@@ -101,7 +147,7 @@ QORBaseUnknown* LendIdentityOf(Object* o, Kind kind, Kind orKind) {
   return LendIdentity(o);
 }
 
-World::World() : m_state(new State), m_journal(new CallJournal) {
+World::World() : m_state(new State), m_journal(new CallJournal), m_arena(new Arena) {
   m_state->world = this;
   m_previous = t_current;
   t_current = this;
@@ -124,22 +170,26 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) DeletePaths(*list);
+  for (auto& list : s.pathLists) DeletePathList(*list);
   s.pathLists.clear();
-  for (auto& o : m_objects) ForgetHolds(*o);
+  for (Object* o : m_objects) ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
   for (PathImpl* p : s.localPaths) {
     p->world = nullptr;
     if (p->extras) p->extras->lends.clear();
   }
   s.localPaths.clear();
-  std::vector<PathImpl*> paths;
-  for (PathImpl* p = s.heapFirst; p != nullptr; p = p->heapNext) paths.push_back(p);
+  // Walked as a list, each next taken before its element goes: a world of
+  // 10^6 elements makes no list of them on its way out.
+  PathImpl* next = s.heapFirst;
   s.heapFirst = s.heapLast = nullptr;
-  for (PathImpl* p : paths) {
+  while (next != nullptr) {
+    PathImpl* p = next;
+    next = p->heapNext;
     p->world = nullptr;
     delete p->HeapElement();
   }
+  // The objects go (their facets, in the arena, before it does).
   m_objects.clear();
   t_current = m_previous;
 }
@@ -151,6 +201,36 @@ void DeletePaths(const QORRawCollPV& list) {
     for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
     delete path;
   }
+}
+
+void World::DeletePathList(const QORRawCollPV& list) {
+  auto it = std::find_if(m_pathBlocks.begin(), m_pathBlocks.end(),
+                         [&](const PathListBlocks& b) { return b.list == &list; });
+  if (it == m_pathBlocks.end()) {
+    DeletePaths(list);
+    return;
+  }
+  const PathListBlocks b = *it;
+  m_pathBlocks.erase(it);
+  const auto within = [](const void* p, const auto* block, std::size_t n) {
+    const std::less<const void*> before;
+    return n > 0 && !before(p, block) && before(p, block + n);
+  };
+  // What client code put in the list in place of the world's own goes as it
+  // always did; the blocks' own go with their blocks, wherever they moved.
+  for (int i = 1; i <= list.Size(); ++i) {
+    auto* path = static_cast<QORRawCollPV*>(list[i]);
+    if (path == nullptr) continue;
+    for (int j = 1; j <= path->Size(); ++j) {
+      auto* id = static_cast<QORPLMID*>((*path)[j]);
+      if (id != nullptr && !within(id, b.ids, b.idCount)) delete id;
+    }
+    if (!within(path, b.paths, b.pathCount)) delete path;
+  }
+  for (std::size_t i = b.idCount; i > 0; --i) b.ids[i - 1].~QORPLMID();
+  for (std::size_t i = b.pathCount; i > 0; --i) b.paths[i - 1].~QORRawCollPV();
+  ::operator delete(b.ids);
+  ::operator delete(b.paths);
 }
 
 World* World::Current() { return t_current; }

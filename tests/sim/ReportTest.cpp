@@ -161,7 +161,8 @@ TEST(Report, MarksReadAsTheOutputsShowThem) {
       {"call": "XHighlightInKSREditor", "editor": "Structure", "paths": [["Frame"], ["Frame"], ["Frame"]], "mode": 1}]})");
   EXPECT_EQ(r.data["steps"][0]["editors"][0]["tree"]["m"], Json::parse("[[1, [1, 1, 1], 0]]"));
   ASSERT_EQ(r.run.steps[0].trees.at(0).roots.at(0).children.size(), 1u);
-  EXPECT_EQ(r.run.steps[0].trees[0].roots[0].children[0].marks,
+  const qorksrx::sim::Marks& marks = r.run.steps[0].trees[0].roots[0].children[0].marks;
+  EXPECT_EQ(std::vector<PictureMark>(marks.begin(), marks.end()),
             std::vector<PictureMark>({{false, 1, 3}}));
 }
 

@@ -128,6 +128,43 @@ std::string WholeTracePage(const Scenario& s, const qorksrx::sim::ReportOptions&
 
 // The command lets the objects' fields go once the world is built: the
 // steps still do and record all they did.
+// A node of a large picture keeps its marks as counts, one in place, and the
+// output reads them as texts: each once in the order first received, with
+// how often past one.
+TEST(Scale, APictureNodesMarksStayCountsAndReadAsTheirTexts) {
+  using Texts = std::vector<std::string>;
+  const auto texts = [](const qorksrx::sim::Marks& marks) {
+    Texts out;
+    for (const qorksrx::sim::PictureMark& m : marks) out.push_back(qorksrx::sim::MarkText(m));
+    return out;
+  };
+  qorksrx::sim::Marks marks;
+  EXPECT_TRUE(marks.empty());
+  EXPECT_EQ(texts(marks), Texts());
+  marks.Add(1);
+  EXPECT_EQ(texts(marks), Texts({"selected (flag 1)"}));
+  marks.Add(-1);
+  marks.Add(1);
+  marks.Add(-5);  // any AddToHighlight flag is a highlight
+  marks.Add(0);
+  const Texts all = {"selected (flag 1) x2", "highlighted x2", "selected (flag 0)"};
+  EXPECT_EQ(texts(marks), all);
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(qorksrx::sim::MarkText(marks[1]), "highlighted x2");
+  qorksrx::sim::Marks copy(marks);
+  qorksrx::sim::Marks moved(std::move(marks));
+  copy.Add(0);
+  EXPECT_EQ(texts(moved), all);
+  EXPECT_EQ(qorksrx::sim::MarkText(copy[2]), "selected (flag 0) x2");
+  qorksrx::sim::Marks one;
+  one.Add(3);
+  moved = one;
+  EXPECT_EQ(texts(moved), Texts({"selected (flag 3)"}));
+#if __SIZEOF_POINTER__ == 8
+  EXPECT_LE(sizeof(qorksrx::sim::Marks), 16u);
+#endif
+}
+
 TEST(Scale, TheObjectsCanGoOnceTheWorldIsBuilt) {
   std::ifstream in(std::string(QORKSRX_EXAMPLES_DIR) + "/bike.json", std::ios::binary);
   Scenario s =

@@ -64,7 +64,7 @@ struct NodeMarks {
 };
 
 // A node's marks, one flag for each reception by the selection set.
-NodeMarks MarksOf(const std::vector<PictureMark>& marks) {
+NodeMarks MarksOf(const Marks& marks) {
   NodeMarks out;
   for (const PictureMark& m : marks) {
     if (m.highlight) {

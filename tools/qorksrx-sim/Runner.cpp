@@ -508,7 +508,7 @@ class WorldRun {
     int nodeType = -1;
     // 0: none; lastKid is kDrawn once the node is drawn.
     std::uint32_t firstKid = 0, lastKid = 0, next = 0;
-    std::vector<PictureMark> marks;
+    Marks marks;
   };
   static constexpr std::uint32_t kDrawn = UINT32_MAX;
   struct ChildKey {
@@ -563,19 +563,8 @@ class WorldRun {
     onPath.erase(&o);
   }
 
-  // A path received by the node, with AddElement's flag (-1: highlighted):
-  // each mark once, in the order first received, with how often.
-  static void Mark(Node& n, int flag) {
-    const bool highlight = flag < 0;
-    flag = highlight ? 0 : flag;
-    for (PictureMark& m : n.marks) {
-      if (m.highlight == highlight && m.flag == flag) {
-        ++m.count;
-        return;
-      }
-    }
-    n.marks.push_back(PictureMark{highlight, flag, 1});
-  }
+  // A path received by the node, with AddElement's flag (-1: highlighted).
+  static void Mark(Node& n, int flag) { n.marks.Add(flag); }
 
   Node& At(std::uint32_t t) { return m_nodes[t - m_firstNode]; }
 
@@ -858,6 +847,41 @@ std::vector<Mismatch> Compare(const Scenario& scenario, const RunOutcome& outcom
     }
   }
   return out;
+}
+
+Marks::Marks(const Marks& other) : m_size(other.m_size) {
+  if (m_size > 1) {
+    m_store.many = new Count[m_size];
+    std::copy(other.m_store.many, other.m_store.many + m_size, m_store.many);
+  } else {
+    m_store.one = other.m_store.one;
+  }
+}
+
+Marks::~Marks() {
+  if (m_size > 1) delete[] m_store.many;
+}
+
+void Marks::Add(int flag) {
+  flag = flag < 0 ? -1 : flag;
+  Count* counts = m_size > 1 ? m_store.many : &m_store.one;
+  for (std::uint32_t i = 0; i < m_size; ++i) {
+    if (counts[i].flag == flag) {
+      ++counts[i].count;
+      return;
+    }
+  }
+  if (m_size == 0) {
+    m_store.one = Count{flag, 1};
+  } else {
+    // A node has a mark or two: the block is sized to them.
+    auto* more = new Count[m_size + 1];
+    std::copy(counts, counts + m_size, more);
+    more[m_size] = Count{flag, 1};
+    if (m_size > 1) delete[] m_store.many;
+    m_store.many = more;
+  }
+  ++m_size;
 }
 
 std::string ResultText(std::int32_t hr) {

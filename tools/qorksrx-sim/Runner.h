@@ -4,11 +4,14 @@
 // for any output to show (text, JSON, a report).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Scenario.h"
@@ -45,12 +48,72 @@ struct PictureMark {
   }
 };
 
+// A node's marks: each once, in the order first received, with how often.
+// Kept as counts of 8 bytes (a node of a large tree has one as a rule, kept
+// in place; more sit in a block sized to them), read as PictureMarks.
+class Marks {
+ public:
+  class const_iterator {
+   public:
+    using value_type = PictureMark;
+    using difference_type = std::ptrdiff_t;
+    using reference = PictureMark;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+    const_iterator(const Marks* marks, std::size_t i) : m_marks(marks), m_i(i) {}
+    PictureMark operator*() const { return (*m_marks)[m_i]; }
+    const_iterator& operator++() {
+      ++m_i;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+    bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+   private:
+    const Marks* m_marks;
+    std::size_t m_i;
+  };
+
+  Marks() = default;
+  Marks(const Marks& other);
+  Marks(Marks&& other) noexcept : m_store(other.m_store), m_size(other.m_size) { other.m_size = 0; }
+  Marks& operator=(Marks other) noexcept {
+    std::swap(m_store, other.m_store);
+    std::swap(m_size, other.m_size);
+    return *this;
+  }
+  ~Marks();
+
+  // One more path received with AddElement's flag (-1: highlighted).
+  void Add(int flag);
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  PictureMark operator[](std::size_t i) const {
+    const Count& c = Counts()[i];
+    return PictureMark{c.flag < 0, c.flag < 0 ? 0 : c.flag, c.count};
+  }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, m_size); }
+
+ private:
+  struct Count {
+    int flag;  // -1: highlighted
+    std::uint32_t count;
+  };
+  const Count* Counts() const { return m_size > 1 ? m_store.many : &m_store.one; }
+  union Store {
+    Count one;
+    Count* many;
+  } m_store{};
+  std::uint32_t m_size = 0;
+};
+
 // A node of a tree picture: an object on a path, with what the sets did to
 // the path that ends there (each mark once, in the order first received).
 struct PictureNode {
   std::string name;
   int nodeType = -1;  // tree nodes only
-  std::vector<PictureMark> marks;
+  Marks marks;
   std::vector<PictureNode> children;
 };
 

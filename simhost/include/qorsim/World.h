@@ -36,6 +36,7 @@ class World;
 class Object;
 class CallJournal;
 struct FacetBase;
+class Arena;
 
 // How a scripted fault changes one platform call.
 enum class FaultKind {
@@ -451,6 +452,48 @@ enum class Kind : std::uint8_t {
   HighlightSet
 };
 
+// The facets of an object's interfaces, in the order of Iface. Most objects
+// have one or two: one is kept in place, more in a block of the world's
+// arena with their count. Reads as the vector of owning pointers it stands
+// for (size, iteration; each entry has get() and ->); a new facet goes in
+// with Insert. The facets are destroyed with the list, their storage goes
+// with the arena.
+class QORSIM_API FacetList {
+ public:
+  struct Item {
+    FacetBase* p;
+    FacetBase* get() const { return p; }
+    FacetBase* operator->() const { return p; }
+  };
+  FacetList() = default;
+  FacetList(const FacetList&) = delete;
+  FacetList& operator=(const FacetList&) = delete;
+  ~FacetList();
+
+  std::size_t size() const { return Many() ? TheBlock()->size : m_one.p != nullptr ? 1 : 0; }
+  bool empty() const { return size() == 0; }
+  Item* begin() { return Many() ? Items(TheBlock()) : &m_one; }
+  Item* end() { return begin() + size(); }
+  const Item* begin() const { return const_cast<FacetList*>(this)->begin(); }
+  const Item* end() const { return begin() + size(); }
+  // Puts `facet` before `at` (one of this list's places, end() included),
+  // moving the list to a larger block of `arena` when it is full.
+  Item* Insert(Arena& arena, const Item* at, FacetBase* facet);
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static Item* Items(Block* b) { return reinterpret_cast<Item*>(b + 1); }
+  // A block's address has its lowest bit set here; a facet's never does.
+  bool Many() const { return (reinterpret_cast<std::uintptr_t>(m_one.p) & 1) != 0; }
+  Block* TheBlock() const {
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(m_one.p) & ~std::uintptr_t{1});
+  }
+  Item m_one{nullptr};
+};
+
 // A simulated object. Its fields say how its interfaces answer; set them
 // while building the world. Pointers to other objects are borrowed from the
 // same world.
@@ -491,8 +534,9 @@ class QORSIM_API Object {
   // or lent, in the order of Iface. What only some kinds of object keep (a layout's window list, a
   // set's holds, a path-access object's cursor) lives in the facet that
   // needs it.
+  // Both are in the world's arena, as the object is.
   std::unique_ptr<FacetBase> m_identity;
-  std::vector<std::unique_ptr<FacetBase>> m_ifaces;
+  FacetList m_ifaces;
   std::uint32_t m_offered = 0;  // bit i: Iface i offered now
   Kind m_kind;
 
@@ -784,18 +828,80 @@ class QORSIM_API World {
 
  private:
   friend struct Internals;
+  friend Arena& ArenaOf(World& world);
   std::unique_ptr<State> m_state;
   // Goes after the objects, which may journal as they go.
   std::unique_ptr<CallJournal> m_journal;
-  std::vector<std::unique_ptr<Object>> m_objects;
+  // Where the objects, their facets and their facet lists are, freed after
+  // the objects are destroyed.
+  std::unique_ptr<Arena> m_arena;
+  // Every object, in the order made, in chunks of a fixed number: the n-th
+  // is found at once, and a large world keeps no list of pointers to them.
+  class ObjectChunks {
+   public:
+    static constexpr std::size_t kPerChunk = 256;
+    ObjectChunks() = default;
+    ObjectChunks(const ObjectChunks&) = delete;
+    ObjectChunks& operator=(const ObjectChunks&) = delete;
+    // Destroys the objects, in the order made, and frees the chunks.
+    ~ObjectChunks() { clear(); }
+    std::size_t size() const { return m_size; }
+    Object* operator[](std::size_t i) const {
+      return reinterpret_cast<Object*>(static_cast<char*>(m_chunks[i / kPerChunk]) +
+                                       i % kPerChunk * sizeof(Object));
+    }
+    class const_iterator {
+     public:
+      const_iterator(const ObjectChunks* all, std::size_t i) : m_all(all), m_i(i) {}
+      Object* operator*() const { return (*m_all)[m_i]; }
+      const_iterator& operator++() {
+        ++m_i;
+        return *this;
+      }
+      bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+      bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+     private:
+      const ObjectChunks* m_all;
+      std::size_t m_i;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_size); }
+    // The place of the next object (a chunk more when the last is full);
+    // Made() counts it once it is made there.
+    void* Room();
+    void Made() { ++m_size; }
+    void clear();
+
+   private:
+    std::vector<void*> m_chunks;
+    std::size_t m_size = 0;
+  };
+  ObjectChunks m_objects;
+  // The paths and the identifiers of each path list that the world made sit
+  // in a block each (a block a path and an identifier would double what a
+  // path of one identifier costs).
+  struct PathListBlocks {
+    const QORRawCollPV* list;
+    QORRawCollPV* paths;
+    std::size_t pathCount;
+    QORPLMID* ids;
+    std::size_t idCount;
+  };
+  std::vector<PathListBlocks> m_pathBlocks;
+  // Destroys the paths and identifiers of `list`, those in its blocks and
+  // any that client code put in their place.
+  void DeletePathList(const QORRawCollPV& list);
   // Every object, found by its own name in open-addressed slots (a power of
-  // two of them, at most half full): names are stored once, and an object
-  // costs two pointers or so here.
-  std::vector<Object*> m_byName;
+  // two of them, at most half full) that hold its place in m_objects plus
+  // one (0: empty): names are stored once, and an object costs 8 bytes or so
+  // here.
+  std::vector<std::uint32_t> m_byName;
   // The slot of the object named `name`, or the empty one where it would go.
   std::size_t NameSlot(std::string_view name) const;
-  // The components, by identifier key (keys are given in order from 1).
-  std::vector<Object*> m_byKey;
+  // The components, by identifier key (keys are given in order from 1): the
+  // place of each in m_objects.
+  std::vector<std::uint32_t> m_byKey;
   Object* m_currentEditor = nullptr;
   Object* m_currentLayout = nullptr;
   bool m_recordingSets = true;
