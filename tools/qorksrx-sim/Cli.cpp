@@ -178,11 +178,7 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
 }
 
 std::string Place(const Loaded& l, const std::string& pointer) {
-  ReadError e;
-  e.position = l.places.Of(pointer);
-  e.pointer = pointer;
-  std::string text = FormatError(kProgram, l.file, e);
-  return text.substr(0, text.size() - 2);  // without the ": " left for a message
+  return FormatPlace(kProgram, l.file, l.places.Of(pointer), pointer);
 }
 
 namespace {

@@ -1048,16 +1048,20 @@ bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
   return true;
 }
 
+std::string FormatPlace(const std::string& program, const std::string& file,
+                        const Position& position, const std::string& pointer) {
+  std::string out = program + ":" + file;
+  if (position.line > 0) {
+    out += ":" + std::to_string(position.line) + ":" + std::to_string(position.column);
+  }
+  // The root's pointer is the empty string: only the place is shown.
+  if (!pointer.empty()) out += ": " + pointer;
+  return out;
+}
+
 std::string FormatError(const std::string& program, const std::string& file,
                         const ReadError& error) {
-  std::string out = program + ":" + file;
-  if (error.position.line > 0) {
-    out += ":" + std::to_string(error.position.line) + ":" + std::to_string(error.position.column);
-  }
-  out += ": ";
-  // The root's pointer is the empty string; it is shown as "/".
-  if (!error.pointer.empty()) out += error.pointer + ": ";
-  return out + error.message;
+  return FormatPlace(program, file, error.position, error.pointer) + ": " + error.message;
 }
 
 }  // namespace sim

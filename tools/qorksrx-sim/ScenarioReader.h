@@ -38,6 +38,9 @@ struct ReadExtras {
 bool ReadScenario(std::string_view text, Scenario& out, ReadError& error,
                   const ReadExtras& extras = ReadExtras());
 
+// "program:file:line:column: pointer", leaving out what is unknown.
+std::string FormatPlace(const std::string& program, const std::string& file,
+                        const Position& position, const std::string& pointer);
 // "program:file:line:column: pointer: message", leaving out what is unknown.
 std::string FormatError(const std::string& program, const std::string& file,
                         const ReadError& error);
