@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "JsonText.h"
+#include "JunitReport.h"
 #include "Report.h"
 #include "ScenarioReader.h"
 #include "Text.h"
@@ -30,7 +31,8 @@ const char kStdin[] = "<stdin>";
 
 const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] [OPTIONS] FILE\n"
-    "       qorksrx-sim test [--trace] [--item-check] [--json] [OPTIONS] FILE...\n"
+    "       qorksrx-sim test [--trace] [--item-check] [--json] [--junit XML] [OPTIONS]\n"
+    "                        FILE...\n"
     "       qorksrx-sim report [--item-check] [OPTIONS] FILE -o REPORT.html\n"
     "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
@@ -60,7 +62,8 @@ const char kRunHelp[] =
     "2 bad input (or out of memory), 3 audit.\n";
 
 const char kTestHelp[] =
-    "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE...\n"
+    "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--junit XML]\n"
+    "                        [--max-input-size SIZE] FILE...\n"
     "Reads every file, then runs each and compares every step with its\n"
     "\"expect\": each mismatch is printed with its place in the file as expected\n"
     "against got, then one line per file:\n"
@@ -72,6 +75,9 @@ const char kTestHelp[] =
     "  --trace       with a mismatch or an audit problem, the platform calls\n"
     "  --item-check  the host's per-item check\n"
     "  --json        the results as one JSON document\n"
+    "  --junit XML   also write the results as JUnit XML to the file XML: a\n"
+    "                suite per file, a case per step (a failure for each one\n"
+    "                with a mismatch, skipped when unchecked, its time)\n"
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
     "                times 1024, 1024^2, 1024^3; default 1G)\n"
     "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
@@ -224,8 +230,9 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
   return true;
 }
 
+// A file refused is named on `err` with the reason, which `message` keeps.
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err) {
+          std::ostream& err, std::string& message) {
   std::string reason;
   std::string text;
   bool read = false;
@@ -241,14 +248,16 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
     read = ReadFile(file, limit, text, reason);
   }
   if (!read) {
-    Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
+    message = std::string(kProgram) + ":" + out.file + ": " + reason;
+    Line(err, message);
     return false;
   }
   ReadError error;
   ReadExtras extras;
   extras.places = &out.places;
   if (!ReadScenario(text, out.scenario, error, extras)) {
-    Line(err, FormatError(kProgram, out.file, error));
+    message = FormatError(kProgram, out.file, error);
+    Line(err, message);
     return false;
   }
   return true;
@@ -543,6 +552,36 @@ bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, cons
   return false;
 }
 
+// ---- JUnit XML
+
+bool WriteJunitFile(const std::string& file, const std::vector<JunitSuite>& suites,
+                    std::ostream& err) {
+  errno = 0;
+  std::ofstream xml(file, std::ios::binary | std::ios::trunc);
+  if (xml) {
+    WriteJunit(xml, suites);
+    xml.close();
+  }
+  if (xml) return true;
+  const int e = errno;
+  Line(err, std::string(kProgram) + ":" + file + ": cannot write the JUnit XML" +
+                (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
+  return false;
+}
+
+// When a file is bad input nothing runs: its suite holds the reason, the
+// others' steps are skipped.
+bool WriteRefusedJunit(const std::string& file, const std::vector<Loaded>& loaded,
+                       const std::vector<std::string>& refused, std::ostream& err) {
+  std::vector<JunitSuite> suites;
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    suites.push_back(refused[i].empty() ? JunitNotRunSuite(loaded[i].file, loaded[i].scenario,
+                                                           "not run: another file is bad input")
+                                        : JunitBadInputSuite(loaded[i].file, refused[i]));
+  }
+  return WriteJunitFile(file, suites, err);
+}
+
 // ---- the command line
 
 struct Command {
@@ -654,7 +693,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   RunOptions options = hooks;
   bool json = false;
   std::uint64_t maxInput = kDefaultMaxInputSize;
-  std::string page;  // report: the file to write; "-": standard output
+  std::string page;   // report: the file to write; "-": standard output
+  std::string junit;  // test: the JUnit XML to write as well
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -671,6 +711,11 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       if (i + 1 == args.size()) return Usage(err, a + " needs a file");
       page = args[++i];
       if (page.empty()) return Usage(err, a + " needs a file");
+    } else if (first == "test" && a == "--junit") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return Usage(err, a + " needs a file");
+      junit = args[++i];
+      // Standard output carries the results as text or JSON already.
+      if (junit == "-") return Usage(err, "--junit needs a file: standard output has the results");
     } else if (a == "--max-input-size") {
       if (i + 1 == args.size()) return Usage(err, a + " needs a size");
       if (!ParseSize(args[++i], maxInput)) {
@@ -684,11 +729,12 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     } else if (a == "--json" && !isReport) {
       json = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      const std::vector<std::string> known =
+      std::vector<std::string> known =
           isReport
               ? std::vector<std::string>{"--help", "--item-check", "--output", "--max-input-size"}
               : std::vector<std::string>{"--help", "--trace", "--item-check", "--json",
                                          "--max-input-size"};
+      if (first == "test") known.emplace_back("--junit");
       return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
     } else {
       files.push_back(a);
@@ -704,6 +750,14 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                   (files[0] == "-" ? std::string(kStdin) : files[0]));
     return kExitBadInput;
   }
+  for (const std::string& f : files) {
+    if (!junit.empty() && OverwritesInput(f, junit, console)) {
+      Line(err, std::string(kProgram) + ":" + junit +
+                    ": the JUnit XML would overwrite the scenario " +
+                    (f == "-" ? std::string(kStdin) : f));
+      return kExitBadInput;
+    }
+  }
   // The report groups every platform call under the item it was made for.
   options.trace = options.trace || isReport;
   std::size_t fromStdin = 0;
@@ -713,19 +767,24 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   Progress progress(err, console.progress);
   // Every file is read before anything runs.
   std::vector<Loaded> loaded(files.size());
+  std::vector<std::string> refused(files.size());  // why, for each file that is bad input
   bool bad = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = files[i] == "-" ? std::string(kStdin) : files[i];
     doing = "reading " + Shown(name);
     progress.Show("reading " + name);
-    bad = !Load(files[i], maxInput, console, loaded[i], err) || bad;
+    bad = !Load(files[i], maxInput, console, loaded[i], err, refused[i]) || bad;
   }
   progress.Clear();
-  if (bad) return kExitBadInput;
+  if (bad) {
+    if (!junit.empty()) WriteRefusedJunit(junit, loaded, refused, err);
+    return kExitBadInput;
+  }
 
   bool audit = true;
   bool failed = false;
   Json results = Json::array();
+  std::vector<JunitSuite> suites;
   for (Loaded& l : loaded) {
     doing = "running " + Shown(l.file);
     RunOptions o = options;
@@ -776,6 +835,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     const Verdict v = Judge(l.scenario, run);
     failed = failed || v.kind != Verdict::Pass;
+    if (!junit.empty()) {
+      suites.push_back(JunitSuiteOf(l.file, l.scenario, run, v,
+                                    [&l](const std::string& p) { return Place(l, p); }));
+    }
     if (json) {
       results.push_back(VerdictJson(l, run, v));
       continue;
@@ -810,6 +873,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!Flushed(out, err)) return kExitBadInput;
   }
   const int status = !audit ? kExitAudit : failed ? kExitMismatch : kExitOk;
+  if (!junit.empty() && !WriteJunitFile(junit, suites, err)) return kExitBadInput;
   if (!isRun && !isReport && json) {
     errno = 0;
     out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
