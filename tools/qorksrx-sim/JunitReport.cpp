@@ -65,10 +65,8 @@ std::int64_t Micros(std::chrono::nanoseconds d) {
 
 // Seconds as "S.uuuuuu", whatever the locale.
 std::string Seconds(std::int64_t micros) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(micros / 1000000),
-                static_cast<long long>(micros % 1000000));
-  return buf;
+  const std::string fraction = std::to_string(micros % 1000000);
+  return std::to_string(micros / 1000000) + "." + std::string(6 - fraction.size(), '0') + fraction;
 }
 
 struct Counts {
