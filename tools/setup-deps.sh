@@ -15,11 +15,13 @@ set -euo pipefail
 # libcli11-dev parses qorksrx-sim's command line (headers only: the cross
 # build takes them too); python3-jsonschema (under Debian's /usr/bin/python3)
 # is the JSON Schema validator that the scenario format's agreement test checks
-# the reader against; chromium, the headless browser that opens qorksrx-sim's
-# reports in a test.
+# the reader against; python3-junitparser, the JUnit reader that reads
+# qorksrx-sim's JUnit XML back in a test; chromium, the headless browser that
+# opens qorksrx-sim's reports in a test.
 native=(cmake ninja-build g++ binutils googletest libgtest-dev libgmock-dev
         libbenchmark-dev nlohmann-json3-dev libcli11-dev clang-format clang libclang-rt-14-dev
-        clang-tidy valgrind gcovr python3 python3-jsonschema chromium lld)
+        clang-tidy valgrind gcovr python3 python3-jsonschema python3-junitparser
+        chromium lld)
 # lld links the sanitized builds, the mingw-w64 build and, as lld-link, the
 # DLL built for the host compiler's ABI with clang, which llvm's tools
 # (llvm-dlltool, llvm-undname, llvm-nm, llvm-objdump) make and read.

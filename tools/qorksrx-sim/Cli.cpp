@@ -14,6 +14,7 @@
 
 #include "Command.h"
 #include "JsonText.h"
+#include "JunitReport.h"
 #include "Report.h"
 #include "ScenarioReader.h"
 #include "Text.h"
@@ -148,7 +149,7 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
 }  // namespace
 
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err) {
+          std::ostream& err, std::string& message) {
   std::string reason;
   std::string text;
   bool read = false;
@@ -164,14 +165,16 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
     read = ReadFile(file, limit, text, reason);
   }
   if (!read) {
-    Line(err, std::string(kProgram) + ":" + out.file + ": " + reason);
+    message = std::string(kProgram) + ":" + out.file + ": " + reason;
+    Line(err, message);
     return false;
   }
   ReadError error;
   ReadExtras extras;
   extras.places = &out.places;
   if (!ReadScenario(text, out.scenario, error, extras)) {
-    Line(err, FormatError(kProgram, out.file, error));
+    message = FormatError(kProgram, out.file, error);
+    Line(err, message);
     return false;
   }
   return true;
@@ -472,6 +475,23 @@ bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, cons
   if (page) return true;
   const int e = errno;
   Line(err, std::string(kProgram) + ":" + file + ": cannot write the report" +
+                (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
+  return false;
+}
+
+// ---- JUnit XML
+
+bool WriteJunitFile(const std::string& file, const std::vector<JunitSuite>& suites,
+                    std::ostream& err) {
+  errno = 0;
+  std::ofstream xml(file, std::ios::binary | std::ios::trunc);
+  if (xml) {
+    WriteJunit(xml, suites);
+    xml.close();
+  }
+  if (xml) return true;
+  const int e = errno;
+  Line(err, std::string(kProgram) + ":" + file + ": cannot write the JUnit XML" +
                 (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
   return false;
 }

@@ -273,19 +273,24 @@ RunOptions ScenarioCommand::Options(const Context& c) const {
 
 int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
                              const std::function<void(Loaded&, RunOptions&)>& before,
-                             const std::function<bool(Loaded&, const RunOutcome&)>& after) const {
+                             const std::function<bool(Loaded&, const RunOutcome&)>& after,
+                             const Refused& refused) const {
   Progress progress(c.err, c.console.progress);
   // Every file is read before anything runs.
   std::vector<Loaded> loaded(m_files.size());
+  std::vector<std::string> reasons(m_files.size());
   bool bad = false;
   for (std::size_t i = 0; i < m_files.size(); ++i) {
     const std::string name = m_files[i] == "-" ? std::string(kStdin) : m_files[i];
     c.doing = "reading " + Shown(name);
     progress.Show("reading " + name);
-    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err) || bad;
+    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err, reasons[i]) || bad;
   }
   progress.Clear();
-  if (bad) return kExitBadInput;
+  if (bad) {
+    if (refused) refused(loaded, reasons);
+    return kExitBadInput;
+  }
 
   bool audit = true;
   for (Loaded& l : loaded) {

@@ -16,6 +16,7 @@
 
 #include "Cli.h"
 #include "JsonText.h"
+#include "JunitReport.h"
 #include "Report.h"
 
 namespace qorksrx {
@@ -48,9 +49,9 @@ void Line(std::ostream& out, const std::string& text);
 // else.
 bool ParseSize(const std::string& text, std::uint64_t& bytes);
 // `file` ("-": the console's input) read and checked into `out`, or the
-// reason why not on `err`.
+// reason why not on `err`, which `message` keeps.
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err);
+          std::ostream& err, std::string& message);
 // "qorksrx-sim:FILE:LINE:COLUMN: POINTER", the place of `pointer` in the file.
 std::string Place(const Loaded& l, const std::string& pointer);
 Json RunJson(const Loaded& l, const RunOutcome& run);
@@ -61,6 +62,10 @@ bool OverwritesInput(const std::string& input, const std::string& page, const Co
 // when it could not be written.
 bool WritePage(const std::string& file, std::ostream& out, const Loaded& l, const RunOutcome& run,
                ReportCalls& calls, std::ostream& err);
+// The JUnit XML of `suites` to `file`; false, the reason on `err`, when it
+// could not be written.
+bool WriteJunitFile(const std::string& file, const std::vector<JunitSuite>& suites,
+                    std::ostream& err);
 
 // ---- what every command has (Command.cpp)
 
@@ -140,12 +145,17 @@ class ScenarioCommand : public Command {
   RunOptions Options(const Context& c) const;
   // Reads every file, then runs each with `options` (given to `before`
   // first, with the file) and hands it with its outcome to `after`, which
-  // returns false when its output could not be written. The exit status: 2
+  // returns false when its output could not be written. When a file could
+  // not be read nothing runs: `refused` is given every file with, for each
+  // that is bad input, the reason (empty for the others). The exit status: 2
   // when a file could not be read or an output written, else 3 when the
   // host's audit found a problem, else 0.
+  using Refused =
+      std::function<void(const std::vector<Loaded>&, const std::vector<std::string>& reasons)>;
   int RunEach(const Context& c, const RunOptions& options,
               const std::function<void(Loaded&, RunOptions&)>& before,
-              const std::function<bool(Loaded&, const RunOutcome&)>& after) const;
+              const std::function<bool(Loaded&, const RunOutcome&)>& after,
+              const Refused& refused = nullptr) const;
 
  private:
   bool m_manyFiles;

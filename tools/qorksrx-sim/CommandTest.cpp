@@ -1,7 +1,9 @@
 // `test FILE...`: each step compared with its expectations, a verdict for
-// each file, as text or JSON.
+// each file, as text or JSON, and as JUnit XML besides.
 #include <cerrno>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Command.h"
 
@@ -26,6 +28,10 @@ class TestCommand final : public ScenarioCommand {
     AddTrace("with a mismatch or an audit problem, the platform calls");
     AddItemCheck("the host's per-item check");
     AddJson("the results as one JSON document");
+    AddValue("--junit", m_junit, "XML", "a file",
+             "also write the results as JUnit XML to the file XML: a\n"
+             "suite per file, a case per step (a failure for each one\n"
+             "with a mismatch, skipped when unchecked, its time)");
     AddMaxInputSize(kMaxInputSizeHelp);
     App().footer(
         "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
@@ -33,13 +39,45 @@ class TestCommand final : public ScenarioCommand {
         "host's audit found a problem.\n");
   }
 
+  std::string Problem() const override {
+    // Standard output carries the results as text or JSON already.
+    if (m_junit == "-") return "--junit needs a file: standard output has the results";
+    return ScenarioCommand::Problem();
+  }
+
   int Execute(const Context& c) override {
+    const bool junit = !m_junit.empty();
+    for (const std::string& f : Files()) {
+      if (junit && OverwritesInput(f, m_junit, c.console)) {
+        Line(c.err, std::string(kProgram) + ":" + m_junit +
+                        ": the JUnit XML would overwrite the scenario " +
+                        (f == "-" ? std::string(kStdin) : f));
+        return kExitBadInput;
+      }
+    }
     const RunOptions options = Options(c);
     bool failed = false;
     Json results = Json::array();
-    const int ran = RunEach(c, options, nullptr, [&](const Loaded& l, const RunOutcome& run) {
+    std::vector<JunitSuite> suites;
+    // When a file is bad input nothing runs: its suite holds the reason, the
+    // others' steps are skipped.
+    const Refused refused = [&](const std::vector<Loaded>& loaded,
+                                const std::vector<std::string>& reasons) {
+      if (!junit) return;
+      for (std::size_t i = 0; i < loaded.size(); ++i) {
+        suites.push_back(reasons[i].empty() ? JunitNotRunSuite(loaded[i].file, loaded[i].scenario,
+                                                               "not run: another file is bad input")
+                                            : JunitBadInputSuite(loaded[i].file, reasons[i]));
+      }
+      WriteJunitFile(m_junit, suites, c.err);
+    };
+    const auto after = [&](const Loaded& l, const RunOutcome& run) {
       const Verdict v = Judge(l.scenario, run);
       failed = failed || v.kind != Verdict::Pass;
+      if (junit) {
+        suites.push_back(JunitSuiteOf(l.file, l.scenario, run, v,
+                                      [&l](const std::string& p) { return Place(l, p); }));
+      }
       if (AsJson()) {
         results.push_back(VerdictJson(l, run, v));
         return true;
@@ -47,9 +85,11 @@ class TestCommand final : public ScenarioCommand {
       errno = 0;
       PrintVerdict(c.out, l, run, v, options.trace);
       return Flushed(c.out, c.err);
-    });
+    };
+    const int ran = RunEach(c, options, nullptr, after, refused);
     if (ran == kExitBadInput) return ran;
     const int status = ran == kExitAudit ? kExitAudit : failed ? kExitMismatch : kExitOk;
+    if (junit && !WriteJunitFile(m_junit, suites, c.err)) return kExitBadInput;
     if (AsJson()) {
       errno = 0;
       c.out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
@@ -90,6 +130,8 @@ class TestCommand final : public ScenarioCommand {
     if (!v.auditClean) summary += ", audit problems";
     Line(out, summary);
   }
+
+  std::string m_junit;  // the JUnit XML to write as well; empty: none
 };
 
 }  // namespace

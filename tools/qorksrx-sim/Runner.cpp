@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -802,7 +803,10 @@ RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
     if (options.progress) options.progress(i + 1, scenario.steps.size());
     std::function<void(TraceCall &&)> onCall;
     if (options.onCall) onCall = [&](TraceCall&& c) { options.onCall(i, std::move(c)); };
-    out.steps.push_back(run.Run(scenario.steps[i], options.trace, onCall));
+    const auto start = std::chrono::steady_clock::now();
+    StepOutcome step = run.Run(scenario.steps[i], options.trace, onCall);
+    step.duration = std::chrono::steady_clock::now() - start;
+    out.steps.push_back(std::move(step));
   }
   out.faults = run.TakeFaultUses();
   return out;
@@ -1013,11 +1017,13 @@ Verdict Judge(const Scenario& scenario, const RunOutcome& outcome) {
   v.steps = scenario.steps.size();
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const StepSpec& s = scenario.steps[i];
+    const std::size_t checkedBefore = v.checked;
     if (s.expect && i < outcome.steps.size() && Compares(*s.expect, outcome.steps[i], outcome)) {
       ++v.checked;
     } else {
       ++v.unchecked;
     }
+    v.stepChecked.push_back(v.checked != checkedBefore);
   }
   v.mismatches = Compare(scenario, outcome);
   std::vector<Mismatch> idle = IdleFaults(scenario, outcome);

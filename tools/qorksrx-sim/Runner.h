@@ -4,6 +4,7 @@
 // for any output to show (text, JSON, a report).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -166,6 +167,8 @@ struct StepOutcome {
   // record the step, besides what the step's sets received and its trees:
   // the same for every step of a world, however many came before.
   std::size_t scanned = 0;
+  // How long the step took to run and record, its audit included.
+  std::chrono::nanoseconds duration{0};
   // Path elements the step put into sets (AddElement and AddToHighlight).
   std::size_t Published() const {
     std::size_t n = 0;
@@ -249,6 +252,8 @@ struct Verdict {
   std::size_t steps = 0;
   std::size_t checked = 0;    // steps whose expectation compares something
   std::size_t unchecked = 0;  // the others
+  // For each step: whether it is checked.
+  std::vector<bool> stepChecked;
   bool auditClean = true;
   std::vector<Mismatch> mismatches;  // the unmet expectations, then the idle faults
   std::size_t idleFaults = 0;        // of the mismatches
