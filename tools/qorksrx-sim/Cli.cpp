@@ -12,6 +12,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "Baseline.h"
+#include "Compare.h"
 #include "JsonText.h"
 #include "Report.h"
 #include "ScenarioReader.h"
@@ -32,14 +34,16 @@ const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] [OPTIONS] FILE\n"
     "       qorksrx-sim test [--trace] [--item-check] [--json] [OPTIONS] FILE...\n"
     "       qorksrx-sim report [--item-check] [OPTIONS] FILE -o REPORT.html\n"
+    "       qorksrx-sim compare --baseline LIBRARY [--item-check] [--json] [OPTIONS] FILE...\n"
     "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations; report draws it as a web page. FILE - reads the\n"
-    "scenario from standard input; -- ends the options. OPTIONS:\n"
+    "steps' expectations; report draws it as a web page; compare runs it\n"
+    "against another build of the library too. FILE - reads the scenario from\n"
+    "standard input; -- ends the options. OPTIONS:\n"
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
     "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
-    "Exit status: 0 done, 1 an expectation not met, a fault that never acted or\n"
-    "nothing checked, 2 bad input (nothing ran), output that could not be\n"
+    "Exit status: 0 done, 1 an expectation not met, a fault that never acted,\n"
+    "nothing checked or builds that differ, 2 bad input (nothing ran), output that could not be\n"
     "written or out of memory, 3 the host's audit found a problem. See\n"
     "docs/scenario-format.md.\n";
 
@@ -94,9 +98,29 @@ const char kReportHelp[] =
     "Exit status: 0 written, 2 bad input, out of memory or the page not\n"
     "written, 3 the host's audit found a problem (the page shows it).\n";
 
+const char kCompareHelp[] =
+    "usage: qorksrx-sim compare --baseline LIBRARY [--item-check] [--json]\n"
+    "                           [--max-input-size SIZE] FILE...\n"
+    "Runs every step of each scenario twice, each time in a fresh world: against\n"
+    "the library qorksrx-sim was built with (linked) and against the build of\n"
+    "the library in LIBRARY (baseline), loaded into this process. For each step\n"
+    "that differs it prints the results, the first differing reception of each\n"
+    "set, the first differing platform call and the first differing reference\n"
+    "taken or given back, each build's side by side, then one line per file:\n"
+    "  SAME FILE: 4 step(s)      DIFFERENT FILE: 1 of 4 step(s) differ\n"
+    "  --baseline LIBRARY  the other build (a .so, or a DLL for qorksrx-sim.exe)\n"
+    "  --item-check        the host's per-item check, in both runs\n"
+    "  --json              the same as one JSON document\n"
+    "  --max-input-size SIZE  as for run\n"
+    "Exit status: 0 the builds agree on every step, 1 a step differs, 2 bad\n"
+    "input (LIBRARY that does not load, is no build of this library or one for\n"
+    "another ABI: nothing ran) or out of memory, 3 the host's audit found a\n"
+    "problem in either run.\n";
+
 const char kHelpHelp[] =
     "usage: qorksrx-sim help [COMMAND]\n"
-    "Prints what COMMAND (run, test, report, help) does, or the general usage.\n";
+    "Prints what COMMAND (run, test, report, compare, help) does, or the general\n"
+    "usage.\n";
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
@@ -549,8 +573,11 @@ struct Command {
   const char* name;
   const char* help;
 };
-const Command kCommands[] = {
-    {"run", kRunHelp}, {"test", kTestHelp}, {"report", kReportHelp}, {"help", kHelpHelp}};
+const Command kCommands[] = {{"run", kRunHelp},
+                             {"test", kTestHelp},
+                             {"report", kReportHelp},
+                             {"compare", kCompareHelp},
+                             {"help", kHelpHelp}};
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands) {
@@ -651,6 +678,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const bool isRun = first == "run";
   const bool isReport = first == "report";
+  const bool isCompare = first == "compare";
+  std::string baselineFile;
   RunOptions options = hooks;
   bool json = false;
   std::uint64_t maxInput = kDefaultMaxInputSize;
@@ -677,7 +706,10 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return Usage(err, "--max-input-size: \"" + args[i] +
                               "\" is not a size (a positive number of bytes, with K, M or G)");
       }
-    } else if (a == "--trace" && !isReport) {
+    } else if (isCompare && a == "--baseline") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return Usage(err, a + " needs a library");
+      baselineFile = args[++i];
+    } else if (a == "--trace" && !isReport && !isCompare) {
       options.trace = true;
     } else if (a == "--item-check") {
       options.itemCheck = true;
@@ -685,7 +717,9 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       json = true;
     } else if (a.size() > 1 && a[0] == '-') {
       const std::vector<std::string> known =
-          isReport
+          isCompare ? std::vector<std::string>{"--help", "--baseline", "--item-check", "--json",
+                                               "--max-input-size"}
+          : isReport
               ? std::vector<std::string>{"--help", "--item-check", "--output", "--max-input-size"}
               : std::vector<std::string>{"--help", "--trace", "--item-check", "--json",
                                          "--max-input-size"};
@@ -694,9 +728,11 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       files.push_back(a);
     }
   }
-  if (files.empty() || (first != "test" && files.size() != 1)) {
-    return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
+  const bool manyFiles = first == "test" || isCompare;
+  if (files.empty() || (!manyFiles && files.size() != 1)) {
+    return Usage(err, manyFiles ? first + " takes files" : first + " takes one file");
   }
+  if (isCompare && baselineFile.empty()) return Usage(err, "compare needs --baseline LIBRARY");
   if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
   if (isReport && OverwritesInput(files[0], page, console)) {
     Line(err, std::string(kProgram) + ":" + page +
@@ -722,6 +758,15 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   progress.Clear();
   if (bad) return kExitBadInput;
+  std::unique_ptr<BaselineLibrary> baseline;
+  if (isCompare) {
+    std::string reason;
+    baseline = BaselineLibrary::Load(baselineFile, reason);
+    if (!baseline) {
+      Line(err, std::string(kProgram) + ":" + baselineFile + ": " + reason);
+      return kExitBadInput;
+    }
+  }
 
   bool audit = true;
   bool failed = false;
@@ -744,6 +789,20 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       o.onCall = [&calls](std::size_t step, TraceCall&& call) {
         calls->Add(step, std::move(call));
       };
+    }
+    if (isCompare) {
+      const BuildComparison c = CompareBuilds(l.scenario, baseline->Members(), o);
+      progress.Clear();
+      audit = audit && c.auditClean;
+      failed = failed || !c.Same();
+      if (json) {
+        results.push_back(ComparisonJson(l.file, l.scenario, c));
+        continue;
+      }
+      errno = 0;
+      PrintComparisonText(out, l.file, l.scenario, c);
+      if (!Flushed(out, err)) return kExitBadInput;
+      continue;
     }
     // Nothing reads the objects' fields once the world is made of them.
     o.dropObjects = &l.scenario.objects;
