@@ -175,7 +175,6 @@ BuildComparison CompareBuilds(const Scenario& scenario, const LibraryMembers& ba
     world.SetJournalReferences(true);
     if (hooks.afterBuild) hooks.afterBuild(world);
   };
-  options.members = hooks.members;
   const RunOutcome linked = RunScenario(scenario, options);
   options.members = &baseline;
   const RunOutcome other = RunScenario(scenario, options);
