@@ -121,6 +121,9 @@ TEST(Compare, ALibraryThatIsNotABuildOfThisOneExitsTwo) {
        "not a build of QORKSRXHighlightServices (no "
        "BREVALON_OXL2_INTERNAL_QORKSRXHighlightServices)"},
       {QORKSRX_MARKER_ONLY_LIBRARY, "a build of QORKSRXHighlightServices for another ABI"},
+      {QORKSRX_OTHER_HOST_LIBRARY,
+       "this build does not call the simulated host that qorksrx-sim "
+       "runs (QORSimHost)"},
   };
   for (const auto& c : cases) {
     const Ran r = Command({"compare", "--baseline", c.library, kBike});

@@ -43,9 +43,9 @@ const char kUsage[] =
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
     "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
     "Exit status: 0 done, 1 an expectation not met, a fault that never acted,\n"
-    "nothing checked or builds that differ, 2 bad input (nothing ran), output that could not be\n"
-    "written or out of memory, 3 the host's audit found a problem. See\n"
-    "docs/scenario-format.md.\n";
+    "nothing checked or builds that differ, 2 bad input (nothing ran), output\n"
+    "that could not be written or out of memory, 3 the host's audit found a\n"
+    "problem. See docs/scenario-format.md.\n";
 
 const char kRunHelp[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE\n"
