@@ -166,6 +166,17 @@ HRESULT OneMoreReference(QORBaseUnknown* editor, const QORRawCollPV& paths, int 
   if (mode == 2) editor->Release();
   return hr;
 }
+HRESULT ReferencesAfter(QORBaseUnknown* editor, const QORRawCollPV& paths, int mode) {
+  const HRESULT hr = Linked(editor, paths, mode);
+  if (mode == 2) {
+    editor->AddRef();
+    editor->Release();
+  }
+  return hr;
+}
+HRESULT ServesNothing(QORBaseUnknown* editor, const QORRawCollPV& paths, int mode) {
+  return mode == 2 ? E_FAIL : Linked(editor, paths, mode);
+}
 HRESULT KeepsAReference(QORBaseUnknown* editor, const QORRawCollPV& paths, int mode) {
   if (mode == 2) editor->AddRef();
   return Linked(editor, paths, mode);
@@ -211,6 +222,33 @@ TEST(Compare, EachKindOfDifferenceIsFoundInItsStepAlone) {
   EXPECT_NE(d.reference->linked->text, "Structure.AddRef()");
   EXPECT_FALSE(d.result || d.call || d.audit || !d.sets.empty());
   EXPECT_TRUE(refs.auditClean);
+
+  // One list ends where the other goes on: the first entry past its end.
+  const auto after = With(ReferencesAfter);
+  const qorksrx::sim::BuildComparison longer = qorksrx::sim::CompareBuilds(scenario, after);
+  ASSERT_EQ(longer.differing.size(), 1u);
+  const qorksrx::sim::StepDifference& l = longer.differing[0];
+  ASSERT_TRUE(l.reference.has_value());
+  EXPECT_GT(l.reference->index, 0u);
+  EXPECT_FALSE(l.reference->linked.has_value());
+  ASSERT_TRUE(l.reference->baseline.has_value());
+  EXPECT_EQ(l.reference->baseline->text, "Structure.AddRef()");
+  EXPECT_FALSE(l.call.has_value());
+
+  const auto nothing = With(ServesNothing);
+  const qorksrx::sim::BuildComparison shorter = qorksrx::sim::CompareBuilds(scenario, nothing);
+  ASSERT_EQ(shorter.differing.size(), 1u);
+  const qorksrx::sim::StepDifference& n = shorter.differing[0];
+  ASSERT_TRUE(n.call.has_value());
+  EXPECT_EQ(n.call->index, 0u);
+  EXPECT_FALSE(n.call->baseline.has_value());
+  ASSERT_TRUE(n.call->linked.has_value());
+  EXPECT_THAT(n.call->linked->text, StartsWith("Structure."));
+  ASSERT_TRUE(n.reference.has_value());
+  EXPECT_FALSE(n.reference->baseline.has_value());
+  EXPECT_TRUE(n.reference->linked.has_value());
+  ASSERT_TRUE(n.result.has_value());
+  EXPECT_EQ(n.result->second.result, E_FAIL);
 
   // A reference kept: the audit's problem differs too, and compare exits 3.
   const auto keeps = With(KeepsAReference);

@@ -1,5 +1,6 @@
 #include "Compare.h"
 
+#include <array>
 #include <map>
 #include <utility>
 
@@ -10,14 +11,6 @@
 namespace qorksrx {
 namespace sim {
 namespace {
-
-bool SameCall(const TraceCall& a, const TraceCall& b) {
-  if (a.text != b.text || a.result != b.result || a.fault.has_value() != b.fault.has_value()) {
-    return false;
-  }
-  return !a.fault || (a.fault->pointer == b.fault->pointer && a.fault->kind == b.fault->kind &&
-                      a.fault->result == b.fault->result);
-}
 
 template <class T, class Same>
 std::optional<Divergence<T>> Differ(const std::vector<T>& a, const std::vector<T>& b, Same same) {
@@ -38,12 +31,37 @@ std::optional<Divergence<T>> Differ(const std::vector<T>& a, const std::vector<T
 
 bool IsReference(const TraceCall& c) { return c.op == "AddRef" || c.op == "Release"; }
 
-// The step's platform calls and, apart, the references it took and gave back.
-std::pair<std::vector<TraceCall>, std::vector<TraceCall>> Split(const std::vector<TraceCall>& t) {
-  std::pair<std::vector<TraceCall>, std::vector<TraceCall>> out;
-  for (const TraceCall& c : t) (IsReference(c) ? out.second : out.first).push_back(c);
-  return out;
+// A trace entry as a number (FNV-1a over what makes two entries the same:
+// the call, its result and the fault that changed it). A run keeps these,
+// not its entries: the traces of a large scenario are never held at once.
+std::uint64_t Digest(const TraceCall& c) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto mix = [&h](const void* data, std::size_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  const auto text = [&mix](const std::string& t) {
+    const std::uint64_t n = t.size();
+    mix(&n, sizeof n);
+    mix(t.data(), t.size());
+  };
+  text(c.text);
+  const std::int32_t result[2] = {c.result ? 1 : 0, c.result.value_or(0)};
+  mix(result, sizeof result);
+  if (c.fault) {
+    text(c.fault->pointer);
+    const std::int32_t fault[2] = {static_cast<std::int32_t>(c.fault->kind), c.fault->result};
+    mix(fault, sizeof fault);
+  }
+  return h;
 }
+
+// Where the baseline's platform calls (or references) of a step first left
+// the linked build's: the entries it made, and the first that differs.
+struct Leaving {
+  std::size_t count = 0;
+  std::optional<Divergence<TraceCall>> at;
+};
 
 template <class Items>
 std::vector<std::string> DifferingCalls(const std::vector<CallsOutcome>& a,
@@ -85,10 +103,6 @@ StepDifference CompareStep(std::size_t index, const StepOutcome& a, const StepOu
                                   [](const CallsOutcome& c) { return c.content; });
   d.xManagerCalls = DifferingCalls(a.xManagerCalls, b.xManagerCalls,
                                    [](const CallsOutcome& c) { return c.xPaths; });
-  const auto [callsA, refsA] = Split(a.trace);
-  const auto [callsB, refsB] = Split(b.trace);
-  d.call = Differ(callsA, callsB, SameCall);
-  d.reference = Differ(refsA, refsB, SameCall);
   d.audit = Differ(a.audit, b.audit);
   return d;
 }
@@ -154,31 +168,77 @@ Json CountJson(const std::pair<int, int>& p) {
 
 }  // namespace
 
-BuildComparison CompareOutcomes(const RunOutcome& linked, const RunOutcome& baseline) {
-  BuildComparison c;
-  c.steps = linked.steps.size();
-  c.auditClean = linked.AuditClean() && baseline.AuditClean();
-  for (std::size_t i = 0; i < linked.steps.size() && i < baseline.steps.size(); ++i) {
-    StepDifference d = CompareStep(i, linked.steps[i], baseline.steps[i]);
-    if (Differs(d)) c.differing.push_back(std::move(d));
-  }
-  return c;
-}
-
 BuildComparison CompareBuilds(const Scenario& scenario, const LibraryMembers& baseline,
                               const RunOptions& hooks) {
   RunOptions options = hooks;
   options.trace = true;
-  options.onCall = nullptr;
   options.dropObjects = nullptr;
   options.afterBuild = [&hooks](qorsim::World& world) {
     world.SetJournalReferences(true);
     if (hooks.afterBuild) hooks.afterBuild(world);
   };
+  const std::size_t steps = scenario.steps.size();
+  // The linked build's trace, as digests: [step][0] its platform calls,
+  // [step][1] its references.
+  std::vector<std::array<std::vector<std::uint64_t>, 2>> digests(steps);
+  options.onCall = [&digests](std::size_t step, TraceCall&& call) {
+    digests[step][IsReference(call) ? 1 : 0].push_back(Digest(call));
+  };
   const RunOutcome linked = RunScenario(scenario, options);
+
+  // The baseline's, held against them as it runs.
+  std::vector<std::array<Leaving, 2>> leaving(steps);
   options.members = &baseline;
+  options.onCall = [&digests, &leaving](std::size_t step, TraceCall&& call) {
+    const int kind = IsReference(call) ? 1 : 0;
+    Leaving& l = leaving[step][kind];
+    const std::vector<std::uint64_t>& mine = digests[step][kind];
+    if (!l.at && (l.count >= mine.size() || mine[l.count] != Digest(call))) {
+      l.at.emplace();
+      l.at->index = l.count;
+      l.at->baseline = std::move(call);
+    }
+    ++l.count;
+  };
   const RunOutcome other = RunScenario(scenario, options);
-  return CompareOutcomes(linked, other);
+  bool fetch = false;
+  for (std::size_t i = 0; i < steps; ++i) {
+    for (int kind : {0, 1}) {
+      Leaving& l = leaving[i][kind];
+      if (!l.at && l.count < digests[i][kind].size()) {
+        l.at.emplace();
+        l.at->index = l.count;
+      }
+      fetch = fetch || (l.at && l.at->index < digests[i][kind].size());
+    }
+  }
+  digests.clear();
+
+  // The linked build's entries where the baseline's left them, from a run
+  // of their own: the same steps in a world built the same way make the
+  // same calls.
+  if (fetch) {
+    std::vector<std::array<std::size_t, 2>> seen(steps, {0, 0});
+    options.members = hooks.members;
+    options.onCall = [&seen, &leaving](std::size_t step, TraceCall&& call) {
+      const int kind = IsReference(call) ? 1 : 0;
+      Leaving& l = leaving[step][kind];
+      if (l.at && l.at->index == seen[step][kind]) l.at->linked = std::move(call);
+      ++seen[step][kind];
+    };
+    RunScenario(scenario, options);
+  }
+
+  BuildComparison c;
+  c.steps = linked.steps.size();
+  c.auditClean = linked.AuditClean() && other.AuditClean();
+  for (std::size_t i = 0; i < linked.steps.size() && i < other.steps.size(); ++i) {
+    StepDifference d = CompareStep(i, linked.steps[i], other.steps[i]);
+    d.call = std::move(leaving[i][0].at);
+    d.reference = std::move(leaving[i][1].at);
+    if (Differs(d)) c.differing.push_back(std::move(d));
+  }
+  return c;
 }
 
 void PrintComparisonText(std::ostream& out, const std::string& file, const Scenario& scenario,

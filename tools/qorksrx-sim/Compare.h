@@ -71,9 +71,6 @@ struct BuildComparison {
   bool Same() const { return differing.empty(); }
 };
 
-// Compares what two runs of one scenario gave, step by step.
-BuildComparison CompareOutcomes(const RunOutcome& linked, const RunOutcome& baseline);
-
 // Runs the scenario against the linked library and against `baseline`, each
 // in a fresh world with the trace and the reference journal on, and compares
 // the runs. `hooks` as RunScenario takes them (its trace, journal and
