@@ -17,7 +17,13 @@ constexpr int kForgetEntries = 1;
 // Notify flag of a selection set's Empty and AddElement: its listeners are
 // told at once. kNotifyLater defers the notice to DispatchChange().
 constexpr int kNotifyNow = 1;
+// A build made only to test qorksrx-sim's comparison of two builds
+// (tests/sim) defines another value, for a difference in mode 3 alone.
+#ifndef QORKSRX_TEST_NOTIFY_LATER
 constexpr int kNotifyLater = 0;
+#else
+constexpr int kNotifyLater = QORKSRX_TEST_NOTIFY_LATER;
+#endif
 // Kind and flags of GetWindowList: every window of the layout.
 constexpr int kEveryWindowKind = 0;
 constexpr int kEveryWindowFlags = 0;

@@ -1,5 +1,5 @@
 // The command line of qorksrx-sim: `run FILE`, `test FILE...`,
-// `report FILE -o PAGE`, `help`.
+// `report FILE -o PAGE`, `compare --baseline LIBRARY FILE...`, `help`.
 #pragma once
 
 #include <cstdint>

@@ -32,31 +32,19 @@ void WarnIdleFaults(const Loaded& l, const RunOutcome& run, std::ostream& err) {
   }
 }
 
+void Progress::Show(const std::string& text) {
+  if (!m_on) return;
+  m_err << "\r\x1b[K" << Shown(text) << std::flush;
+  m_shown = true;
+}
+
+void Progress::Clear() {
+  if (!m_shown) return;
+  m_err << "\r\x1b[K" << std::flush;
+  m_shown = false;
+}
+
 namespace {
-
-// Progress on a terminal: one line rewritten in place, cleared at the end.
-class Progress {
- public:
-  Progress(std::ostream& err, bool on) : m_err(err), m_on(on) {}
-  ~Progress() { Clear(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-  void Show(const std::string& text) {
-    if (!m_on) return;
-    m_err << "\r\x1b[K" << Shown(text) << std::flush;
-    m_shown = true;
-  }
-  void Clear() {
-    if (!m_shown) return;
-    m_err << "\r\x1b[K" << std::flush;
-    m_shown = false;
-  }
-
- private:
-  std::ostream& m_err;
-  bool m_on;
-  bool m_shown = false;
-};
 
 // ---- help
 
@@ -76,10 +64,16 @@ std::vector<const CLI::Option*> Listed(const CLI::App& app) {
 }
 
 // "[--trace] [--json] [--max-input-size SIZE] FILE -o REPORT.html": the
-// options a command may be given, then its files, then the options it must
-// be given. `gathered`: the shared options as one [OPTIONS].
+// leading options it must be given, the options a command may be given,
+// then its files, then the other options it must be given. `gathered`: the
+// shared options as one [OPTIONS].
 std::string UsageWords(const CLI::App& app, bool gathered) {
   std::string words;
+  for (const CLI::Option* o : Listed(app)) {
+    if (o->get_required() && o->get_group() == kLeadingOptions) {
+      words += " " + WithType(UsageName(*o), *o);
+    }
+  }
   bool shared = false;
   for (const CLI::Option* o : Listed(app)) {
     if (o->get_required()) continue;
@@ -95,7 +89,9 @@ std::string UsageWords(const CLI::App& app, bool gathered) {
     words += o->get_required() ? " " + o->get_name() : " [" + o->get_name() + "]";
   }
   for (const CLI::Option* o : Listed(app)) {
-    if (o->get_required()) words += " " + WithType(UsageName(*o), *o);
+    if (o->get_required() && o->get_group() != kLeadingOptions) {
+      words += " " + WithType(UsageName(*o), *o);
+    }
   }
   return words;
 }
@@ -271,14 +267,11 @@ RunOptions ScenarioCommand::Options(const Context& c) const {
   return options;
 }
 
-int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
-                             const std::function<void(Loaded&, RunOptions&)>& before,
-                             const std::function<bool(Loaded&, const RunOutcome&)>& after,
-                             const Refused& refused) const {
-  Progress progress(c.err, c.console.progress);
-  // Every file is read before anything runs.
-  std::vector<Loaded> loaded(m_files.size());
-  std::vector<std::string> reasons(m_files.size());
+bool ScenarioCommand::ReadAll(const Context& c, Progress& progress, std::vector<Loaded>& loaded,
+                              std::vector<std::string>& reasons) const {
+  loaded.clear();
+  loaded.resize(m_files.size());
+  reasons.assign(m_files.size(), std::string());
   bool bad = false;
   for (std::size_t i = 0; i < m_files.size(); ++i) {
     const std::string name = m_files[i] == "-" ? std::string(kStdin) : m_files[i];
@@ -287,7 +280,29 @@ int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
     bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err, reasons[i]) || bad;
   }
   progress.Clear();
-  if (bad) {
+  return !bad;
+}
+
+void ScenarioCommand::ShowSteps(const Context& c, Progress& progress, const Loaded& l,
+                                RunOptions& options) {
+  if (!c.console.progress) return;
+  options.progress = [&progress, &l](std::size_t step, std::size_t steps) {
+    progress.Show(step == 0
+                      ? l.file + ": building the world (" +
+                            std::to_string(l.scenario.objects.size()) + " objects)"
+                      : l.file + ": step " + std::to_string(step) + " of " + std::to_string(steps));
+  };
+}
+
+int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
+                             const std::function<void(Loaded&, RunOptions&)>& before,
+                             const std::function<bool(Loaded&, const RunOutcome&)>& after,
+                             const Refused& refused) const {
+  Progress progress(c.err, c.console.progress);
+  // Every file is read before anything runs.
+  std::vector<Loaded> loaded;
+  std::vector<std::string> reasons;
+  if (!ReadAll(c, progress, loaded, reasons)) {
     if (refused) refused(loaded, reasons);
     return kExitBadInput;
   }
@@ -296,14 +311,7 @@ int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
   for (Loaded& l : loaded) {
     c.doing = "running " + Shown(l.file);
     RunOptions o = options;
-    if (c.console.progress) {
-      o.progress = [&](std::size_t step, std::size_t steps) {
-        progress.Show(step == 0 ? l.file + ": building the world (" +
-                                      std::to_string(l.scenario.objects.size()) + " objects)"
-                                : l.file + ": step " + std::to_string(step) + " of " +
-                                      std::to_string(steps));
-      };
-    }
+    ShowSteps(c, progress, l, o);
     if (before) before(l, o);
     // Nothing reads the objects' fields once the world is made of them.
     o.dropObjects = &l.scenario.objects;

@@ -2,8 +2,9 @@
 // command whose options, usage and help come from the same definitions, and
 // runs once its command line is parsed. Cli.cpp reads the scenarios and
 // writes the outputs; Command.cpp holds what the commands have in common;
-// CommandRun.cpp, CommandTest.cpp and CommandReport.cpp are the commands, and
-// CommandLine.cpp parses the words given and runs the command asked for.
+// CommandRun.cpp, CommandTest.cpp, CommandReport.cpp and CommandCompare.cpp
+// are the commands, and CommandLine.cpp parses the words given and runs the
+// command asked for.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -28,6 +29,9 @@ constexpr char kStdin[] = "<stdin>";
 // The options of the scenario commands that the general usage gathers under
 // [OPTIONS], and what --max-input-size does.
 constexpr char kSharedOptions[] = "OPTIONS";
+// The group of an option a command must be given that its usage names
+// before anything else ("compare --baseline LIBRARY [--json] FILE...").
+constexpr char kLeadingOptions[] = "LEADING";
 constexpr char kMaxInputSizeHelp[] =
     "refuse a file larger than SIZE bytes (K, M, G:\n"
     "times 1024, 1024^2, 1024^3; default 1G)";
@@ -75,6 +79,22 @@ bool Flushed(std::ostream& out, std::ostream& err);
 
 // Each fault of the scenario that changed no call, as a warning on `err`.
 void WarnIdleFaults(const Loaded& l, const RunOutcome& run, std::ostream& err);
+
+// Progress on a terminal: one line rewritten in place, cleared at the end.
+class Progress {
+ public:
+  Progress(std::ostream& err, bool on) : m_err(err), m_on(on) {}
+  ~Progress() { Clear(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Show(const std::string& text);
+  void Clear();
+
+ private:
+  std::ostream& m_err;
+  bool m_on;
+  bool m_shown = false;
+};
 
 // What a command is given besides its own options.
 struct Context {
@@ -126,7 +146,8 @@ class Command {
   std::map<const CLI::Option*, std::string> m_needs;
 };
 
-// A command that reads scenarios and runs them: `run`, `test`, `report`.
+// A command that reads scenarios and runs them: `run`, `test`, `report`,
+// `compare`.
 class ScenarioCommand : public Command {
  public:
   // `manyFiles`: FILE... (test) rather than one FILE.
@@ -156,6 +177,13 @@ class ScenarioCommand : public Command {
               const std::function<void(Loaded&, RunOptions&)>& before,
               const std::function<bool(Loaded&, const RunOutcome&)>& after,
               const Refused& refused = nullptr) const;
+  // Reads every file into `loaded`, shown on `progress`; false, the reasons
+  // on the console and in `reasons` (empty for a file read), when one could
+  // not be read.
+  bool ReadAll(const Context& c, Progress& progress, std::vector<Loaded>& loaded,
+               std::vector<std::string>& reasons) const;
+  // `options` showing on `progress` the steps of `l` as they run.
+  static void ShowSteps(const Context& c, Progress& progress, const Loaded& l, RunOptions& options);
 
  private:
   bool m_manyFiles;
@@ -173,6 +201,7 @@ std::shared_ptr<CLI::FormatterBase> HelpFormatter(std::size_t column);
 std::unique_ptr<Command> MakeRunCommand(CLI::App& parent);
 std::unique_ptr<Command> MakeTestCommand(CLI::App& parent);
 std::unique_ptr<Command> MakeReportCommand(CLI::App& parent);
+std::unique_ptr<Command> MakeCompareCommand(CLI::App& parent);
 
 }  // namespace sim
 }  // namespace qorksrx

@@ -142,14 +142,15 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
              const RunOptions& hooks, const Console& console, std::string& doing) {
   CLI::App program(
       "run prints what each step of the scenario did; test compares it with the\n"
-      "steps' expectations; report draws it as a web page. FILE - reads the\n"
-      "scenario from standard input; -- ends the options. OPTIONS:\n",
+      "steps' expectations; report draws it as a web page; compare runs it\n"
+      "against another build of the library too. FILE - reads the scenario from\n"
+      "standard input; -- ends the options. OPTIONS:\n",
       kProgram);
   program.footer(
-      "Exit status: 0 done, 1 an expectation not met, a fault that never acted or\n"
-      "nothing checked, 2 bad input (nothing ran), output that could not be\n"
-      "written or out of memory, 3 the host's audit found a problem. See\n"
-      "docs/scenario-format.md.\n");
+      "Exit status: 0 done, 1 an expectation not met, a fault that never acted,\n"
+      "nothing checked or builds that differ, 2 bad input (nothing ran), output\n"
+      "that could not be written or out of memory, 3 the host's audit found a\n"
+      "problem. See docs/scenario-format.md.\n");
   program.formatter(HelpFormatter(25));
   // Set before the commands are added, which inherit them: a file name
   // that starts with "/" is no option, an option given twice takes the last
@@ -164,6 +165,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   commands.push_back(MakeRunCommand(program));
   commands.push_back(MakeTestCommand(program));
   commands.push_back(MakeReportCommand(program));
+  commands.push_back(MakeCompareCommand(program));
   HelpCommand help(program, commands);
 
   const auto usage = [&](const std::string& problem) {

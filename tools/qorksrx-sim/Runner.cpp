@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "JsonText.h"
+#include "Members.h"
 #include "QORKSRXManagerServices.h"
 #include "ScenarioReader.h"
 #include "Text.h"
@@ -47,7 +48,7 @@ static_assert(static_cast<int>(qorsim::Iface::KeloXManager) == 19,
 // The world of one run, with the scenario's objects at hand.
 class WorldRun {
  public:
-  explicit WorldRun(const Scenario& s) : m_scenario(s) {}
+  WorldRun(const Scenario& s, const LibraryMembers& members) : m_scenario(s), m_members(members) {}
 
   qorsim::World& World() { return m_world; }
 
@@ -397,12 +398,12 @@ class WorldRun {
           if (o != nullptr) o->selectionItem = true;
           picked.Append(o ? o->Identity() : nullptr);
         }
-        return QORKSRXManagerServices::XHighlightSelection(picked, *step.mode);
+        return m_members.selectionList(picked, *step.mode);
       }
       case Member::SelectionObject: {
         qorsim::Object* o = Find(step.object);
         if (o != nullptr) o->selectionItem = true;
-        return QORKSRXManagerServices::XHighlightSelection(o ? o->Identity() : nullptr, *step.mode);
+        return m_members.selectionObject(o ? o->Identity() : nullptr, *step.mode);
       }
       case Member::InKSREditor:
       case Member::InRFLPEditor: {
@@ -424,9 +425,9 @@ class WorldRun {
         qorsim::Object* editor = Find(step.editor);
         QORBaseUnknown* e = editor ? editor->Identity() : nullptr;
         if (step.member == Member::InKSREditor) {
-          return QORKSRXManagerServices::XHighlightInKSREditor(e, paths, *step.mode);
+          return m_members.inKSREditor(e, paths, *step.mode);
         }
-        return QORKSRXManagerServices::XHighlightInRFLPEditor(e, paths);
+        return m_members.inRFLPEditor(e, paths);
       }
     }
     return E_FAIL;
@@ -657,6 +658,7 @@ class WorldRun {
   }
 
   const Scenario& m_scenario;
+  const LibraryMembers& m_members;
   qorsim::World m_world;
   std::vector<qorsim::Object*> m_objects;
   std::vector<qorsim::Object*> m_editors;   // in file order
@@ -793,7 +795,8 @@ void CompareCalls(std::size_t step, const std::string& pointer, const char* what
 RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options) {
   RunOutcome out;
   if (options.progress) options.progress(0, scenario.steps.size());
-  WorldRun run(scenario);
+  const LibraryMembers linked = LinkedMembers();
+  WorldRun run(scenario, options.members ? *options.members : linked);
   run.Build();
   if (options.dropObjects) std::vector<ObjectSpec>().swap(*options.dropObjects);
   if (options.itemCheck) run.World().SetItemCheck(true);

@@ -21,6 +21,8 @@
 namespace qorksrx {
 namespace sim {
 
+struct LibraryMembers;
+
 struct SetOutcome {
   std::string id;
   std::string editor;  // the editor whose set it is; empty when none
@@ -224,6 +226,9 @@ struct RunOptions {
   // Progress: called before the world is built (0 of n) and before each
   // step (1-based step of n).
   std::function<void(std::size_t step, std::size_t steps)> progress;
+  // The members the steps call (Members.h); null: those of the library
+  // qorksrx-sim was linked with.
+  const LibraryMembers* members = nullptr;
 };
 
 RunOutcome RunScenario(const Scenario& scenario, const RunOptions& options);
