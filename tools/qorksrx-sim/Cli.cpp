@@ -16,6 +16,7 @@
 #include "Report.h"
 #include "ScenarioReader.h"
 #include "Text.h"
+#include "Update.h"
 
 #ifndef QORKSRX_VERSION
 #define QORKSRX_VERSION "unknown"
@@ -31,10 +32,12 @@ const char kStdin[] = "<stdin>";
 const char kUsage[] =
     "usage: qorksrx-sim run [--trace] [--item-check] [--json] [OPTIONS] FILE\n"
     "       qorksrx-sim test [--trace] [--item-check] [--json] [OPTIONS] FILE...\n"
+    "       qorksrx-sim test --update [--dry-run] [--item-check] [OPTIONS] FILE...\n"
     "       qorksrx-sim report [--item-check] [OPTIONS] FILE -o REPORT.html\n"
     "       qorksrx-sim help [COMMAND] | --help | --version\n"
     "run prints what each step of the scenario did; test compares it with the\n"
-    "steps' expectations; report draws it as a web page. FILE - reads the\n"
+    "steps' expectations (with --update, writes what each step gave into its\n"
+    "expectation); report draws it as a web page. FILE - reads the\n"
     "scenario from standard input; -- ends the options. OPTIONS:\n"
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (a suffix\n"
     "                         K, M or G: times 1024, 1024^2, 1024^3; default 1G)\n"
@@ -61,6 +64,7 @@ const char kRunHelp[] =
 
 const char kTestHelp[] =
     "usage: qorksrx-sim test [--trace] [--item-check] [--json] [--max-input-size SIZE] FILE...\n"
+    "       qorksrx-sim test --update [--dry-run] [--item-check] [--max-input-size SIZE] FILE...\n"
     "Reads every file, then runs each and compares every step with its\n"
     "\"expect\": each mismatch is printed with its place in the file as expected\n"
     "against got, then one line per file:\n"
@@ -74,9 +78,16 @@ const char kTestHelp[] =
     "  --json        the results as one JSON document\n"
     "  --max-input-size SIZE  refuse a file larger than SIZE bytes (K, M, G:\n"
     "                times 1024, 1024^2, 1024^3; default 1G)\n"
+    "  --update      write what each step gave into its \"expect\" (a step with\n"
+    "                \"update\": false is left alone; nothing else in the file\n"
+    "                changes) and print, per step, the expectations added,\n"
+    "                changed and removed; the file is replaced whole, or not at\n"
+    "                all, and no file is written if any is bad\n"
+    "  --dry-run     with --update: print the same, write nothing\n"
     "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
-    "acted or no expectations, 2 bad input (nothing ran) or out of memory, 3 the\n"
-    "host's audit found a problem.\n";
+    "acted or no expectations, 2 bad input (nothing ran), out of memory or (with\n"
+    "--update) a file that could not be written, 3 the host's audit found a\n"
+    "problem. With --update, the status test would give on the updated files.\n";
 
 const char kReportHelp[] =
     "usage: qorksrx-sim report [--item-check] [--max-input-size SIZE] FILE -o REPORT.html\n"
@@ -100,6 +111,7 @@ const char kHelpHelp[] =
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
+  std::string text;  // kept for --update only
   // Where the values that messages after the run name start in the file:
   // recorded as it is read, so that its text need not be kept.
   Places places;
@@ -225,7 +237,7 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
 }
 
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err) {
+          std::ostream& err, bool keepText = false) {
   std::string reason;
   std::string text;
   bool read = false;
@@ -251,6 +263,7 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
     Line(err, FormatError(kProgram, out.file, error));
     return false;
   }
+  if (keepText) out.text = std::move(text);
   return true;
 }
 
@@ -653,6 +666,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const bool isReport = first == "report";
   RunOptions options = hooks;
   bool json = false;
+  bool update = false, dryRun = false;  // test --update [--dry-run]
   std::uint64_t maxInput = kDefaultMaxInputSize;
   std::string page;  // report: the file to write; "-": standard output
   std::vector<std::string> files;
@@ -683,12 +697,15 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       options.itemCheck = true;
     } else if (a == "--json" && !isReport) {
       json = true;
+    } else if (first == "test" && (a == "--update" || a == "--dry-run")) {
+      (a == "--update" ? update : dryRun) = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      const std::vector<std::string> known =
+      std::vector<std::string> known =
           isReport
               ? std::vector<std::string>{"--help", "--item-check", "--output", "--max-input-size"}
               : std::vector<std::string>{"--help", "--trace", "--item-check", "--json",
                                          "--max-input-size"};
+      if (first == "test") known.insert(known.end(), {"--update", "--dry-run"});
       return Usage(err, "unknown option \"" + a + "\"" + DidYouMean(a, known));
     } else {
       files.push_back(a);
@@ -698,6 +715,13 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return Usage(err, first == "test" ? "test takes files" : first + " takes one file");
   }
   if (isReport && page.empty()) return Usage(err, "report needs -o REPORT.html");
+  if (dryRun && !update) return Usage(err, "--dry-run goes with --update");
+  if (update && (json || options.trace)) {
+    return Usage(err, std::string("--update takes no ") + (json ? "--json" : "--trace"));
+  }
+  for (const std::string& f : files) {
+    if (update && f == "-") return Usage(err, "--update cannot write standard input");
+  }
   if (isReport && OverwritesInput(files[0], page, console)) {
     Line(err, std::string(kProgram) + ":" + page +
                   ": the report would overwrite its own scenario " +
@@ -718,10 +742,18 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string name = files[i] == "-" ? std::string(kStdin) : files[i];
     doing = "reading " + Shown(name);
     progress.Show("reading " + name);
-    bad = !Load(files[i], maxInput, console, loaded[i], err) || bad;
+    bad = !Load(files[i], maxInput, console, loaded[i], err, update) || bad;
   }
   progress.Clear();
   if (bad) return kExitBadInput;
+  if (update) {
+    std::vector<UpdateInput> inputs;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Loaded& l = loaded[i];
+      inputs.push_back(UpdateInput{l.file, files[i], &l.text, &l.scenario, &l.places});
+    }
+    return UpdateFiles(inputs, options, dryRun, out, err, doing);
+  }
 
   bool audit = true;
   bool failed = false;
