@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <system_error>
 #include <unordered_map>
 
@@ -275,8 +276,10 @@ Layout LayoutOf(std::string_view text, const std::vector<std::size_t>& starts) {
     l.newline = "\r";
   }
   if (starts.size() == 1) l.width = std::numeric_limits<std::size_t>::max();
-  // The smallest step from one line's indentation to the next one's.
-  std::size_t step = 0;
+  // The step from one line's indentation to the next one's that the file
+  // takes most often (the smaller of two as common): an alignment under a
+  // member name now and then is no level.
+  std::map<std::size_t, std::size_t> steps;
   std::size_t previous = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     std::size_t at = starts[i];
@@ -287,8 +290,16 @@ Layout LayoutOf(std::string_view text, const std::vector<std::size_t>& starts) {
     while (at < text.size() && text[at] == ' ') ++at;
     if (at == text.size() || text[at] == '\n' || text[at] == '\r') continue;  // blank
     const std::size_t indent = at - starts[i];
-    if (indent > previous && (step == 0 || indent - previous < step)) step = indent - previous;
+    if (indent > previous) ++steps[indent - previous];
     previous = indent;
+  }
+  std::size_t step = 0;
+  std::size_t most = 0;
+  for (const auto& [size, count] : steps) {
+    if (count > most) {
+      step = size;
+      most = count;
+    }
   }
   if (step != 0) l.unit = std::string(std::min<std::size_t>(step, 8), ' ');
   return l;
