@@ -138,6 +138,15 @@ TEST(Update, WritesWhatEachStepGaveAndNothingElse) {
       {"a fault that never acts: written, and test would fail on it",
        Steps({frame + ", \"faults\": [{\"op\": \"GetNextPath\", \"kind\": \"fail\"}]}"}),
        "/steps/0/faults/0: fault never acted", FrameGave("    "), 1},
+      {"a file on one line, an empty expect: the file stays on one line",
+       "{\"objects\": [{\"id\": \"Bike\", \"kind\": \"treeNode\", \"nodeType\": 1}, {\"id\": "
+       "\"Structure\", \"kind\": \"editor\", \"rootChain\": [\"Bike\"]}, {\"id\": \"Frame\", "
+       "\"kind\": \"component\", \"buildChain\": [\"Bike\", \"Frame\"]}], \"steps\": [{" +
+           std::string(kFrame) + ", \"expect\": {}}]}",
+       "added /steps/0/expect/result: S_OK",
+       std::string(kFrame) +
+           R"(, "expect": {"result": "S_OK", "sets": {"Structure.cso": {"received": [{"path": "Bike/Frame", "flag": 1}], "emptied": 1}}}}]})",
+       0},
       {"CRLF line ends and tabs: the expectation laid out with them",
        "{\r\n\t\"objects\": [\r\n\t\t{\"id\": \"Bike\", \"kind\": \"treeNode\", \"nodeType\": "
        "1},\r\n\t\t{\"id\": \"Structure\", \"kind\": \"editor\", \"rootChain\": "
