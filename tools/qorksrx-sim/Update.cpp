@@ -76,22 +76,23 @@ Expect Gave(const StepOutcome& got, const RunOutcome& run, const Expect* old) {
 }
 
 // "[a, b, c]"; a long list by its first entries and its length.
-std::string Listed(const std::vector<std::string>& items) {
-  constexpr std::size_t kShown = 4;
+constexpr std::size_t kListed = 4;
+
+template <class T, class Text>
+std::string Listed(const std::vector<T>& items, Text text) {
   std::string out = "[";
-  const std::size_t shown = std::min(items.size(), kShown);
-  for (std::size_t i = 0; i < shown; ++i) out += (i ? ", " : "") + items[i];
+  const std::size_t shown = std::min(items.size(), kListed);
+  for (std::size_t i = 0; i < shown; ++i) out += (i ? ", " : "") + text(items[i]);
   if (shown < items.size()) out += ", ... " + std::to_string(items.size()) + " in all";
   return out + "]";
 }
 
+std::string Listed(const std::vector<std::string>& items) {
+  return Listed(items, [](const std::string& s) { return s; });
+}
+
 std::string ReceivedListText(const std::vector<ReceivedExpect>& received) {
-  std::vector<std::string> items;
-  items.reserve(std::min<std::size_t>(received.size(), 8));
-  for (const ReceivedExpect& r : received) {
-    items.push_back(items.size() < 8 ? ReceivedText(r) : std::string());
-  }
-  return Listed(items);
+  return Listed(received, ReceivedText);
 }
 
 std::string SetText(const SetExpect& s) {
@@ -124,23 +125,17 @@ std::string SetDifference(const SetExpect& was, const SetExpect& now) {
 }
 
 std::string ContentCallsText(const CallsExpect& c) {
-  std::vector<std::string> calls;
-  for (const ContentExpect& call : c.content) {
-    calls.push_back("HighlightContent(" + Listed(call.components) + ", scope " +
-                    std::to_string(call.scope) + ", select " + (call.select ? "true" : "false") +
-                    ")");
-  }
-  return Listed(calls);
+  return Listed(c.content, [](const ContentExpect& call) {
+    return "HighlightContent(" + Listed(call.components) + ", scope " + std::to_string(call.scope) +
+           ", select " + (call.select ? "true" : "false") + ")";
+  });
 }
 
 std::string XManagerCallsText(const CallsExpect& c) {
-  std::vector<std::string> calls;
-  for (const auto& call : c.xPaths) {
-    std::vector<std::string> paths;
-    for (const auto& path : call) paths.push_back(Listed(path));
-    calls.push_back("HighlightPLMIDPaths(" + Listed(paths) + ")");
-  }
-  return Listed(calls);
+  return Listed(c.xPaths, [](const std::vector<std::vector<std::string>>& call) {
+    return "HighlightPLMIDPaths(" +
+           Listed(call, [](const std::vector<std::string>& path) { return Listed(path); }) + ")";
+  });
 }
 
 std::string ResultOf(const Expect& x) {
@@ -440,7 +435,6 @@ class Text {
  public:
   explicit Text(std::string_view text) : m_text(text), m_starts(LineStarts(text)) {}
 
-  std::string_view Of() const { return m_text; }
   const std::vector<std::size_t>& Starts() const { return m_starts; }
 
   // The offset of a place; npos for one outside the text.
@@ -483,7 +477,6 @@ class Text {
 struct Members {
   std::vector<std::size_t> keys;
   std::size_t end = 0;  // just after the last member's value
-  std::size_t close = 0;
 };
 
 Members MembersOf(std::string_view text, std::size_t open) {
@@ -499,7 +492,6 @@ Members MembersOf(std::string_view text, std::size_t open) {
     i = SkipSpace(text, i);
     if (i < text.size() && text[i] == ',') i = SkipSpace(text, i + 1);
   }
-  m.close = i;
   return m;
 }
 
