@@ -70,9 +70,10 @@ struct UpdateInput {
 // `dryRun`, writes each changed file. Nothing is written unless every file
 // could be updated. The exit status: 0 when each updated file passes
 // `test`, 1 when one would not (a step left alone that fails, a fault that
-// never acted), 2 when a file cannot be written (none is then written but
-// those already replaced), 3 when the host's audit found a problem in a run
-// (the expectations are written all the same).
+// never acted), 3 when the host's audit found a problem in a run (the
+// expectations are written all the same), 2 when a file's new text could
+// not be made (no file is written) or a file could not be written (it and
+// those after it stay as they were).
 int UpdateFiles(const std::vector<UpdateInput>& inputs, const RunOptions& options, bool dryRun,
                 std::ostream& out, std::ostream& err, std::string& doing);
 
