@@ -148,7 +148,7 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
 }  // namespace
 
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err) {
+          std::ostream& err, bool keepText) {
   std::string reason;
   std::string text;
   bool read = false;
@@ -174,6 +174,7 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
     Line(err, FormatError(kProgram, out.file, error));
     return false;
   }
+  if (keepText) out.text = std::move(text);
   return true;
 }
 

@@ -271,21 +271,27 @@ RunOptions ScenarioCommand::Options(const Context& c) const {
   return options;
 }
 
-int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
-                             const std::function<void(Loaded&, RunOptions&)>& before,
-                             const std::function<bool(Loaded&, const RunOutcome&)>& after) const {
+bool ScenarioCommand::LoadEach(const Context& c, std::vector<Loaded>& loaded, bool keepText) const {
   Progress progress(c.err, c.console.progress);
-  // Every file is read before anything runs.
-  std::vector<Loaded> loaded(m_files.size());
+  loaded = std::vector<Loaded>(m_files.size());
   bool bad = false;
   for (std::size_t i = 0; i < m_files.size(); ++i) {
     const std::string name = m_files[i] == "-" ? std::string(kStdin) : m_files[i];
     c.doing = "reading " + Shown(name);
     progress.Show("reading " + name);
-    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err) || bad;
+    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err, keepText) || bad;
   }
   progress.Clear();
-  if (bad) return kExitBadInput;
+  return !bad;
+}
+
+int ScenarioCommand::RunEach(const Context& c, const RunOptions& options,
+                             const std::function<void(Loaded&, RunOptions&)>& before,
+                             const std::function<bool(Loaded&, const RunOutcome&)>& after) const {
+  // Every file is read before anything runs.
+  std::vector<Loaded> loaded;
+  if (!LoadEach(c, loaded, false)) return kExitBadInput;
+  Progress progress(c.err, c.console.progress);
 
   bool audit = true;
   for (Loaded& l : loaded) {

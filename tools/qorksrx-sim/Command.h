@@ -35,6 +35,7 @@ constexpr char kMaxInputSizeHelp[] =
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
+  std::string text;  // the file as read, kept for test --update only
   // Where the values that messages after the run name start in the file:
   // recorded as it is read, so that its text need not be kept.
   Places places;
@@ -48,9 +49,9 @@ void Line(std::ostream& out, const std::string& text);
 // else.
 bool ParseSize(const std::string& text, std::uint64_t& bytes);
 // `file` ("-": the console's input) read and checked into `out`, or the
-// reason why not on `err`.
+// reason why not on `err`; with `keepText` its text kept in `out.text`.
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err);
+          std::ostream& err, bool keepText = false);
 // "qorksrx-sim:FILE:LINE:COLUMN: POINTER", the place of `pointer` in the file.
 std::string Place(const Loaded& l, const std::string& pointer);
 Json RunJson(const Loaded& l, const RunOutcome& run);
@@ -136,6 +137,7 @@ class ScenarioCommand : public Command {
   void AddMaxInputSize(const std::string& description);
   const std::vector<std::string>& Files() const { return m_files; }
   bool AsJson() const { return m_json; }
+  bool Traced() const { return m_trace; }
   // The hooks with the options given: --trace, --item-check.
   RunOptions Options(const Context& c) const;
   // Reads every file, then runs each with `options` (given to `before`
@@ -143,6 +145,9 @@ class ScenarioCommand : public Command {
   // returns false when its output could not be written. The exit status: 2
   // when a file could not be read or an output written, else 3 when the
   // host's audit found a problem, else 0.
+  // Reads every file into `loaded`, each with its text when `keepText`:
+  // false, the reasons on `c.err`, when one could not be read.
+  bool LoadEach(const Context& c, std::vector<Loaded>& loaded, bool keepText) const;
   int RunEach(const Context& c, const RunOptions& options,
               const std::function<void(Loaded&, RunOptions&)>& before,
               const std::function<bool(Loaded&, const RunOutcome&)>& after) const;

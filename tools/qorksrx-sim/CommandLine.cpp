@@ -142,7 +142,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
              const RunOptions& hooks, const Console& console, std::string& doing) {
   CLI::App program(
       "run prints what each step of the scenario did; test compares it with the\n"
-      "steps' expectations; report draws it as a web page. FILE - reads the\n"
+      "steps' expectations (with --update, writes what each step gave into its\n"
+      "expectation); report draws it as a web page. FILE - reads the\n"
       "scenario from standard input; -- ends the options. OPTIONS:\n",
       kProgram);
   program.footer(
