@@ -18,6 +18,7 @@ namespace {
 using qorksrx::sim::FieldRule;
 using qorksrx::sim::FieldType;
 using qorksrx::sim::kObjectFields;
+using qorksrx::sim::kStepFields;
 using qorksrx::sim::ObjectField;
 using qorksrx::sim::ObjectKind;
 // Compared as JSON values: the order of members does not matter.
@@ -123,6 +124,45 @@ TEST(FieldTable, IsTheFormatsTableOfFields) {
   }
   for (const auto& [other, count] : named) {
     ADD_FAILURE() << "the format's table of fields names \"" << other << "\", no field";
+  }
+}
+
+// A step's fields, as the reader takes them: the schema's step properties
+// and the format's table of step fields name each, and no other.
+TEST(FieldTable, StepFieldsAreTheSchemasAndTheFormats) {
+  const JsonValue schema = JsonValue::parse(SourceFile("docs/scenario.schema.json"));
+  std::map<std::string, int> inSchema;
+  for (const auto& property : schema.at("$defs").at("step").at("properties").items()) {
+    ++inSchema[property.key()];
+  }
+  const std::string doc = SourceFile("docs/scenario-format.md");
+  const std::size_t section = doc.find("\n## Steps\n");
+  ASSERT_NE(section, std::string::npos) << "docs/scenario-format.md has no section on steps";
+  const std::size_t start = doc.find("\n| field |", section);
+  ASSERT_NE(start, std::string::npos) << "the section on steps has no table of fields";
+  const std::string rows = doc.substr(start, doc.find("\n\n", start + 1) - start);
+  std::map<std::string, int> inFormat;
+  const std::regex row(R"(\n\| ([^|]*) \|)");
+  const std::regex name("`([A-Za-z]+)`");
+  for (auto r = std::sregex_iterator(rows.begin(), rows.end(), row); r != std::sregex_iterator();
+       ++r) {
+    const std::string cell = (*r)[1];
+    for (auto n = std::sregex_iterator(cell.begin(), cell.end(), name); n != std::sregex_iterator();
+         ++n) {
+      ++inFormat[(*n)[1]];
+    }
+  }
+  for (const char* field : kStepFields) {
+    EXPECT_EQ(inSchema[field], 1) << "\"" << field << "\" in the schema's step properties";
+    EXPECT_EQ(inFormat[field], 1) << "\"" << field << "\" in the format's table of step fields";
+    inSchema.erase(field);
+    inFormat.erase(field);
+  }
+  for (const auto& [other, count] : inSchema) {
+    ADD_FAILURE() << "the schema's step property \"" << other << "\" is no step field";
+  }
+  for (const auto& [other, count] : inFormat) {
+    ADD_FAILURE() << "the format's table of step fields names \"" << other << "\", no field";
   }
 }
 

@@ -149,7 +149,7 @@ bool ReadStream(std::istream& in, std::uint64_t limit, std::string& text, std::s
 }  // namespace
 
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err, std::string& message) {
+          std::ostream& err, std::string& message, bool keepText) {
   std::string reason;
   std::string text;
   bool read = false;
@@ -177,6 +177,7 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
     Line(err, message);
     return false;
   }
+  if (keepText) out.text = std::move(text);
   return true;
 }
 

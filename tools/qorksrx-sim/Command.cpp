@@ -268,7 +268,7 @@ RunOptions ScenarioCommand::Options(const Context& c) const {
 }
 
 bool ScenarioCommand::ReadAll(const Context& c, Progress& progress, std::vector<Loaded>& loaded,
-                              std::vector<std::string>& reasons) const {
+                              std::vector<std::string>& reasons, bool keepText) const {
   loaded.clear();
   loaded.resize(m_files.size());
   reasons.assign(m_files.size(), std::string());
@@ -277,7 +277,7 @@ bool ScenarioCommand::ReadAll(const Context& c, Progress& progress, std::vector<
     const std::string name = m_files[i] == "-" ? std::string(kStdin) : m_files[i];
     c.doing = "reading " + Shown(name);
     progress.Show("reading " + name);
-    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err, reasons[i]) || bad;
+    bad = !Load(m_files[i], m_maxInput, c.console, loaded[i], c.err, reasons[i], keepText) || bad;
   }
   progress.Clear();
   return !bad;

@@ -40,6 +40,7 @@ constexpr char kMaxInputSizeHelp[] =
 
 struct Loaded {
   std::string file;  // as given; "<stdin>" for "-"
+  std::string text;  // the file as read, kept for test --update only
   // Where the values that messages after the run name start in the file:
   // recorded as it is read, so that its text need not be kept.
   Places places;
@@ -53,9 +54,10 @@ void Line(std::ostream& out, const std::string& text);
 // else.
 bool ParseSize(const std::string& text, std::uint64_t& bytes);
 // `file` ("-": the console's input) read and checked into `out`, or the
-// reason why not on `err`, which `message` keeps.
+// reason why not on `err`, which `message` keeps; with `keepText` its text
+// kept in `out.text`.
 bool Load(const std::string& file, std::uint64_t limit, const Console& console, Loaded& out,
-          std::ostream& err, std::string& message);
+          std::ostream& err, std::string& message, bool keepText = false);
 // "qorksrx-sim:FILE:LINE:COLUMN: POINTER", the place of `pointer` in the file.
 std::string Place(const Loaded& l, const std::string& pointer);
 Json RunJson(const Loaded& l, const RunOutcome& run);
@@ -162,6 +164,7 @@ class ScenarioCommand : public Command {
   void AddMaxInputSize(const std::string& description);
   const std::vector<std::string>& Files() const { return m_files; }
   bool AsJson() const { return m_json; }
+  bool Traced() const { return m_trace; }
   // The hooks with the options given: --trace, --item-check.
   RunOptions Options(const Context& c) const;
   // Reads every file, then runs each with `options` (given to `before`
@@ -177,11 +180,11 @@ class ScenarioCommand : public Command {
               const std::function<void(Loaded&, RunOptions&)>& before,
               const std::function<bool(Loaded&, const RunOutcome&)>& after,
               const Refused& refused = nullptr) const;
-  // Reads every file into `loaded`, shown on `progress`; false, the reasons
-  // on the console and in `reasons` (empty for a file read), when one could
-  // not be read.
+  // Reads every file into `loaded`, each with its text when `keepText`,
+  // shown on `progress`; false, the reasons on the console and in `reasons`
+  // (empty for a file read), when one could not be read.
   bool ReadAll(const Context& c, Progress& progress, std::vector<Loaded>& loaded,
-               std::vector<std::string>& reasons) const;
+               std::vector<std::string>& reasons, bool keepText = false) const;
   // `options` showing on `progress` the steps of `l` as they run.
   static void ShowSteps(const Context& c, Progress& progress, const Loaded& l, RunOptions& options);
 

@@ -142,8 +142,9 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
              const RunOptions& hooks, const Console& console, std::string& doing) {
   CLI::App program(
       "run prints what each step of the scenario did; test compares it with the\n"
-      "steps' expectations; report draws it as a web page; compare runs it\n"
-      "against another build of the library too. FILE - reads the scenario from\n"
+      "steps' expectations (with --update, writes what each step gave into its\n"
+      "expectation); report draws it as a web page; compare runs it against\n"
+      "another build of the library too. FILE - reads the scenario from\n"
       "standard input; -- ends the options. OPTIONS:\n",
       kProgram);
   program.footer(

@@ -1,11 +1,13 @@
 // `test FILE...`: each step compared with its expectations, a verdict for
-// each file, as text or JSON, and as JUnit XML besides.
+// each file, as text or JSON, and as JUnit XML besides; with --update, each
+// step's expectation rewritten to what the step gave.
 #include <cerrno>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "Command.h"
+#include "Update.h"
 
 namespace qorksrx {
 namespace sim {
@@ -33,16 +35,35 @@ class TestCommand final : public ScenarioCommand {
              "suite per file, a case per step (a failure for each one\n"
              "with a mismatch, skipped when unchecked, its time)");
     AddMaxInputSize(kMaxInputSizeHelp);
+    AddFlag("--update", m_update,
+            "write what each step gave into its \"expect\" (a step with\n"
+            "\"update\": false is left alone; nothing else in the file\n"
+            "changes) and print, per step, the expectations added,\n"
+            "changed and removed; the file is replaced whole, or not at\n"
+            "all, and no file is written if any is bad");
+    AddFlag("--dry-run", m_dryRun, "with --update: print the same, write nothing");
     App().footer(
         "Exit status: 0 every expectation met, 1 a mismatch, a fault that never\n"
-        "acted or no expectations, 2 bad input (nothing ran) or out of memory, 3 the\n"
-        "host's audit found a problem.\n");
+        "acted or no expectations, 2 bad input (nothing ran), out of memory or (with\n"
+        "--update) a file that could not be written, 3 the host's audit found a\n"
+        "problem. With --update, the status test would give on the updated files.\n");
   }
 
   std::string Problem() const override {
     // Standard output carries the results as text or JSON already.
     if (m_junit == "-") return "--junit needs a file: standard output has the results";
-    return ScenarioCommand::Problem();
+    std::string problem = ScenarioCommand::Problem();
+    if (!problem.empty()) return problem;
+    if (m_dryRun && !m_update) return "--dry-run goes with --update";
+    if (m_update && (AsJson() || Traced() || !m_junit.empty())) {
+      return std::string("--update takes no ") + (AsJson()   ? "--json"
+                                                  : Traced() ? "--trace"
+                                                             : "--junit");
+    }
+    for (const std::string& f : Files()) {
+      if (m_update && f == "-") return "--update cannot write standard input";
+    }
+    return std::string();
   }
 
   int Execute(const Context& c) override {
@@ -56,6 +77,7 @@ class TestCommand final : public ScenarioCommand {
       }
     }
     const RunOptions options = Options(c);
+    if (m_update) return Update(c, options);
     bool failed = false;
     Json results = Json::array();
     std::vector<JunitSuite> suites;
@@ -99,6 +121,22 @@ class TestCommand final : public ScenarioCommand {
   }
 
  private:
+  // Every file read with its text, then run, and its expectations written.
+  int Update(const Context& c, const RunOptions& options) const {
+    std::vector<Loaded> loaded;
+    std::vector<std::string> reasons;
+    {
+      Progress progress(c.err, c.console.progress);
+      if (!ReadAll(c, progress, loaded, reasons, true)) return kExitBadInput;
+    }
+    std::vector<UpdateInput> inputs;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      Loaded& l = loaded[i];
+      inputs.push_back(UpdateInput{l.file, Files()[i], &l.text, &l.scenario, &l.places});
+    }
+    return UpdateFiles(inputs, options, m_dryRun, c.out, c.err, c.doing);
+  }
+
   // Each mismatch and audit problem at its place in the file, with `trace`
   // the calls of each step that showed one, then the file's verdict.
   static void PrintVerdict(std::ostream& out, const Loaded& l, const RunOutcome& run,
@@ -132,6 +170,8 @@ class TestCommand final : public ScenarioCommand {
   }
 
   std::string m_junit;  // the JUnit XML to write as well; empty: none
+  bool m_update = false;
+  bool m_dryRun = false;
 };
 
 }  // namespace

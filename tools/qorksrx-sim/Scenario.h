@@ -421,6 +421,14 @@ struct StepSpec {
   std::vector<FaultSpec> faults;
   std::optional<FailCallSpec> failCall;
   std::optional<Expect> expect;
+  // false: `test --update` leaves the step's expectation as it is.
+  bool update = true;
+};
+
+// Every field a step may have, in the order the format's table lists them.
+inline constexpr const char* kStepFields[] = {
+    "call",        "objects", "object",   "editor", "paths",  "mode",
+    "clearFaults", "faults",  "failCall", "expect", "update", "title",
 };
 
 struct Scenario {

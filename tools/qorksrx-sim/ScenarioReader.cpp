@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -694,9 +695,10 @@ class Reader {
 
   StepSpec Step(const Json& st, const std::string& pointer) {
     if (!st.is_object()) WrongType(st, pointer, "an object");
-    CheckFields(st, pointer,
-                {"title", "call", "mode", "objects", "object", "editor", "paths", "clearFaults",
-                 "faults", "failCall", "expect"});
+    CheckFields(st, pointer, [](const std::string& key) {
+      return std::any_of(std::begin(kStepFields), std::end(kStepFields),
+                         [&key](const char* name) { return key == name; });
+    });
     StepSpec s;
     s.pointer = pointer;
     if (st.contains("title")) s.title = String(st["title"], pointer + "/title");
@@ -758,6 +760,7 @@ class Reader {
       s.failCall = f;
     }
     if (st.contains("expect")) s.expect = ReadExpect(st["expect"], pointer + "/expect");
+    if (st.contains("update")) s.update = Bool(st["update"], pointer + "/update");
     return s;
   }
 
