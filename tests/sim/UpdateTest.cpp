@@ -181,7 +181,10 @@ TEST(Update, WritesWhatEachStepGaveAndNothingElse) {
     EXPECT_EQ(after.substr(after.rfind(']')), c.text.substr(end));
     // The file passes test as it now is, unless its own steps say otherwise;
     // a second update changes nothing.
-    if (c.status == 0) EXPECT_EQ(Command({"test", file}).status, 0) << Command({"test", file}).out;
+    if (c.status == 0) {
+      const Ran test = Command({"test", file});
+      EXPECT_EQ(test.status, 0) << test.out;
+    }
     const Ran again = Command({"test", "--update", file});
     EXPECT_EQ(again.status, c.status);
     EXPECT_THAT(again.out, HasSubstr("UNCHANGED " + file));
