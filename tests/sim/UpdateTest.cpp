@@ -399,10 +399,18 @@ TEST(Update, RoundTripsEveryExample) {
       ASSERT_TRUE(now.steps[i].expect);
       const Said a = SaidBy(*was.steps[i].expect);
       const Said b = SaidBy(*now.steps[i].expect);
-      if (a.result) EXPECT_EQ(a.result, b.result);
-      if (a.sets) EXPECT_EQ(a.sets, b.sets);
-      if (a.content) EXPECT_EQ(a.content, b.content);
-      if (a.xManager) EXPECT_EQ(a.xManager, b.xManager);
+      if (a.result) {
+        EXPECT_EQ(a.result, b.result);
+      }
+      if (a.sets) {
+        EXPECT_EQ(a.sets, b.sets);
+      }
+      if (a.content) {
+        EXPECT_EQ(a.content, b.content);
+      }
+      if (a.xManager) {
+        EXPECT_EQ(a.xManager, b.xManager);
+      }
     }
   }
   ASSERT_GE(updated.size(), 16u);
