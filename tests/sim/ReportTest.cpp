@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "JsonText.h"
@@ -519,6 +520,32 @@ TEST(Report, ItemsAreCreditedWithWhatXManagersAndContentHighlightersReceived) {
   EXPECT_EQ(paths[0]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Frame");
   EXPECT_EQ(paths[1]["outcome"], "nothing published");
   EXPECT_EQ(paths[4]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Wheel");
+}
+
+// Texts of every size, a NUL and none at all among them, read back whole
+// after those that came later: at a block's end, filling one exactly, and
+// longer than a block, between shorter ones.
+TEST(TextStore, GivesBackEachTextWhereverItsBlockEnded) {
+  using qorksrx::sim::TextStore;
+  constexpr std::size_t kBlock = TextStore::kBlock;
+  constexpr std::size_t kLength = 4;  // each text's length before it
+  const std::vector<std::string> texts = {
+      "",
+      std::string("a\0b", 3),
+      std::string(kBlock - 3 * kLength - 3 - 1, 'x'),  // ends the first block one short
+      "yz",                                            // does not fit: a new block
+      std::string(kBlock - 2 * kLength - 2, 'f'),      // fills the second exactly
+      std::string(3 * kBlock, 'L'),                    // a block of its own
+      "after",
+      std::string(kBlock - kLength, 'e'),  // a block to itself
+  };
+  TextStore store;
+  std::vector<TextStore::Place> places;
+  for (const std::string& t : texts) places.push_back(store.Add(t));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(store.Get(places[i]), texts[i]) << "text " << i;
+  }
+  EXPECT_EQ(store.Blocks(), 5u);
 }
 
 using qorksrx_sim_test::Command;
