@@ -227,6 +227,28 @@ TEST(Report, PickedObjectsGetTheirConversionAndTheirResolutionInEachEditor) {
               ElementsAre("conversion to identifier paths", "in editor Structure"));
 }
 
+// Picked objects out of alphabetical order, a null among them: each
+// converts under its own item, in input order.
+TEST(Report, EachPickedObjectGetsItsOwnConversion) {
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]},
+      {"id": "Wheel", "kind": "component", "buildChain": ["Bike", "Wheel"]}],
+    "steps": [{"call": "XHighlightSelection", "objects": ["Wheel", null, "Frame"], "mode": 1}]})");
+  const Json& items = r.data["steps"][0]["items"];
+  ASSERT_EQ(items.size(), 3u);
+  for (std::size_t k : {0u, 2u}) {
+    ASSERT_EQ(items[k]["groups"].size(), 1u) << k;  // no window, no editor
+    const Json& conversion = items[k]["groups"][0];
+    EXPECT_EQ(conversion["label"], "conversion to identifier paths");
+    EXPECT_EQ(conversion["count"], 4);
+    EXPECT_THAT(conversion["calls"][0][0].get<std::string>(),
+                ::testing::StartsWith(k == 0 ? "Wheel." : "Frame."));
+  }
+  EXPECT_TRUE(items[1]["groups"].empty());
+}
+
 TEST(Report, PathItemsFollowTheirLeafThroughEveryPass) {
   const Reported r = Report(Slurp(kExamples + "/rflp-editor-entry.json"));
   const Json& items = r.data["steps"][0]["items"];

@@ -296,6 +296,13 @@ class CallGrouper {
     if (selection) {
       m_pickedCount = m_items;
       m_leaves.resize(m_items);
+      for (std::size_t k = 0; k < m_pickedCount; ++k) {
+        if (!m_picked[k].empty()) m_byName.push_back(static_cast<std::uint32_t>(k));
+      }
+      std::sort(m_byName.begin(), m_byName.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const int order = m_picked[a].compare(m_picked[b]);
+        return order < 0 || (order == 0 && a < b);
+      });
     }
     if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
       m_editor = step.editor;
@@ -352,12 +359,10 @@ class CallGrouper {
       }
     } else if (m_converting) {
       // The next picked object of that name starts its conversion.
-      for (std::size_t k = static_cast<std::size_t>(m_picked_item + 1); k < m_pickedCount; ++k) {
-        if (!m_picked[k].empty() && m_picked[k] == c.target) {
-          m_picked_item = static_cast<int>(k);
-          Start(m_picked_item, "conversion to identifier paths");
-          break;
-        }
+      const std::size_t next = NextPicked(c.target);
+      if (next < m_pickedCount) {
+        m_picked_item = static_cast<int>(next);
+        Start(m_picked_item, "conversion to identifier paths");
       }
       std::string component;
       if (m_picked_item >= 0 && op == "GetPLMID" && Named(c, "component", component)) {
@@ -379,6 +384,18 @@ class CallGrouper {
   std::vector<std::vector<std::string>> TakeLeaves() { return std::move(m_leaves); }
 
  private:
+  // The first picked object after the one being converted that is named
+  // `name`, or m_pickedCount.
+  std::size_t NextPicked(const std::string& name) const {
+    const auto from = static_cast<std::uint32_t>(m_picked_item + 1);
+    const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), name,
+                                     [this, from](std::uint32_t k, const std::string& n) {
+                                       const int order = m_picked[k].compare(n);
+                                       return order < 0 || (order == 0 && k < from);
+                                     });
+    return it != m_byName.end() && m_picked[*it] == name ? *it : m_pickedCount;
+  }
+
   // Whether the resolution of `leaf` belongs to input item `k`.
   bool Leads(std::size_t k, std::string_view leaf) const {
     if (m_pickedCount != 0) {
@@ -413,6 +430,9 @@ class CallGrouper {
   // belongs to it (one or a few: a list, not a set, for each of 10^6 items).
   const Ref* m_picked = nullptr;
   std::size_t m_pickedCount = 0;
+  // The named ones by name, then input order: a call's target is looked
+  // up among 10^6 of them.
+  std::vector<std::uint32_t> m_byName;
   std::vector<std::vector<std::string>> m_leaves;
   std::string m_editor;  // the editor being prepared or worked in
   bool m_converting = false;
