@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "JsonText.h"
@@ -224,6 +225,28 @@ TEST(Report, PickedObjectsGetTheirConversionAndTheirResolutionInEachEditor) {
   EXPECT_EQ(r.data["steps"][2]["items"][0]["label"], "picked object: Frame.1");
   EXPECT_THAT(Labels(r.data["steps"][2]["items"][0]["groups"]),
               ElementsAre("conversion to identifier paths", "in editor Structure"));
+}
+
+// Picked objects out of alphabetical order, a null among them: each
+// converts under its own item, in input order.
+TEST(Report, EachPickedObjectGetsItsOwnConversion) {
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Frame", "kind": "component", "buildChain": ["Bike", "Frame"]},
+      {"id": "Wheel", "kind": "component", "buildChain": ["Bike", "Wheel"]}],
+    "steps": [{"call": "XHighlightSelection", "objects": ["Wheel", null, "Frame"], "mode": 1}]})");
+  const Json& items = r.data["steps"][0]["items"];
+  ASSERT_EQ(items.size(), 3u);
+  for (std::size_t k : {0u, 2u}) {
+    ASSERT_EQ(items[k]["groups"].size(), 1u) << k;  // no window, no editor
+    const Json& conversion = items[k]["groups"][0];
+    EXPECT_EQ(conversion["label"], "conversion to identifier paths");
+    EXPECT_EQ(conversion["count"], 4);
+    EXPECT_THAT(conversion["calls"][0][0].get<std::string>(),
+                ::testing::StartsWith(k == 0 ? "Wheel." : "Frame."));
+  }
+  EXPECT_TRUE(items[1]["groups"].empty());
 }
 
 TEST(Report, PathItemsFollowTheirLeafThroughEveryPass) {
@@ -519,6 +542,32 @@ TEST(Report, ItemsAreCreditedWithWhatXManagersAndContentHighlightersReceived) {
   EXPECT_EQ(paths[0]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Frame");
   EXPECT_EQ(paths[1]["outcome"], "nothing published");
   EXPECT_EQ(paths[4]["outcome"], "handed over 1: content highlighting of Catalog \u2190 Wheel");
+}
+
+// Texts of every size, a NUL and none at all among them, read back whole
+// after those that came later: at a block's end, filling one exactly, and
+// longer than a block, between shorter ones.
+TEST(TextStore, GivesBackEachTextWhereverItsBlockEnded) {
+  using qorksrx::sim::TextStore;
+  constexpr std::size_t kBlock = TextStore::kBlock;
+  constexpr std::size_t kLength = 4;  // each text's length before it
+  const std::vector<std::string> texts = {
+      "",
+      std::string("a\0b", 3),
+      std::string(kBlock - 3 * kLength - 3 - 1, 'x'),  // ends the first block one short
+      "yz",                                            // does not fit: a new block
+      std::string(kBlock - 2 * kLength - 2, 'f'),      // fills the second exactly
+      std::string(3 * kBlock, 'L'),                    // a block of its own
+      "after",
+      std::string(kBlock - kLength, 'e'),  // a block to itself
+  };
+  TextStore store;
+  std::vector<TextStore::Place> places;
+  for (const std::string& t : texts) places.push_back(store.Add(t));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(store.Get(places[i]), texts[i]) << "text " << i;
+  }
+  EXPECT_EQ(store.Blocks(), 5u);
 }
 
 using qorksrx_sim_test::Command;

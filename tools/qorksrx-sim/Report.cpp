@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -43,7 +48,9 @@ bool IsPublishing(const std::string& op) { return op == "AddElement" || op == "A
 bool IsSelection(Member m) { return m == Member::SelectionList || m == Member::SelectionObject; }
 
 // The identifier a path ends with, as the journal writes it.
-std::string PathLeaf(const PathSpec& p) { return p.ids.back().empty() ? "<null>" : p.ids.back(); }
+std::string_view PathLeaf(const PathSpec& p) {
+  return p.ids.back().empty() ? std::string_view("<null>") : std::string_view(p.ids.back());
+}
 
 std::string PathText(const PathSpec& p) {
   if (p.null) return "null path";
@@ -281,22 +288,27 @@ class CallGrouper {
  public:
   CallGrouper(const Scenario& scenario, const StepSpec& step,
               const std::unordered_map<std::string, std::string>& windows)
-      : m_scenario(scenario), m_windows(windows) {
-    if (step.member == Member::SelectionList) m_picked = step.objects;
-    if (step.member == Member::SelectionObject) m_picked.push_back(step.object);
+      : m_scenario(scenario), m_step(step), m_windows(windows) {
     const bool selection = IsSelection(step.member);
-    m_leaves.resize(selection ? m_picked.size() : step.paths.size());
-    if (!selection) {
-      for (std::size_t k = 0; k < step.paths.size(); ++k) {
-        const PathSpec& p = step.paths[k];
-        if (!p.null && !p.ids.empty()) m_leaves[k].push_back(PathLeaf(p));
+    if (step.member == Member::SelectionList) m_picked = step.objects.data();
+    if (step.member == Member::SelectionObject) m_picked = &step.object;
+    m_items = selection ? InputCount(step) : step.paths.size();
+    if (selection) {
+      m_pickedCount = m_items;
+      m_leaves.resize(m_items);
+      for (std::size_t k = 0; k < m_pickedCount; ++k) {
+        if (!m_picked[k].empty()) m_byName.push_back(static_cast<std::uint32_t>(k));
       }
+      std::sort(m_byName.begin(), m_byName.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const int order = m_picked[a].compare(m_picked[b]);
+        return order < 0 || (order == 0 && a < b);
+      });
     }
     if (step.member == Member::InKSREditor || step.member == Member::InRFLPEditor) {
       m_editor = step.editor;
     }
     m_converting = selection;
-    m_passes.resize(m_leaves.size());
+    m_passes.resize(m_items);
   }
 
   // Takes the next call; true when it starts a group, whose item and label
@@ -329,11 +341,10 @@ class CallGrouper {
       if (Named(c, "id", leaf)) {
         // In input order from where the last one was found, round again
         // for a second pass over the same items.
-        const std::size_t n = m_leaves.size();
+        const std::size_t n = m_items;
         for (std::size_t d = 0; d < n && match < 0; ++d) {
           const std::size_t k = (m_cursor + d) % n;
-          const std::vector<std::string>& l = m_leaves[k];
-          if (std::find(l.begin(), l.end(), leaf) != l.end()) match = static_cast<int>(k);
+          if (Leads(k, leaf)) match = static_cast<int>(k);
         }
       }
       if (match >= 0) {
@@ -348,12 +359,10 @@ class CallGrouper {
       }
     } else if (m_converting) {
       // The next picked object of that name starts its conversion.
-      for (std::size_t k = static_cast<std::size_t>(m_picked_item + 1); k < m_picked.size(); ++k) {
-        if (!m_picked[k].empty() && m_picked[k] == c.target) {
-          m_picked_item = static_cast<int>(k);
-          Start(m_picked_item, "conversion to identifier paths");
-          break;
-        }
+      const std::size_t next = NextPicked(c.target);
+      if (next < m_pickedCount) {
+        m_picked_item = static_cast<int>(next);
+        Start(m_picked_item, "conversion to identifier paths");
       }
       std::string component;
       if (m_picked_item >= 0 && op == "GetPLMID" && Named(c, "component", component)) {
@@ -370,18 +379,41 @@ class CallGrouper {
 
   int Item() const { return m_item; }
   const std::string& Label() const { return m_label; }
-  // For each input item, the identifiers whose resolution belonged to it.
+  // For each picked object, the identifiers whose resolution belonged to
+  // it (a path's is its leaf, in the step).
   std::vector<std::vector<std::string>> TakeLeaves() { return std::move(m_leaves); }
 
  private:
+  // The first picked object after the one being converted that is named
+  // `name`, or m_pickedCount.
+  std::size_t NextPicked(const std::string& name) const {
+    const auto from = static_cast<std::uint32_t>(m_picked_item + 1);
+    const auto it = std::lower_bound(m_byName.begin(), m_byName.end(), name,
+                                     [this, from](std::uint32_t k, const std::string& n) {
+                                       const int order = m_picked[k].compare(n);
+                                       return order < 0 || (order == 0 && k < from);
+                                     });
+    return it != m_byName.end() && m_picked[*it] == name ? *it : m_pickedCount;
+  }
+
+  // Whether the resolution of `leaf` belongs to input item `k`.
+  bool Leads(std::size_t k, std::string_view leaf) const {
+    if (m_pickedCount != 0) {
+      const std::vector<std::string>& l = m_leaves[k];
+      return std::find(l.begin(), l.end(), leaf) != l.end();
+    }
+    const PathSpec& p = m_step.paths[k];
+    return !p.null && !p.ids.empty() && PathLeaf(p) == leaf;
+  }
+
   // The number of this resolution of the item in that place, 1 the first.
   int Pass(std::size_t item, const std::string& where) {
-    auto place = m_places.emplace(where, static_cast<std::uint32_t>(m_places.size())).first;
-    for (auto& p : m_passes[item]) {
-      if (p.first == place->second) return ++p.second;
-    }
-    m_passes[item].emplace_back(place->second, 1);
-    return 1;
+    const std::uint32_t place =
+        m_places.emplace(where, static_cast<std::uint32_t>(m_places.size())).first->second;
+    Passes& first = m_passes[item];
+    if (first.count == 0) first.place = place;
+    if (first.place == place) return static_cast<int>(++first.count);
+    return ++m_morePasses[{static_cast<std::uint32_t>(item), place}];
   }
 
   void Start(int item, std::string label) {
@@ -391,18 +423,28 @@ class CallGrouper {
   }
 
   const Scenario& m_scenario;
+  const StepSpec& m_step;
   const std::unordered_map<std::string, std::string>& m_windows;
-  // The picked objects, and for each input item the identifiers whose
-  // resolution belongs to it (one or a few: a list, not a set, for each of
-  // 10^6 items).
-  std::vector<Ref> m_picked;
+  std::size_t m_items = 0;
+  // The picked objects, and for each the identifiers whose resolution
+  // belongs to it (one or a few: a list, not a set, for each of 10^6 items).
+  const Ref* m_picked = nullptr;
+  std::size_t m_pickedCount = 0;
+  // The named ones by name, then input order: a call's target is looked
+  // up among 10^6 of them.
+  std::vector<std::uint32_t> m_byName;
   std::vector<std::vector<std::string>> m_leaves;
   std::string m_editor;  // the editor being prepared or worked in
   bool m_converting = false;
   int m_picked_item = -1;    // the picked object being converted
   std::size_t m_cursor = 0;  // where the next resolution is looked for first
-  // Each item's resolutions so far, by place (numbered in m_places).
-  std::vector<std::vector<std::pair<std::uint32_t, int>>> m_passes;
+  // Each item's resolutions so far, by place (numbered in m_places): those
+  // in its first place, nearly always its only one, and the others apart.
+  struct Passes {
+    std::uint32_t place = 0, count = 0;
+  };
+  std::vector<Passes> m_passes;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> m_morePasses;
   std::unordered_map<std::string, std::uint32_t> m_places;
   // The current group.
   bool m_any = false, m_started = false;
@@ -506,29 +548,63 @@ Json Showing(Json value) {
 
 // ---- what the page keeps of each step's calls
 
+TextStore::Place TextStore::Add(std::string_view text) {
+  using Length = std::uint32_t;
+  if (text.size() > std::numeric_limits<Length>::max() - sizeof(Length)) {
+    throw std::length_error("a text too long to keep");
+  }
+  const std::size_t size = sizeof(Length) + text.size();
+  if (m_blocks.empty() || m_blocks.back().size() + size > kBlock) {
+    m_blocks.emplace_back();
+    m_blocks.back().reserve(std::max(kBlock, size));
+  }
+  std::string& block = m_blocks.back();
+  const Place place = (static_cast<Place>(m_blocks.size() - 1) << 32) | block.size();
+  const Length length = static_cast<Length>(text.size());
+  block.append(reinterpret_cast<const char*>(&length), sizeof length);
+  block.append(text);
+  return place;
+}
+
+std::string_view TextStore::Get(Place place) const {
+  const std::string& block = m_blocks[static_cast<std::size_t>(place >> 32)];
+  const std::size_t at = static_cast<std::size_t>(place & 0xFFFFFFFFu);
+  std::uint32_t length = 0;
+  std::memcpy(&length, block.data() + at, sizeof length);
+  return std::string_view(block.data() + at + sizeof length, length);
+}
+
+namespace {
+constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+}  // namespace
+
 struct ReportCalls::Group {
   int item = -1;            // -1: the step's own
   std::uint32_t label = 0;  // into Step::labels
   std::uint32_t count = 0, failed = 0, faults = 0;
+  std::uint32_t next = kNoGroup;  // the item's next group
   bool kept = true;
   std::vector<Json> calls;  // while kept
 };
 
+// One of 10^6 input items: a few counts, its groups as a list through the
+// groups, and the first three texts it published in the step's store.
 struct ReportCalls::Item {
   std::uint32_t calls = 0, failed = 0, faults = 0;
   std::uint32_t resolutions = 0;  // groups that begin with a resolution of its leaf
-  std::vector<std::uint32_t> groups;
-  std::size_t published = 0;
-  std::vector<std::string> firstPublished;  // the first three
-  bool held = true;                         // its calls are held so far
+  std::uint32_t firstGroup = kNoGroup, lastGroup = kNoGroup;
+  std::uint32_t published = 0;
+  bool held = true;  // its calls are held so far
+  TextStore::Place firstPublished[3] = {};
 };
 
 struct ReportCalls::Step {
   std::unique_ptr<CallGrouper> grouper;
   std::vector<std::string> labels;
   std::unordered_map<std::string, std::uint32_t> labelIndex;
-  std::vector<Group> groups;
+  std::deque<Group> groups;  // no copy beside them as they grow
   std::vector<Item> items;
+  TextStore texts;  // what the items published first
   std::size_t calls = 0;
   std::size_t held = 0;  // calls held for the items
   // Items holding calls, by input order: clean ones and troubled ones.
@@ -577,7 +653,13 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
     g.label = label.first->second;
     if (g.item >= 0) {
       Item& item = s.items[static_cast<std::size_t>(g.item)];
-      item.groups.push_back(static_cast<std::uint32_t>(s.groups.size()));
+      const auto index = static_cast<std::uint32_t>(s.groups.size());
+      if (item.lastGroup == kNoGroup) {
+        item.firstGroup = index;
+      } else {
+        s.groups[item.lastGroup].next = index;
+      }
+      item.lastGroup = index;
       if (call.op == "GetProxySpaceByPLMID" && ++item.resolutions >= 2) s.resolvedTwice = true;
     }
     s.groups.push_back(std::move(g));
@@ -600,8 +682,10 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
   item.faults += facts.faulted ? 1 : 0;
   std::string element;
   if (IsPublishing(call.op) && Named(call, "element", element)) {
-    if (item.firstPublished.size() < 3)
-      item.firstPublished.push_back(call.target + " \u2190 " + ShortPath(element));
+    if (item.published < 3) {
+      item.firstPublished[item.published] =
+          s.texts.Add(call.target + " \u2190 " + ShortPath(element));
+    }
     ++item.published;
   }
   if (!item.held) return;
@@ -620,7 +704,7 @@ void ReportCalls::Add(std::size_t step, TraceCall&& call) {
     from.erase(std::prev(from.end()));
     Item& dropped = s.items[drop];
     dropped.held = false;
-    for (std::uint32_t gi : dropped.groups) {
+    for (std::uint32_t gi = dropped.firstGroup; gi != kNoGroup; gi = s.groups[gi].next) {
       s.held -= s.groups[gi].calls.size();
       s.groups[gi].calls = std::vector<Json>();
     }
@@ -866,7 +950,7 @@ std::vector<ReportCalls::HandedOver> ReportCalls::HandedOverTo(std::size_t step,
         for (std::size_t k = 0; k < s.items.size() && k < spec.paths.size(); ++k) {
           const PathSpec& p = spec.paths[k];
           if (p.null || p.ids.empty()) continue;
-          byLeaf[PathLeaf(p)].push_back(k);
+          byLeaf[std::string(PathLeaf(p))].push_back(k);
         }
       }
     }
@@ -903,21 +987,30 @@ Json ReportCalls::ItemJson(std::size_t step, std::size_t k, const HandedOver* ha
   const Item& f = s.items[k];
   const StepSpec& spec = m_scenario.steps[step];
   std::string outcome;
-  const auto list = [&outcome](const char* what, std::size_t count,
-                               const std::vector<std::string>& first) {
+  const auto list = [&outcome](const char* what, std::size_t count, std::size_t first,
+                               const auto& text) {
     if (count == 0) return;
     outcome +=
         (outcome.empty() ? "" : "; ") + std::string(what) + " " + std::to_string(count) + ": ";
-    for (std::size_t p = 0; p < first.size(); ++p) outcome += (p ? ", " : "") + first[p];
+    for (std::size_t p = 0; p < first; ++p) {
+      if (p) outcome += ", ";
+      outcome += text(p);
+    }
     if (count > 3) outcome += ", ...";
   };
-  list("published", f.published, f.firstPublished);
-  if (handed != nullptr) list("handed over", handed->count, handed->first);
+  list("published", f.published, std::min<std::size_t>(f.published, 3),
+       [&](std::size_t p) { return s.texts.Get(f.firstPublished[p]); });
+  if (handed != nullptr) {
+    list("handed over", handed->count, handed->first.size(),
+         [&](std::size_t p) { return std::string_view(handed->first[p]); });
+  }
   if (outcome.empty()) {
     outcome = f.calls == 0 ? "no platform call, nothing published" : "nothing published";
   }
   Json g = Json::array();
-  for (std::uint32_t group : f.groups) g.push_back(GroupJson(step, group));
+  for (std::uint32_t group = f.firstGroup; group != kNoGroup; group = s.groups[group].next) {
+    g.push_back(GroupJson(step, group));
+  }
   // A long path shortened in the label is kept whole beside it (a path's
   // text is never empty).
   std::string label, whole;

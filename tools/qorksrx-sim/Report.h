@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +49,23 @@ struct ReportOptions {
 };
 
 class CallGrouper;
+
+// Texts kept side by side in blocks, each found again by the place Add gave
+// it: no heap block and no string for each, and no block moved or left half
+// empty as they grow. A text longer than a block has a block of its own.
+class TextStore {
+ public:
+  using Place = std::uint64_t;
+  Place Add(std::string_view text);
+  std::string_view Get(Place place) const;
+  std::size_t Blocks() const { return m_blocks.size(); }
+
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+ private:
+  // Each text as its length in 4 bytes and its bytes.
+  std::vector<std::string> m_blocks;
+};
 
 // What the page keeps of each step's calls, taken one call at a time as the
 // steps run (RunOptions::onCall), so that no step's whole trace is ever
