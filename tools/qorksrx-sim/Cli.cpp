@@ -324,6 +324,33 @@ Json TraceJson(const TraceCall& c) {
 
 }  // namespace
 
+Json ReceivedEntryJson(const ReceivedExpect& r) {
+  Json e = {{"path", r.path}};
+  if (r.flag >= 0) e["flag"] = r.flag;
+  return e;
+}
+
+Json ReceivedJson(const std::vector<ReceivedExpect>& received) {
+  Json out = Json::array();
+  for (const ReceivedExpect& r : received) out.push_back(ReceivedEntryJson(r));
+  return out;
+}
+
+Json ContentCallsJson(const std::vector<ContentExpect>& calls) {
+  Json out = Json::array();
+  for (const ContentExpect& call : calls) {
+    out.push_back(
+        {{"components", call.components}, {"scope", call.scope}, {"select", call.select}});
+  }
+  return out;
+}
+
+Json XManagerCallsJson(const std::vector<std::vector<std::vector<std::string>>>& calls) {
+  Json out = Json::array();
+  for (const auto& call : calls) out.push_back({{"paths", call}});
+  return out;
+}
+
 Json RunJson(const Loaded& l, const RunOutcome& run) {
   Json doc = {{"file", l.file}, {"description", l.scenario.description}};
   Json steps = Json::array();
@@ -344,36 +371,19 @@ Json RunJson(const Loaded& l, const RunOutcome& run) {
     Json sets = Json::object();
     for (const SetOutcome& set : s.sets) {
       if (!set.Touched()) continue;
-      Json received = Json::array();
-      for (const ReceivedExpect& r : set.received) {
-        Json e = {{"path", r.path}};
-        if (r.flag >= 0) e["flag"] = r.flag;
-        received.push_back(std::move(e));
-      }
-      sets[set.id] = {{"received", std::move(received)},
+      sets[set.id] = {{"received", ReceivedJson(set.received)},
                       {"emptied", set.emptied},
                       {"dispatched", set.dispatched}};
     }
     j["sets"] = std::move(sets);
     if (!s.contentCalls.empty()) {
       Json calls = Json::object();
-      for (const CallsOutcome& c : s.contentCalls) {
-        Json list = Json::array();
-        for (const ContentExpect& call : c.content) {
-          list.push_back(
-              {{"components", call.components}, {"scope", call.scope}, {"select", call.select}});
-        }
-        calls[c.id] = std::move(list);
-      }
+      for (const CallsOutcome& c : s.contentCalls) calls[c.id] = ContentCallsJson(c.content);
       j["contentCalls"] = std::move(calls);
     }
     if (!s.xManagerCalls.empty()) {
       Json calls = Json::object();
-      for (const CallsOutcome& c : s.xManagerCalls) {
-        Json list = Json::array();
-        for (const auto& call : c.xPaths) list.push_back({{"paths", call}});
-        calls[c.id] = std::move(list);
-      }
+      for (const CallsOutcome& c : s.xManagerCalls) calls[c.id] = XManagerCallsJson(c.xPaths);
       j["xManagerCalls"] = std::move(calls);
     }
     Json trees = Json::array();

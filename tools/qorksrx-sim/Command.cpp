@@ -26,6 +26,12 @@ bool Flushed(std::ostream& out, std::ostream& err) {
   return false;
 }
 
+bool PrintResultsJson(const Context& c, Json&& results, int status) {
+  errno = 0;
+  c.out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
+  return Flushed(c.out, c.err);
+}
+
 void WarnIdleFaults(const Loaded& l, const RunOutcome& run, std::ostream& err) {
   for (const Mismatch& m : IdleFaults(l.scenario, run)) {
     Line(err, Place(l, m.pointer) + ": warning: " + m.message);

@@ -60,6 +60,12 @@ bool Load(const std::string& file, std::uint64_t limit, const Console& console, 
           std::ostream& err, std::string& message, bool keepText = false);
 // "qorksrx-sim:FILE:LINE:COLUMN: POINTER", the place of `pointer` in the file.
 std::string Place(const Loaded& l, const std::string& pointer);
+// What a step gave, as the format writes it: a set's received paths, an
+// object's content highlight calls and X manager calls.
+Json ReceivedEntryJson(const ReceivedExpect& received);
+Json ReceivedJson(const std::vector<ReceivedExpect>& received);
+Json ContentCallsJson(const std::vector<ContentExpect>& calls);
+Json XManagerCallsJson(const std::vector<std::vector<std::vector<std::string>>>& calls);
 Json RunJson(const Loaded& l, const RunOutcome& run);
 Json VerdictJson(const Loaded& l, const RunOutcome& run, const Verdict& v);
 // Whether the page would be written over the scenario it shows.
@@ -106,6 +112,10 @@ struct Context {
   const Console& console;
   std::string& doing;  // what the program is at, for the message should memory run out
 };
+
+// `{"results": [...], "status": N}` on `c.out`, as the JSON output of test
+// and compare ends; false, the reason on `c.err`, when it could not be written.
+bool PrintResultsJson(const Context& c, Json&& results, int status);
 
 // A command: its definition in CLI11, from which its usage line, its help
 // and the names an unknown option is compared with all come, and what it

@@ -75,11 +75,7 @@ class CompareCommand final : public ScenarioCommand {
       if (!Flushed(c.out, c.err)) return kExitBadInput;
     }
     const int status = !audit ? kExitAudit : differ ? kExitMismatch : kExitOk;
-    if (AsJson()) {
-      errno = 0;
-      c.out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
-      if (!Flushed(c.out, c.err)) return kExitBadInput;
-    }
+    if (AsJson() && !PrintResultsJson(c, std::move(results), status)) return kExitBadInput;
     return status;
   }
 

@@ -112,11 +112,7 @@ class TestCommand final : public ScenarioCommand {
     if (ran == kExitBadInput) return ran;
     const int status = ran == kExitAudit ? kExitAudit : failed ? kExitMismatch : kExitOk;
     if (junit && !WriteJunitFile(m_junit, suites, c.err)) return kExitBadInput;
-    if (AsJson()) {
-      errno = 0;
-      c.out << Json{{"results", std::move(results)}, {"status", status}}.dump(2, ' ', true) << "\n";
-      if (!Flushed(c.out, c.err)) return kExitBadInput;
-    }
+    if (AsJson() && !PrintResultsJson(c, std::move(results), status)) return kExitBadInput;
     return status;
   }
 

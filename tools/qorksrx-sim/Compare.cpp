@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "Command.h"
 #include "ScenarioReader.h"
 #include "Text.h"
 #include "qorsim/World.h"
@@ -149,12 +150,6 @@ std::string SetName(const SetDifference& s) {
 Json ResultJson(const StepResult& r) {
   if (r.exception) return Json{{"result", "exception"}, {"exception", r.exceptionText}};
   return Json{{"result", ResultName(r.result)}};
-}
-
-Json ReceivedJson(const ReceivedExpect& r) {
-  Json j = {{"path", r.path}};
-  if (r.flag >= 0) j["flag"] = r.flag;
-  return j;
 }
 
 Json TraceEntryJson(const TraceCall& c) {
@@ -303,7 +298,7 @@ Json ComparisonJson(const std::string& file, const Scenario& scenario, const Bui
       for (const SetDifference& s : d.sets) {
         Json set = {{"id", s.id}, {"highlight", s.highlight}};
         if (!s.editor.empty()) set["editor"] = s.editor;
-        if (s.reception) set["reception"] = PairJson(*s.reception, ReceivedJson);
+        if (s.reception) set["reception"] = PairJson(*s.reception, ReceivedEntryJson);
         if (s.emptied) set["emptied"] = CountJson(*s.emptied);
         if (s.dispatched) set["dispatched"] = CountJson(*s.dispatched);
         sets.push_back(std::move(set));

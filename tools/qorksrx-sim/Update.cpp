@@ -390,15 +390,7 @@ Json ExpectJson(const Expect& x) {
     Json sets = Json::object();
     for (const SetExpect& s : *x.sets) {
       Json set = Json::object();
-      if (!s.received.empty()) {
-        Json received = Json::array();
-        for (const ReceivedExpect& r : s.received) {
-          Json entry = {{"path", r.path}};
-          if (r.flag >= 0) entry["flag"] = r.flag;
-          received.push_back(std::move(entry));
-        }
-        set["received"] = std::move(received);
-      }
+      if (!s.received.empty()) set["received"] = ReceivedJson(s.received);
       if (s.emptied != 0) set["emptied"] = s.emptied;
       if (s.dispatched != 0) set["dispatched"] = s.dispatched;
       sets[s.id] = std::move(set);
@@ -407,23 +399,12 @@ Json ExpectJson(const Expect& x) {
   }
   if (x.contentCalls) {
     Json calls = Json::object();
-    for (const CallsExpect& c : *x.contentCalls) {
-      Json list = Json::array();
-      for (const ContentExpect& call : c.content) {
-        list.push_back(
-            {{"components", call.components}, {"scope", call.scope}, {"select", call.select}});
-      }
-      calls[c.id] = std::move(list);
-    }
+    for (const CallsExpect& c : *x.contentCalls) calls[c.id] = ContentCallsJson(c.content);
     j["contentCalls"] = std::move(calls);
   }
   if (x.xManagerCalls) {
     Json calls = Json::object();
-    for (const CallsExpect& c : *x.xManagerCalls) {
-      Json list = Json::array();
-      for (const auto& call : c.xPaths) list.push_back({{"paths", call}});
-      calls[c.id] = std::move(list);
-    }
+    for (const CallsExpect& c : *x.xManagerCalls) calls[c.id] = XManagerCallsJson(c.xPaths);
     j["xManagerCalls"] = std::move(calls);
   }
   return j;
