@@ -214,8 +214,19 @@ def machine(context):
         (compiler[0] if compiler else "?",
          context.get("library_version") or
          command("dpkg-query", "-W", "-f=${Version}", "libbenchmark-dev") or "?"),
-        "- Run on %s" % context.get("date", datetime.datetime.now().isoformat()),
+        "- Run on %s, at commit %s" % (context.get("date", datetime.datetime.now().isoformat()),
+                                      tree()),
     ]
+
+
+def tree():
+    """The commit measured, and whether the tree had changes of its own."""
+    commit = command("git", "rev-parse", "--short=7", "HEAD")
+    if not commit:
+        return "(not a git checkout)"
+    changed = command("git", "status", "--porcelain", "--untracked-files=no", "--", "src",
+                      "platform", "simhost", "bench", "include")
+    return "`%s`%s" % (commit, " with changes of its own to the measured sources" if changed else "")
 
 
 def fmt_time(seconds):
