@@ -22,8 +22,10 @@
 namespace {
 
 using qorksrx::sim::Json;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -247,6 +249,32 @@ TEST(Report, EachPickedObjectGetsItsOwnConversion) {
                 ::testing::StartsWith(k == 0 ? "Wheel." : "Frame."));
   }
   EXPECT_TRUE(items[1]["groups"].empty());
+}
+
+TEST(Report, APickedObjectKeepsItsConversionWhenItsReferenceOrItselfIsPickedAgain) {
+  // An instance, its reference, the instance again: the conversion of the
+  // instance asks its reference too, and neither call moves to a later pick.
+  const Reported r = Report(R"({"objects": [
+      {"id": "Bike", "kind": "treeNode", "nodeType": 1},
+      {"id": "Structure", "kind": "editor", "rootChain": ["Bike"]},
+      {"id": "Wheel", "kind": "reference"},
+      {"id": "Wheel.1", "kind": "instance", "reference": "Wheel", "buildChain": ["Bike", "Wheel.1"]}],
+    "steps": [{"call": "XHighlightSelection", "objects": ["Wheel.1", "Wheel", "Wheel.1"], "mode": 1}]})");
+  const Json& items = r.data["steps"][0]["items"];
+  ASSERT_EQ(items.size(), 3u);
+  std::vector<std::vector<std::string>> calls(3);
+  for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(items[k]["groups"].size(), 1u) << k;
+    const Json& conversion = items[k]["groups"][0];
+    EXPECT_EQ(conversion["label"], "conversion to identifier paths");
+    for (const Json& c : conversion["calls"]) calls[k].push_back(c[0].get<std::string>());
+  }
+  EXPECT_EQ(calls[0], calls[2]);
+  EXPECT_THAT(calls[0], Contains(::testing::StartsWith("Wheel.1.GetReference(")));
+  EXPECT_THAT(calls[0], Contains(::testing::StartsWith("Wheel.QueryInterface(")));
+  EXPECT_THAT(calls[1][0],
+              ::testing::StartsWith("Wheel.QueryInterface(iid=IID_QORIPLMNavInstance)"));
+  EXPECT_THAT(calls[1], Not(Contains(::testing::StartsWith("Wheel.1."))));
 }
 
 TEST(Report, PathItemsFollowTheirLeafThroughEveryPass) {

@@ -358,11 +358,18 @@ class CallGrouper {
                       (m_editor.empty() ? std::string() : " in editor " + m_editor));
       }
     } else if (m_converting) {
-      // The next picked object of that name starts its conversion.
-      const std::size_t next = NextPicked(c.target);
-      if (next < m_pickedCount) {
-        m_picked_item = static_cast<int>(next);
-        Start(m_picked_item, "conversion to identifier paths");
+      // Each picked object's conversion opens with the same call on it, the
+      // first of the step's first conversion: such a call on a picked object
+      // starts the conversion of the next one of that name. Any other call,
+      // on it or on the objects it leads to (its reference), belongs to the
+      // conversion under way, also when a later pick has the same name.
+      if (!m_opening || Opens(c)) {
+        const std::size_t next = NextPicked(c.target);
+        if (next < m_pickedCount) {
+          if (!m_opening) m_opening = Opening{op, c.args};
+          m_picked_item = static_cast<int>(next);
+          Start(m_picked_item, "conversion to identifier paths");
+        }
       }
       std::string component;
       if (m_picked_item >= 0 && op == "GetPLMID" && Named(c, "component", component)) {
@@ -394,6 +401,16 @@ class CallGrouper {
                                        return order < 0 || (order == 0 && k < from);
                                      });
     return it != m_byName.end() && m_picked[*it] == name ? *it : m_pickedCount;
+  }
+
+  // Whether `c` is the call that opens a conversion.
+  bool Opens(const TraceCall& c) const {
+    return c.op == m_opening->op &&
+           std::equal(c.args.begin(), c.args.end(), m_opening->args.begin(), m_opening->args.end(),
+                      [](const qorsim::Arg& x, const qorsim::Arg& y) {
+                        return x.type == y.type && x.null == y.null && x.number == y.number &&
+                               x.text == y.text && std::string_view(x.name) == y.name;
+                      });
   }
 
   // Whether the resolution of `leaf` belongs to input item `k`.
@@ -436,7 +453,13 @@ class CallGrouper {
   std::vector<std::vector<std::string>> m_leaves;
   std::string m_editor;  // the editor being prepared or worked in
   bool m_converting = false;
-  int m_picked_item = -1;    // the picked object being converted
+  int m_picked_item = -1;  // the picked object being converted
+  // The call that opened the step's first conversion.
+  struct Opening {
+    std::string op;
+    std::vector<qorsim::Arg> args;
+  };
+  std::optional<Opening> m_opening;
   std::size_t m_cursor = 0;  // where the next resolution is looked for first
   // Each item's resolutions so far, by place (numbered in m_places): those
   // in its first place, nearly always its only one, and the others apart.
