@@ -663,6 +663,52 @@ TEST(Command, ValuesJoinedToTheirOptionsAndFilesOnBothSidesOfTheEndOfOptions) {
 #endif
 }
 
+// An option given "=" and nothing after it has no value: it takes neither
+// the next word (a scenario, which --junit would overwrite) nor "=".
+TEST(Command, AnOptionJoinedToAnEmptyValueNeedsOne) {
+  const std::string text =
+      Scenario(std::string(kSelectBoth) + ", \"expect\": {\"result\": \"S_OK\"}}");
+  const std::string file = File("joined-empty.json", text);
+  const std::string other = File("joined-empty-2.json", text);
+  const std::string page = ::testing::TempDir() + "joined-empty.html";
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"report", file, "-o="}, "-o needs a file"},
+      {{"report", "--output=", file}, "--output needs a file"},
+      {{"report", file, "--output="}, "--output needs a file"},
+      {{"test", "--junit=", file, other}, "--junit needs a file"},
+      {{"test", "--max-input-size=", "16", file}, "--max-input-size needs a size"},
+      {{"compare", "--baseline=", file}, "--baseline needs a library"},
+  };
+  const std::string usage = Command({"--help"}).out;
+  for (const auto& c : cases) {
+    std::remove("=");
+    const Ran r = Command(c.args);
+    EXPECT_EQ(r.status, qorksrx::sim::kExitBadInput) << c.problem;
+    EXPECT_THAT(r.err, ::testing::StartsWith("qorksrx-sim: " + c.problem + "\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("\n" + usage.substr(0, usage.find('\n') + 1))) << r.err;
+    EXPECT_THAT(r.out, IsEmpty()) << c.problem;
+    std::ifstream written("=");
+    EXPECT_FALSE(written.good()) << c.problem;
+    for (const std::string& f : {file, other}) {
+      std::ifstream in(f, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                text)
+          << c.problem;
+    }
+  }
+  // The value of an option given alone, and a file after "--", are no
+  // options.
+  std::remove(page.c_str());
+  const Ran valued = Command({"test", "--junit", page, "--", file});
+  EXPECT_EQ(valued.status, qorksrx::sim::kExitOk) << valued.err;
+  const Ran ended = Command({"run", "--", "--output="});
+  EXPECT_EQ(ended.status, qorksrx::sim::kExitBadInput);
+  EXPECT_EQ(ended.err, "qorksrx-sim:--output=: No such file or directory\n");
+}
+
 TEST(Command, TheHelpCommandAnswersHelpToo) {
   for (const char* flag : {"--help", "-h"}) {
     const Ran h = Command({"help", flag});

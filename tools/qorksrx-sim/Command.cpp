@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -181,6 +182,23 @@ std::string Command::Needs(const std::string& given) const {
 std::string Command::EmptyValue() const {
   for (const auto& [o, needs] : m_needs) {
     if (o->count() != 0 && o->results().back().empty()) return UsageName(*o) + " needs " + needs;
+  }
+  return std::string();
+}
+
+std::string Command::EmptyJoinedValue(const std::vector<std::string>& args) const {
+  // The words before the command's name are the program's, which take no
+  // value; after `--` every word is a file.
+  std::size_t i = std::find(args.begin(), args.end(), m_app->get_name()) - args.begin();
+  for (++i; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& w = args[i];
+    const std::string needs = Needs(w);
+    if (needs.empty()) continue;
+    const std::size_t eq = w.find('=');
+    const bool isShort = w.compare(0, 2, "--") != 0;
+    if (isShort ? w.size() == 3 && eq == 2 : eq + 1 == w.size()) return needs;
+    // An option given alone takes the next word as its value, whatever it is.
+    if (isShort ? w.size() == 2 : eq == std::string::npos) ++i;
   }
   return std::string();
 }

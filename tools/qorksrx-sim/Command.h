@@ -140,6 +140,11 @@ class Command {
   std::string Needs(const std::string& given) const;
   // The first option given an empty value, as Needs says it; empty when none.
   std::string EmptyValue() const;
+  // The first of this command's options that takes a value given with
+  // nothing joined to it ("--output=", "-o=") among the words `args`, as
+  // Needs says it; empty when none. CLI11 would take the next word, or "=",
+  // as its value.
+  std::string EmptyJoinedValue(const std::vector<std::string>& args) const;
   // "report needs -o REPORT.html": the first option the command must be
   // given that it was not; empty when none.
   std::string Missing() const;

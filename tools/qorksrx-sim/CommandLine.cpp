@@ -117,13 +117,17 @@ std::vector<std::string> LongNames(const CLI::App& app) {
 // What is wrong with a command's command line, in the order a reader looks
 // for it: a word that is no option, a value that will not do, then what is
 // missing.
-std::string Problem(const Command& command, const Parsed& parsed) {
+std::string Problem(const Command& command, const Parsed& parsed,
+                    const std::vector<std::string>& args) {
   const CLI::App& app = command.App();
   const std::vector<std::string> unknown = Unknown(app);
   if (!unknown.empty()) {
     return "unknown option \"" + unknown.front() + "\"" +
            DidYouMean(unknown.front(), LongNames(app));
   }
+  // An empty value joined to its option made CLI11 take another for it.
+  const std::string joined = command.EmptyJoinedValue(args);
+  if (!joined.empty()) return joined;
   if (parsed.kind == Parsed::Mismatch) {
     // The words ran out before the value of the last one, or a flag was
     // given a value ("--json=1"), which makes it no option of ours.
@@ -207,7 +211,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kProgram << " " << QORKSRX_VERSION << "\n";
     return Flushed(out, err) ? kExitOk : kExitBadInput;
   }
-  const std::string problem = Problem(*command, parsed);
+  const std::string problem = Problem(*command, parsed, args);
   if (!problem.empty()) return usage(problem);
   return command->Execute(Context{out, err, hooks, console, doing});
 }

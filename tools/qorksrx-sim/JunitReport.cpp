@@ -107,10 +107,6 @@ void WriteProblem(std::ostream& out, const char* element, const std::string& typ
   out << "</" << element << ">\n";
 }
 
-}  // namespace
-
-namespace {
-
 void Fail(JunitCase& c, const char* type, std::string line) {
   if (c.failures.empty()) c.failureType = type;
   c.failures.push_back(std::move(line));

@@ -729,15 +729,10 @@ int UpdateFiles(const std::vector<UpdateInput>& inputs, const RunOptions& option
       if (u.changes.empty()) continue;
       Line(out, "  " + StepName(now, i) + ":");
       for (const ExpectChange& c : u.changes) {
-        std::string line = std::string("    ") + KindWord(c.kind) + " " + c.pointer + ": ";
-        if (c.kind == ExpectChange::Added) {
-          line += c.now;
-        } else if (c.was.empty()) {
-          line += c.now;
-        } else {
-          line += c.was + " -> " + c.now;
-        }
-        Line(out, line);
+        // What an entry said is empty where it said nothing, or where its
+        // change says both sides.
+        Line(out, std::string("    ") + KindWord(c.kind) + " " + c.pointer + ": " +
+                      (c.was.empty() ? c.now : c.was + " -> " + c.now));
       }
     }
     // What `test` would still find in the file.
