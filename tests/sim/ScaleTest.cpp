@@ -126,8 +126,6 @@ std::string WholeTracePage(const Scenario& s, const qorksrx::sim::ReportOptions&
       qorksrx::sim::ReportData("f.json", s, run, qorksrx::sim::Judge(s, run).mismatches, options));
 }
 
-// The command lets the objects' fields go once the world is built: the
-// steps still do and record all they did.
 // A node of a large picture keeps its marks as counts, one in place, and the
 // output reads them as texts: each once in the order first received, with
 // how often past one.
@@ -165,6 +163,8 @@ TEST(Scale, APictureNodesMarksStayCountsAndReadAsTheirTexts) {
 #endif
 }
 
+// The command lets the objects' fields go once the world is built: the
+// steps still do and record all they did.
 TEST(Scale, TheObjectsCanGoOnceTheWorldIsBuilt) {
   std::ifstream in(std::string(QORKSRX_EXAMPLES_DIR) + "/bike.json", std::ios::binary);
   Scenario s =

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -363,14 +362,27 @@ class WorldRun {
   void Trace(const StepSpec& step, std::vector<TraceCall>& out) const {
     const std::vector<qorsim::Call>& journal = m_world.Journal();
     out.reserve(journal.size());
-    for (const qorsim::Call& c : journal) out.push_back(ToTrace(step, qorsim::Call(c)));
+    for (const qorsim::Call& c : journal) {
+      TraceCall t = Traced(step, c);
+      t.op = c.op;
+      t.target = c.target;
+      t.args = c.args;
+      out.push_back(std::move(t));
+    }
   }
 
   TraceCall ToTrace(const StepSpec& step, qorsim::Call&& c) const {
-    TraceCall t;
+    TraceCall t = Traced(step, c);
     t.op = std::move(c.op);
     t.target = std::move(c.target);
     t.args = std::move(c.args);
+    return t;
+  }
+
+  // A trace entry's result and fault; the call itself is the caller's to
+  // copy or move in (the journal's entries hold more than it keeps).
+  TraceCall Traced(const StepSpec& step, const qorsim::Call& c) const {
+    TraceCall t;
     if (c.result) t.result = *c.result;
     if (c.fault) {
       TraceCall::Fault f;
@@ -892,15 +904,15 @@ void Marks::Add(int flag) {
 }
 
 std::string ResultText(std::int32_t hr) {
-  const std::string name = ResultName(hr);
+  for (const qorsim::ResultNameEntry& r : qorsim::kResultNames) {
+    if (r.value != static_cast<std::uint32_t>(hr)) continue;
+    if (hr == 0) return r.name;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+    return std::string(r.name) + " (" + buf + ")";
+  }
   // A result without a name is shown by its value alone.
-  const bool named = std::any_of(
-      std::begin(qorsim::kResultNames), std::end(qorsim::kResultNames),
-      [hr](const qorsim::ResultNameEntry& r) { return r.value == static_cast<std::uint32_t>(hr); });
-  if (hr == 0 || !named) return name;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return name + " (" + buf + ")";
+  return ResultName(hr);
 }
 
 std::string ModeText(int mode) {
