@@ -1,13 +1,7 @@
 // Inner workings of the simulated host, shared by its sources.
 #pragma once
 
-#include <array>
-#include <bitset>
-#include <cstdio>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -143,7 +137,24 @@ struct World::State {
   PathImpl* heapFirst = nullptr;
   PathImpl* heapLast = nullptr;
   bool keepReleasedPaths = true;
-  std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
+  // The path lists that the world made, each with its paths and their
+  // identifiers in a block each (a block a path and an identifier would
+  // double what a path of one identifier costs).
+  struct PathBlocks {
+    QORRawCollPV* paths = nullptr;
+    std::size_t pathCount = 0;
+    QORPLMID* ids = nullptr;
+    std::size_t idCount = 0;
+    // Whether `p` was made in one of the blocks.
+    bool Holds(const void* p) const;
+    // Destroys what was made in the blocks and frees them.
+    void Free();
+  };
+  struct PathList {
+    std::unique_ptr<QORRawCollPV> list;
+    PathBlocks blocks;
+  };
+  std::vector<PathList> pathLists;
   long nextPathId = 1;
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
@@ -350,8 +361,9 @@ void Retire(QORPathElement* p);
 // A path element no longer lends the objects it lent.
 void EndLends(PathImpl& d);
 // Frees the paths and identifiers of a path list that the world made (not
-// the list itself).
-void DeletePaths(const QORRawCollPV& list);
+// the list itself): those of its blocks, and any that client code put in
+// their place.
+void DeletePaths(World::State::PathList& made);
 // A path-access object walks its next paths from the start again.
 void RestartPaths(Object& o);
 

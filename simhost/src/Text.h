@@ -92,8 +92,6 @@ inline Arg ValueIdArg(const char* name, const void* value) {
   return Internals::ValueIdArg(name, Internals::ValueIdOf(value));
 }
 
-std::string HrText(HRESULT hr);
-
 // The name of the object behind `p`, "<null>" for a null pointer.
 inline std::string NameOrNull(const QORBaseUnknown* p) {
   return p ? Internals::NameOf(p) : "<null>";
