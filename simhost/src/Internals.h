@@ -96,6 +96,16 @@ struct HostOwned {
 
 // A journal entry's arguments, or the facts of its detail.
 using ArgList = std::vector<Arg>;
+inline Arg MakeArg(const char* name, Arg::Type type, bool null = false, long long number = 0,
+                   std::string text = std::string()) {
+  Arg a;
+  a.name = name;
+  a.type = type;
+  a.null = null;
+  a.number = number;
+  a.text = std::move(text);
+  return a;
+}
 // `first`, then `rest`.
 inline ArgList Preceded(Arg first, ArgList rest) {
   rest.insert(rest.begin(), std::move(first));
@@ -270,14 +280,8 @@ struct Internals {
   template <class Args>
   static void JournalValue(const char* type, const char* op, long id, Args&& args) {
     EnterQuiet(
-        type, op, [&] { return Preceded(ValueIdArg("value", id), args()); }, true, false);
-  }
-  static Arg ValueIdArg(const char* name, long id) {
-    Arg a;
-    a.name = name;
-    a.type = Arg::Type::ValueId;
-    a.number = id;
-    return a;
+        type, op, [&] { return Preceded(MakeArg("value", Arg::Type::ValueId, false, id), args()); },
+        true, false);
   }
   // The number of a value object that client code made (V3), 0 when none.
   static long ValueIdOf(const void* p);
