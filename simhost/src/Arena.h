@@ -1,7 +1,7 @@
 // Storage that lives as long as its owner: blocks handed out one after the
 // other from chunks, none given back alone, all freed at once. A world's
-// objects, their facets and their facet lists live until the world goes, and
-// a large world has 10^6 of each: from an arena each costs its size, not the
+// facets and its objects' facet lists live until the world goes, and a large
+// world has 10^6 of each: from an arena each costs its size, not the
 // allocator's header and rounding besides.
 #pragma once
 
@@ -82,7 +82,6 @@ class FacetArena {
   ~FacetArena();
   FacetArena(const FacetArena&) = delete;
   FacetArena& operator=(const FacetArena&) = delete;
-  static Arena* Current();
 
  private:
   Arena* m_previous;

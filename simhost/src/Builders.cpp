@@ -222,7 +222,7 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
   HostOwned host;
   // Each list sized once: a step of 10^5 paths holds no spare capacity.
   auto list = std::make_unique<QORRawCollPV>(static_cast<int>(paths.size()));
-  // The paths, and their identifiers, sit in two blocks (m_pathBlocks).
+  // The paths, and their identifiers, sit in two blocks (State::PathBlocks).
   std::size_t pathCount = 0, idCount = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) continue;
@@ -230,54 +230,44 @@ const QORRawCollPV& World::MakeRawPathList(const std::vector<std::vector<std::ui
     for (std::uint64_t key : paths[i]) idCount += key != 0 ? 1 : 0;
   }
   struct Made {
-    QORRawCollPV* paths = nullptr;
-    QORPLMID* ids = nullptr;
-    std::size_t pathCount = 0, idCount = 0;
-    ~Made() {  // what was made, should the list not be finished
-      for (std::size_t i = idCount; i > 0; --i) ids[i - 1].~QORPLMID();
-      for (std::size_t i = pathCount; i > 0; --i) paths[i - 1].~QORRawCollPV();
-      ::operator delete(ids);
-      ::operator delete(paths);
-    }
+    State::PathBlocks blocks;
+    ~Made() { blocks.Free(); }  // what was made, should the list not be finished
   } made;
+  State::PathBlocks& b = made.blocks;
   if (pathCount > 0) {
-    made.paths = static_cast<QORRawCollPV*>(::operator new(pathCount * sizeof(QORRawCollPV)));
+    b.paths = static_cast<QORRawCollPV*>(::operator new(pathCount * sizeof(QORRawCollPV)));
   }
-  if (idCount > 0) made.ids = static_cast<QORPLMID*>(::operator new(idCount * sizeof(QORPLMID)));
+  if (idCount > 0) b.ids = static_cast<QORPLMID*>(::operator new(idCount * sizeof(QORPLMID)));
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i < nullPaths.size() && nullPaths[i]) {
       list->Append(nullptr);
       continue;
     }
-    auto* path = new (made.paths + made.pathCount) QORRawCollPV(static_cast<int>(paths[i].size()));
-    ++made.pathCount;
+    auto* path = new (b.paths + b.pathCount) QORRawCollPV(static_cast<int>(paths[i].size()));
+    ++b.pathCount;
     for (std::uint64_t key : paths[i]) {
       QORPLMID* id = nullptr;
       if (key != 0) {
-        id = new (made.ids + made.idCount) QORPLMID;
-        ++made.idCount;
+        id = new (b.ids + b.idCount) QORPLMID;
+        ++b.idCount;
         SetKey(*id, key);
       }
       path->Append(id);
     }
     list->Append(path);
   }
-  m_pathBlocks.reserve(m_pathBlocks.size() + 1);
-  m_state->pathLists.push_back(std::move(list));
-  m_pathBlocks.push_back(PathListBlocks{m_state->pathLists.back().get(), made.paths, made.pathCount,
-                                        made.ids, made.idCount});
-  made.paths = nullptr;
-  made.ids = nullptr;
-  made.pathCount = made.idCount = 0;
-  return *m_state->pathLists.back();
+  m_state->pathLists.reserve(m_state->pathLists.size() + 1);
+  m_state->pathLists.push_back(State::PathList{std::move(list), b});
+  b = State::PathBlocks{};
+  return *m_state->pathLists.back().list;
 }
 
 void World::FreePathList(const QORRawCollPV& list) {
   auto& lists = m_state->pathLists;
   auto it = std::find_if(lists.begin(), lists.end(),
-                         [&](const std::unique_ptr<QORRawCollPV>& l) { return l.get() == &list; });
+                         [&](const State::PathList& l) { return l.list.get() == &list; });
   if (it == lists.end()) return;
-  DeletePathList(**it);
+  DeletePaths(*it);
   lists.erase(it);
   // The tables that tracked its paths and identifiers keep their buckets
   // once emptied: a list of 10^6 paths would leave megabytes of them.

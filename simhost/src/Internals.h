@@ -1,13 +1,7 @@
 // Inner workings of the simulated host, shared by its sources.
 #pragma once
 
-#include <array>
-#include <bitset>
-#include <cstdio>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -102,6 +96,16 @@ struct HostOwned {
 
 // A journal entry's arguments, or the facts of its detail.
 using ArgList = std::vector<Arg>;
+inline Arg MakeArg(const char* name, Arg::Type type, bool null = false, long long number = 0,
+                   std::string text = std::string()) {
+  Arg a;
+  a.name = name;
+  a.type = type;
+  a.null = null;
+  a.number = number;
+  a.text = std::move(text);
+  return a;
+}
 // `first`, then `rest`.
 inline ArgList Preceded(Arg first, ArgList rest) {
   rest.insert(rest.begin(), std::move(first));
@@ -143,7 +147,24 @@ struct World::State {
   PathImpl* heapFirst = nullptr;
   PathImpl* heapLast = nullptr;
   bool keepReleasedPaths = true;
-  std::vector<std::unique_ptr<QORRawCollPV>> pathLists;
+  // The path lists that the world made, each with its paths and their
+  // identifiers in a block each (a block a path and an identifier would
+  // double what a path of one identifier costs).
+  struct PathBlocks {
+    QORRawCollPV* paths = nullptr;
+    std::size_t pathCount = 0;
+    QORPLMID* ids = nullptr;
+    std::size_t idCount = 0;
+    // Whether `p` was made in one of the blocks.
+    bool Holds(const void* p) const;
+    // Destroys what was made in the blocks and frees them.
+    void Free();
+  };
+  struct PathList {
+    std::unique_ptr<QORRawCollPV> list;
+    PathBlocks blocks;
+  };
+  std::vector<PathList> pathLists;
   long nextPathId = 1;
   long nextListId = 1;
   std::unordered_map<const void*, long> listIds;  // every live collection
@@ -259,14 +280,8 @@ struct Internals {
   template <class Args>
   static void JournalValue(const char* type, const char* op, long id, Args&& args) {
     EnterQuiet(
-        type, op, [&] { return Preceded(ValueIdArg("value", id), args()); }, true, false);
-  }
-  static Arg ValueIdArg(const char* name, long id) {
-    Arg a;
-    a.name = name;
-    a.type = Arg::Type::ValueId;
-    a.number = id;
-    return a;
+        type, op, [&] { return Preceded(MakeArg("value", Arg::Type::ValueId, false, id), args()); },
+        true, false);
   }
   // The number of a value object that client code made (V3), 0 when none.
   static long ValueIdOf(const void* p);
@@ -350,8 +365,9 @@ void Retire(QORPathElement* p);
 // A path element no longer lends the objects it lent.
 void EndLends(PathImpl& d);
 // Frees the paths and identifiers of a path list that the world made (not
-// the list itself).
-void DeletePaths(const QORRawCollPV& list);
+// the list itself): those of its blocks, and any that client code put in
+// their place.
+void DeletePaths(World::State::PathList& made);
 // A path-access object walks its next paths from the start again.
 void RestartPaths(Object& o);
 

@@ -1,6 +1,5 @@
 // QORObjectModeler.h: the base object and its queries, dynamic casts, the
 // interface identifiers' table and the facets' factory.
-#include <cstdio>
 #include <cstring>
 
 #include "Facet.h"
@@ -73,12 +72,6 @@ bool IfaceOf(const IID& iid, Iface& out) {
   }
   out = static_cast<Iface>(n - 1);
   return true;
-}
-
-std::string HrText(HRESULT hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
 }
 
 std::unique_ptr<FacetBase> MakeFacet(Object& owner, Iface iface) {

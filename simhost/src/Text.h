@@ -10,16 +10,6 @@
 
 namespace qorsim {
 
-inline Arg MakeArg(const char* name, Arg::Type type, bool null = false, long long number = 0,
-                   std::string text = std::string()) {
-  Arg a;
-  a.name = name;
-  a.type = type;
-  a.null = null;
-  a.number = number;
-  a.text = std::move(text);
-  return a;
-}
 inline Arg IntArg(const char* name, long long value) {
   return MakeArg(name, Arg::Type::Integer, false, value);
 }
@@ -89,10 +79,8 @@ inline Arg ListIdArg(const char* name, const void* collection) {
   return MakeArg(name, Arg::Type::ListId, false, Internals::ListIdOf(collection));
 }
 inline Arg ValueIdArg(const char* name, const void* value) {
-  return Internals::ValueIdArg(name, Internals::ValueIdOf(value));
+  return MakeArg(name, Arg::Type::ValueId, false, Internals::ValueIdOf(value));
 }
-
-std::string HrText(HRESULT hr);
 
 // The name of the object behind `p`, "<null>" for a null pointer.
 inline std::string NameOrNull(const QORBaseUnknown* p) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "Arena.h"
@@ -78,7 +79,6 @@ QORSIM_THREAD_LOCAL Arena* t_facetArena = nullptr;
 
 FacetArena::FacetArena(Arena& arena) : m_previous(t_facetArena) { t_facetArena = &arena; }
 FacetArena::~FacetArena() { t_facetArena = m_previous; }
-Arena* FacetArena::Current() { return t_facetArena; }
 
 Arena& ArenaOf(World& world) { return *world.m_arena; }
 
@@ -170,7 +170,7 @@ World::~World() {
     std::abort();
   }
   // What the world owns goes first, while its registers still exist.
-  for (auto& list : s.pathLists) DeletePathList(*list);
+  for (State::PathList& list : s.pathLists) DeletePaths(list);
   s.pathLists.clear();
   for (Object* o : m_objects) ForgetHolds(*o);
   // Local path elements that outlive the world forget it.
@@ -194,28 +194,9 @@ World::~World() {
   t_current = m_previous;
 }
 
-void DeletePaths(const QORRawCollPV& list) {
-  for (int i = 1; i <= list.Size(); ++i) {
-    auto* path = static_cast<QORRawCollPV*>(list[i]);
-    if (path == nullptr) continue;
-    for (int j = 1; j <= path->Size(); ++j) delete static_cast<QORPLMID*>((*path)[j]);
-    delete path;
-  }
-}
-
-void World::DeletePathList(const QORRawCollPV& list) {
-  auto it = std::find_if(m_pathBlocks.begin(), m_pathBlocks.end(),
-                         [&](const PathListBlocks& b) { return b.list == &list; });
-  if (it == m_pathBlocks.end()) {
-    DeletePaths(list);
-    return;
-  }
-  const PathListBlocks b = *it;
-  m_pathBlocks.erase(it);
-  const auto within = [](const void* p, const auto* block, std::size_t n) {
-    const std::less<const void*> before;
-    return n > 0 && !before(p, block) && before(p, block + n);
-  };
+void DeletePaths(World::State::PathList& made) {
+  const World::State::PathBlocks& b = made.blocks;
+  const QORRawCollPV& list = *made.list;
   // What client code put in the list in place of the world's own goes as it
   // always did; the blocks' own go with their blocks, wherever they moved.
   for (int i = 1; i <= list.Size(); ++i) {
@@ -223,14 +204,27 @@ void World::DeletePathList(const QORRawCollPV& list) {
     if (path == nullptr) continue;
     for (int j = 1; j <= path->Size(); ++j) {
       auto* id = static_cast<QORPLMID*>((*path)[j]);
-      if (id != nullptr && !within(id, b.ids, b.idCount)) delete id;
+      if (id != nullptr && !b.Holds(id)) delete id;
     }
-    if (!within(path, b.paths, b.pathCount)) delete path;
+    if (!b.Holds(path)) delete path;
   }
-  for (std::size_t i = b.idCount; i > 0; --i) b.ids[i - 1].~QORPLMID();
-  for (std::size_t i = b.pathCount; i > 0; --i) b.paths[i - 1].~QORRawCollPV();
-  ::operator delete(b.ids);
-  ::operator delete(b.paths);
+  made.blocks.Free();
+}
+
+bool World::State::PathBlocks::Holds(const void* p) const {
+  const auto within = [p](const auto* block, std::size_t n) {
+    const std::less<const void*> before;
+    return n > 0 && !before(p, block) && before(p, block + n);
+  };
+  return within(ids, idCount) || within(paths, pathCount);
+}
+
+void World::State::PathBlocks::Free() {
+  for (std::size_t i = idCount; i > 0; --i) ids[i - 1].~QORPLMID();
+  for (std::size_t i = pathCount; i > 0; --i) paths[i - 1].~QORRawCollPV();
+  ::operator delete(ids);
+  ::operator delete(paths);
+  *this = PathBlocks{};
 }
 
 World* World::Current() { return t_current; }

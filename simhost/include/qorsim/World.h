@@ -534,7 +534,7 @@ class QORSIM_API Object {
   // or lent, in the order of Iface. What only some kinds of object keep (a layout's window list, a
   // set's holds, a path-access object's cursor) lives in the facet that
   // needs it.
-  // Both are in the world's arena, as the object is.
+  // The facets and the list's blocks are in the world's arena.
   std::unique_ptr<FacetBase> m_identity;
   FacetList m_ifaces;
   std::uint32_t m_offered = 0;  // bit i: Iface i offered now
@@ -832,8 +832,8 @@ class QORSIM_API World {
   std::unique_ptr<State> m_state;
   // Goes after the objects, which may journal as they go.
   std::unique_ptr<CallJournal> m_journal;
-  // Where the objects, their facets and their facet lists are, freed after
-  // the objects are destroyed.
+  // Where the objects' facets and their facet lists are (the objects sit in
+  // m_objects), freed after the objects are destroyed.
   std::unique_ptr<Arena> m_arena;
   // Every object, in the order made, in chunks of a fixed number: the n-th
   // is found at once, and a large world keeps no list of pointers to them.
@@ -878,20 +878,6 @@ class QORSIM_API World {
     std::size_t m_size = 0;
   };
   ObjectChunks m_objects;
-  // The paths and the identifiers of each path list that the world made sit
-  // in a block each (a block a path and an identifier would double what a
-  // path of one identifier costs).
-  struct PathListBlocks {
-    const QORRawCollPV* list;
-    QORRawCollPV* paths;
-    std::size_t pathCount;
-    QORPLMID* ids;
-    std::size_t idCount;
-  };
-  std::vector<PathListBlocks> m_pathBlocks;
-  // Destroys the paths and identifiers of `list`, those in its blocks and
-  // any that client code put in their place.
-  void DeletePathList(const QORRawCollPV& list);
   // Every object, found by its own name in open-addressed slots (a power of
   // two of them, at most half full) that hold its place in m_objects plus
   // one (0: empty): names are stored once, and an object costs 8 bytes or so
