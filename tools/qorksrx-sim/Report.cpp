@@ -405,12 +405,7 @@ class CallGrouper {
 
   // Whether `c` is the call that opens a conversion.
   bool Opens(const TraceCall& c) const {
-    return c.op == m_opening->op &&
-           std::equal(c.args.begin(), c.args.end(), m_opening->args.begin(), m_opening->args.end(),
-                      [](const qorsim::Arg& x, const qorsim::Arg& y) {
-                        return x.type == y.type && x.null == y.null && x.number == y.number &&
-                               x.text == y.text && std::string_view(x.name) == y.name;
-                      });
+    return c.op == m_opening->op && c.args == m_opening->args;
   }
 
   // Whether the resolution of `leaf` belongs to input item `k`.

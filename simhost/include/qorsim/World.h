@@ -87,6 +87,13 @@ struct Arg {
   long long number = 0;
   std::string text;
 
+  // The same argument: its name, kind and value.
+  friend bool operator==(const Arg& a, const Arg& b) {
+    return std::string_view(a.name) == b.name && a.type == b.type && a.null == b.null &&
+           a.number == b.number && a.text == b.text;
+  }
+  friend bool operator!=(const Arg& a, const Arg& b) { return !(a == b); }
+
   // The value as the journal writes it.
   std::string Value() const {
     switch (type) {
