@@ -224,10 +224,6 @@ std::string JoinedNames(const std::vector<std::string>& names) {
   return out + "]";
 }
 
-}  // namespace
-
-namespace {
-
 // The number of a step's input items, and the label of one.
 std::size_t InputCount(const StepSpec& step) {
   switch (step.member) {
@@ -261,16 +257,6 @@ std::string ItemLabel(const StepSpec& step, std::size_t k) {
   return PathLabel(k, ShortPath(PathText(step.paths[k])));
 }
 
-}  // namespace
-
-std::vector<std::string> InputItems(const StepSpec& step) {
-  std::vector<std::string> out;
-  for (std::size_t k = 0; k < InputCount(step); ++k) out.push_back(ItemLabel(step, k));
-  return out;
-}
-
-namespace {
-
 // The windows' editors, by window id: a window's GetEditor starts the
 // preparation of its editor.
 std::unordered_map<std::string, std::string> WindowEditors(const Scenario& scenario) {
@@ -283,7 +269,12 @@ std::unordered_map<std::string, std::string> WindowEditors(const Scenario& scena
 
 }  // namespace
 
-// Splits a step's calls into groups as they come, one call at a time.
+// Splits a step's calls into groups as they come, one call at a time, in
+// call order: a picked object's conversion opens with the same call on it
+// for every pick; an identifier path's resolution in an editor starts with
+// the host's GetProxySpaceByPLMID for the path's leaf (for a picked object,
+// for the identifier its conversion asked for); a window's GetEditor starts
+// the preparation of that editor.
 class CallGrouper {
  public:
   CallGrouper(const Scenario& scenario, const StepSpec& step,
@@ -469,18 +460,6 @@ class CallGrouper {
   int m_item = -1;
   std::string m_label;
 };
-
-std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<TraceCall>& calls) {
-  const std::unordered_map<std::string, std::string> windows = WindowEditors(scenario);
-  CallGrouper grouper(scenario, step, windows);
-  std::vector<CallGroup> out;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (grouper.Add(calls[i])) out.push_back(CallGroup{grouper.Item(), grouper.Label(), {}});
-    out.back().calls.push_back(i);
-  }
-  return out;
-}
 
 namespace {
 

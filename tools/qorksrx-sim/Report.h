@@ -21,26 +21,6 @@
 namespace qorksrx {
 namespace sim {
 
-// A run of the platform calls of one step made for one input item (or for
-// the step as a whole when `item` is -1): the conversion of a picked object,
-// the resolution of a path in one editor, an editor's preparation...
-struct CallGroup {
-  int item = -1;
-  std::string label;
-  std::vector<std::size_t> calls;  // indices into the step's trace
-};
-
-// The labels of a step's input items, in input order.
-std::vector<std::string> InputItems(const StepSpec& step);
-
-// Splits a step's journal into groups, in call order. A picked object's
-// calls start with the first call on it; an identifier path's resolution in
-// an editor starts with the host's GetProxySpaceByPLMID for the path's leaf
-// (for a picked object, for the identifier its conversion asked for); a
-// window's GetEditor starts the preparation of that editor.
-std::vector<CallGroup> GroupCalls(const Scenario& scenario, const StepSpec& step,
-                                  const std::vector<TraceCall>& calls);
-
 struct ReportOptions {
   // Platform calls kept on the page per step; the items with a failed or
   // faulted call are kept first, then the others in input order. The
